@@ -1,0 +1,78 @@
+#include "app/Startup.h"
+
+#include "app/wdRunOnce.h"
+#include "app/welcome.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/StyleSheet.h"
+#include "ui/main/Unit1.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+
+QuilletApplication::QuilletApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool QuilletApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ErrorReport::show(e);
+    } catch (...) {
+        ErrorReport::show(std::runtime_error("unknown error"));
+    }
+    return false;
+}
+
+namespace Startup {
+
+void setUpApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("Quillet"));
+    app.setApplicationDisplayName(QStringLiteral("Quillet"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
+
+    auto* qtbase = new QTranslator(&app);
+    if (qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtbase);
+
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(12);
+    app.setFont(font);
+
+    StyleSheet::apply();
+}
+
+int run(QuilletApplication& app)
+{
+    // The splash goes up before anything slow happens.
+    auto* splash = new TForm3;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    wdRunOnce guard;
+    if (guard.AlreadyRunning()) {
+        delete splash;
+        return 0;
+    }
+
+    setUpApplication(app);
+
+    Tdm data;
+    TForm1 mainWindow;
+    QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow, [&mainWindow] { restoreAndRaise(&mainWindow); });
+
+    DelayMessages(1500);
+    splash->hide();
+    delete splash;
+
+    mainWindow.show();
+    return app.exec();
+}
+
+} // namespace Startup

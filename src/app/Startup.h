@@ -1,0 +1,23 @@
+#pragma once
+// The program's start: single copy, splash, application set-up, data module and main window.
+#include <QApplication>
+
+// The application object: also the last line of defence that keeps an error raised by an
+// event handler from crossing Qt's event loop.
+class QuilletApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    QuilletApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+namespace Startup {
+
+// Title, translations, font and style of the application.
+void setUpApplication(QApplication& app);
+
+// Runs the whole program and returns its exit code.
+int run(QuilletApplication& app);
+
+} // namespace Startup

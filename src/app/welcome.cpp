@@ -1,0 +1,34 @@
+#include "app/welcome.h"
+
+#include "util/mylib.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+TForm3::TForm3(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowTitle(QStringLiteral("wel"));
+    setFixedSize(473, 284);
+    setWindowOpacity(180.0 / 255.0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TForm3::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QSvgRenderer picture(QStringLiteral(":/pictures/splash.svg"));
+    picture.render(&painter, rect());
+}
+
+void DelayMessages(unsigned ms)
+{
+    Tmylib::Delay(int(qMin<unsigned>(ms, unsigned(INT_MAX))));
+}

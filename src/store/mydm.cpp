@@ -1,0 +1,244 @@
+#include "store/mydm.h"
+
+#include "store/StoreError.h"
+#include "util/mylib.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+Tdm* dm = nullptr;
+
+namespace {
+
+int g_instances = 0;
+
+// Opens db on the file at path. The file must already exist unless create is set, so that a
+// missing database is reported instead of being replaced by a new empty one. A file that is not
+// a database is refused here too.
+void openFile(QSqlDatabase& db, const QString& path, bool create)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    if (!db.open()) {
+        const QString message = db.lastError().text();
+        db.setDatabaseName(QString());
+        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+    }
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString message = probe.lastError().text();
+        probe = QSqlQuery();
+        db.close();
+        db.setDatabaseName(QString());
+        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+    }
+}
+
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(q.lastError().text());
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw StoreError(q.lastError().text());
+    return q;
+}
+
+} // namespace
+
+Tdm::Tdm()
+{
+    const int n = ++g_instances;
+    m_generalName = QStringLiteral("quillet-query-%1").arg(n);
+    m_connName = QStringLiteral("quillet-conn-%1").arg(n);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_generalName);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connName);
+    if (!dm)
+        dm = this;
+}
+
+Tdm::~Tdm()
+{
+    closedb();
+    disconnect();
+    QSqlDatabase::removeDatabase(m_generalName);
+    QSqlDatabase::removeDatabase(m_connName);
+    if (dm == this)
+        dm = nullptr;
+}
+
+QString Tdm::dbPath()
+{
+    return Tmylib::getpath() + QStringLiteral("syslib/funlib.mdb");
+}
+
+QSqlDatabase Tdm::general() const
+{
+    return QSqlDatabase::database(m_generalName, false);
+}
+
+QSqlDatabase Tdm::conn() const
+{
+    return QSqlDatabase::database(m_connName, false);
+}
+
+bool Tdm::generalOpen() const
+{
+    return general().isOpen();
+}
+
+bool Tdm::connectionOpen() const
+{
+    return conn().isOpen();
+}
+
+void Tdm::openconn(const QString& tab)
+{
+    QSqlDatabase db = general();
+    if (db.isOpen())
+        db.close();
+    m_generalFile = tab;
+}
+
+void Tdm::closedb()
+{
+    QSqlDatabase db = general();
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(QString());
+    m_generalFile.clear();
+}
+
+QSqlDatabase Tdm::openGeneral()
+{
+    QSqlDatabase db = general();
+    if (m_generalFile.isEmpty())
+        throw StoreError(QStringLiteral("数据库连接未打开"));
+    if (!db.isOpen())
+        openFile(db, m_generalFile, false);
+    return db;
+}
+
+void Tdm::connect(const QString& tab)
+{
+    disconnect();
+    QSqlDatabase db = conn();
+    m_connFile = tab;
+    try {
+        openFile(db, tab, false);
+    } catch (...) {
+        m_connFile.clear();
+        throw;
+    }
+}
+
+void Tdm::disconnect()
+{
+    QSqlDatabase db = conn();
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(QString());
+    m_connFile.clear();
+}
+
+QStringList Tdm::gettable(const QString& tab)
+{
+    connect(tab);
+    QStringList names;
+    {
+        QSqlQuery q(conn());
+        // The store's own bookkeeping tables (sqlite_...) are not the user's.
+        if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))) {
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    disconnect();
+    return names;
+}
+
+int Tdm::createtable(const QString& tab, const QString& dosql)
+{
+    // The general query works through this connection for the statement and is released after.
+    closedb();
+    connect(tab);
+    int result = 0;
+    {
+        QSqlQuery q(conn());
+        result = q.exec(dosql) ? 1 : 0;
+    }
+    disconnect();
+    return result;
+}
+
+void Tdm::createFile(const QString& tab)
+{
+    if (QFileInfo::exists(tab))
+        throw StoreError(QStringLiteral("数据库文件已存在: ") + QDir::toNativeSeparators(tab));
+    const QString name = m_connName + QStringLiteral("-create");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        try {
+            openFile(db, tab, true);
+            QSqlQuery q(db);
+            // Writing the header makes the new file a complete, empty database.
+            if (!q.exec(QStringLiteral("PRAGMA application_id = 1364544588")))
+                throw StoreError(q.lastError().text());
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = run(openGeneral(), sql, binds);
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    if (q.lastError().isValid())
+        throw StoreError(q.lastError().text());
+    return rows;
+}
+
+int Tdm::exec(const QString& sql, const QVariantList& binds)
+{
+    return run(openGeneral(), sql, binds).numRowsAffected();
+}
+
+qint64 Tdm::insert(const QString& sql, const QVariantList& binds)
+{
+    return run(openGeneral(), sql, binds).lastInsertId().toLongLong();
+}
+
+void Tdm::transaction(const std::function<void()>& work)
+{
+    QSqlDatabase db = openGeneral();
+    if (!db.transaction())
+        throw StoreError(db.lastError().text());
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString message = db.lastError().text();
+        db.rollback();
+        throw StoreError(message);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Tdm: the data module. Every screen reaches the database file through its general query,
+// one statement at a time: openconn, one statement with bound values, closedb.
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+class Tdm
+{
+public:
+    Tdm();
+    ~Tdm();
+    Tdm(const Tdm&) = delete;
+    Tdm& operator=(const Tdm&) = delete;
+
+    // The database file: program folder + "syslib/funlib.mdb".
+    static QString dbPath();
+
+    // Closes whatever the general query holds and points it at the file tab.
+    void openconn(const QString& tab);
+    // Closes the general query and releases its file; harmless when nothing is open.
+    void closedb();
+
+    // Names of the user tables and views of tab. Connection errors raise StoreError;
+    // an error while listing gives what was read so far.
+    QStringList gettable(const QString& tab);
+    // Runs one statement on tab: 1 when it ran, 0 on any error of the statement. Connection
+    // errors raise StoreError. Leaves the connection and the general query closed and unbound.
+    int createtable(const QString& tab, const QString& dosql);
+    // Creates an empty database file at tab; raises StoreError when that is not possible.
+    void createFile(const QString& tab);
+
+    // Runs a query on the general query's file and reads the whole result; raises StoreError.
+    QList<QSqlRecord> select(const QString& sql, const QVariantList& binds = {});
+    // Runs a statement on the general query's file; returns the rows it touched. Raises StoreError.
+    int exec(const QString& sql, const QVariantList& binds = {});
+    // Runs an insert on the general query's file; returns the new row's key. Raises StoreError.
+    qint64 insert(const QString& sql, const QVariantList& binds = {});
+    // Runs work in one transaction on the general query's file: all of it is kept or none.
+    void transaction(const std::function<void()>& work);
+
+    // The file the general query is bound to; empty when it is released.
+    QString generalFile() const { return m_generalFile; }
+    // Whether the general query's connection is open.
+    bool generalOpen() const;
+    // The file the table connection is bound to; empty when unbound.
+    QString connectionFile() const { return m_connFile; }
+    // Whether the table connection is connected.
+    bool connectionOpen() const;
+
+private:
+    QSqlDatabase general() const;
+    QSqlDatabase conn() const;
+    QSqlDatabase openGeneral();
+    void connect(const QString& tab);
+    void disconnect();
+
+    QString m_generalName;
+    QString m_connName;
+    QString m_generalFile;
+    QString m_connFile;
+};
+
+// The program's data module, created first at start-up.
+extern Tdm* dm;

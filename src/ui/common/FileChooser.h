@@ -1,0 +1,30 @@
+#pragma once
+// The file choosers (export and pictures) go through here, so that a test can answer them.
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace FileChooser {
+
+struct Request
+{
+    bool save;             // true: a file to write; false: a file to open
+    QString title;
+    QString folder;        // the folder shown first
+    QString filter;        // e.g. "*.xls"
+    QString defaultSuffix; // added to a name typed without one (save only)
+};
+
+// Answers with a path, or an empty text for a cancel.
+using Handler = std::function<QString(const Request&)>;
+
+// Replaces the real choosers by handler; an empty handler brings them back.
+void setHandler(Handler handler);
+
+// Asks for a file to write; empty on cancel. A name without extension gets defaultSuffix.
+QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
+                 const QString& folder = QString());
+// Asks for an existing file to open; empty on cancel.
+QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder = QString());
+
+} // namespace FileChooser

@@ -1,0 +1,33 @@
+#pragma once
+// The amount edit: holds a double, shows it as ",0.00;(,0.00)" when it is not being edited,
+// and takes typed decimals as they are.
+#include <QLineEdit>
+
+class NumericEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit NumericEdit(QWidget* parent = nullptr);
+
+    // The amount typed or set; a text that is not a number counts as 0.
+    double value() const;
+    void setValue(double v);
+    // Whether the text is a number (or empty, which counts as 0).
+    bool isValid() const;
+
+    // ",0.00;(,0.00)": thousands grouped, two decimals, a negative amount in parentheses.
+    static QString format(double v);
+    // Reads a typed or displayed amount: digits with an optional sign, point and thousands
+    // commas, or a displayed negative in parentheses. ok is false for anything else.
+    static double parse(const QString& text, bool* ok);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void takeTyped(const QString& text);
+
+    double m_value = 0; // kept whole while the display shows two decimals
+    bool m_valid = true;
+};

@@ -1,0 +1,76 @@
+#include "ui/dialogs/inimdb.h"
+
+#include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/MsgBox.h"
+#include "util/mylib.h"
+
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSvgRenderer>
+#include <QToolButton>
+
+Tinimymb::Tinimymb(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Tinimymb"));
+    setWindowTitle(QStringLiteral("系统初始化"));
+    setFixedSize(434, 250);
+
+    pb1 = new QProgressBar(this);
+    pb1->setObjectName(QStringLiteral("pb1"));
+    pb1->setGeometry(16, 16, 401, 20);
+    pb1->setRange(0, 100);
+    pb1->setValue(50);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(16, 48, 401, 139);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("开始初始化"));
+    SpeedButton2->setGeometry(16, 202, 120, 32);
+
+    sb2 = new QToolButton(this);
+    sb2->setObjectName(QStringLiteral("sb2"));
+    sb2->setText(QStringLiteral("关闭窗口"));
+    sb2->setGeometry(297, 202, 120, 32);
+
+    ErrorReport::connect(SpeedButton2, &QToolButton::clicked, this, &Tinimymb::myini);
+    connect(sb2, &QToolButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+void Tinimymb::FormCreate()
+{
+    sb2->hide();
+}
+
+void Tinimymb::myini()
+{
+    Memo1->clear();
+    pb1->setRange(1, 100);
+    pb1->setValue(1);
+    const bool ok = Inimdb::run(*dm, Tmylib::getpath(),
+                                {[this](const QString& line) { Memo1->appendPlainText(line); },
+                                 [this](int value) { pb1->setValue(value); }});
+    if (ok) {
+        MsgBox::notice(QStringLiteral("初始化成功"));
+        accept();
+        return;
+    }
+    MsgBox::show({QStringLiteral("提示"), Inimdb::failureText(), QMessageBox::Information, QMessageBox::Ok});
+    sb2->setVisible(true);
+}
+
+void Tinimymb::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QSvgRenderer picture(QStringLiteral(":/pictures/inimdb.svg"));
+    picture.render(&painter, rect());
+}

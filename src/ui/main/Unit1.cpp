@@ -1,0 +1,522 @@
+// The main window: toolbar, menus, status bar and the page stack.
+#include "ui/main/Unit1.h"
+
+#include "store/Inimdb.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/Modal.h"
+#include "ui/common/StrGrid.h"
+#include "ui/common/WebPane.h"
+#include "ui/dialogs/inimdb.h"
+#include "util/Clock.h"
+#include "util/RegionalSettings.h"
+#include "util/mylib.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* button(QWidget* parent, const char* name, const QString& caption, int width = 0)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (width > 0)
+        b->setFixedWidth(width);
+    b->setMinimumHeight(26);
+    return b;
+}
+
+QDateEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    d->setDate(Clock::today());
+    return d;
+}
+
+StrGrid* grid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
+{
+    auto* g = new StrGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setColCount(int(headers.size()));
+    g->setRowCountAll(2);
+    for (int c = 0; c < headers.size(); ++c) {
+        g->setCell(c, 0, headers[c]);
+        g->setColWidth(c, widths.value(c, 64));
+    }
+    return g;
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
+    : QMainWindow(parent)
+    , m_regional(regional ? std::move(regional) : std::make_unique<SystemRegionalSettings>())
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("QuilletV1.0"));
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    buildToolbar();
+    buildMenus();
+    buildStatusBar();
+    buildPages();
+    resize(865, 518 + menuBar()->sizeHint().height());
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildToolbar()
+{
+    tb1 = new QToolBar(this);
+    tb1->setObjectName(QStringLiteral("tb1"));
+    tb1->setMovable(false);
+    tb1->setFloatable(false);
+    tb1->setIconSize(QSize(24, 24));
+    tb1->setFixedHeight(43);
+    tb1->setContextMenuPolicy(Qt::PreventContextMenu);
+    tb1->layout()->setContentsMargins(0, 0, 0, 0);
+    tb1->layout()->setSpacing(0);
+    addToolBar(Qt::TopToolBarArea, tb1);
+
+    struct Item
+    {
+        QToolButton** field;
+        const char* name;
+        const char* caption;
+        const char* icon;
+    };
+    const Item items[] = {
+        {&tb9, "tb9", "网赚项目列表", "projects"},
+        {&ToolButton7, "ToolButton7", "网赚知识", "knowhow"},
+        {&ToolButton11, "ToolButton11", "账号管理", "accounts"},
+        {&ToolButton4, "ToolButton4", "赚钱记录", "income"},
+        {&ToolButton1, "ToolButton1", "待收投资", "investments"},
+        {&ToolButton5, "ToolButton5", "互动QQ群", "group"},
+        {&ToolButton3, "ToolButton3", "爱心赞助", "donate"},
+        {&ToolButton6, "ToolButton6", "返回主页", "home"},
+        {&ToolButton12, "ToolButton12", "升级软件", "upgrade"},
+    };
+    for (const Item& item : items) {
+        auto* b = new QToolButton(tb1);
+        b->setObjectName(QLatin1String(item.name));
+        b->setText(QString::fromUtf8(item.caption));
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(79, 43);
+        b->setAutoRaise(true);
+        b->setToolTipDuration(1000);
+        tb1->addWidget(b);
+        *item.field = b;
+    }
+    tb9->setToolTip(QStringLiteral("提示测试"));
+    tb9->setStatusTip(QStringLiteral("提示测试"));
+
+    tb1->addSeparator();
+    ad = WebPane::create(tb1);
+    ad->setObjectName(QStringLiteral("ad"));
+    ad->setFixedSize(140, 41);
+    tb1->addWidget(ad);
+
+    ErrorReport::connect(ToolButton11, &QToolButton::clicked, this, &TForm1::ToolButton11Click);
+    ErrorReport::connect(ToolButton4, &QToolButton::clicked, this, &TForm1::ToolButton4Click);
+    ErrorReport::connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
+    ErrorReport::connect(ToolButton6, &QToolButton::clicked, this, &TForm1::mywelcome);
+}
+
+void TForm1::buildMenus()
+{
+    N8 = menuBar()->addMenu(QStringLiteral("系统设置"));
+    N8->setObjectName(QStringLiteral("N8"));
+    N9 = N8->addAction(QStringLiteral("更改背景图片"));
+    N9->setObjectName(QStringLiteral("N9"));
+    N2 = N8->addAction(QStringLiteral("收入来源类别维护"));
+    N2->setObjectName(QStringLiteral("N2"));
+
+    N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N5 = N1->addAction(QStringLiteral("访问开发商网站"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N6 = N1->addAction(QStringLiteral("使用帮助"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = N1->addAction(QStringLiteral("关于软件"));
+    N7->setObjectName(QStringLiteral("N7"));
+}
+
+void TForm1::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stb1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    const QStringList texts = {QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
+                               QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
+    const int widths[] = {50, 200, 70, 150, 50};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("stb1_%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i + 1 < texts.size()) {
+            panel->setFixedWidth(widths[i]);
+            bar->addWidget(panel);
+        } else {
+            // The last panel takes the rest of the bar.
+            panel->setMinimumWidth(widths[i]);
+            bar->addWidget(panel, 1);
+        }
+        stb1 << panel;
+    }
+}
+
+void TForm1::buildPages()
+{
+    pc1 = new QStackedWidget(this);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    setCentralWidget(pc1);
+
+    mts1 = buildStartPage();
+    pc1->addWidget(mts1);
+
+    TabSheet2 = new QWidget(pc1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* webLayout = new QVBoxLayout(TabSheet2);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    adweb = WebPane::create(TabSheet2);
+    adweb->setObjectName(QStringLiteral("adweb"));
+    webLayout->addWidget(adweb);
+    pc1->addWidget(TabSheet2);
+
+    TabSheet3 = buildAccountsPage();
+    pc1->addWidget(TabSheet3);
+
+    TabSheet1 = new QWidget(pc1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    pc1->addWidget(TabSheet1);
+
+    TabSheet4 = buildIncomePage();
+    pc1->addWidget(TabSheet4);
+
+    TabSheet7 = buildInvestmentsPage();
+    pc1->addWidget(TabSheet7);
+}
+
+QWidget* TForm1::buildStartPage()
+{
+    auto* page = new QWidget(pc1);
+    page->setObjectName(QStringLiteral("mts1"));
+
+    Image1 = new QLabel(page);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+
+    mymsg1 = new QGroupBox(QStringLiteral("最新消息:"), page);
+    mymsg1->setObjectName(QStringLiteral("mymsg1"));
+    mymsg1->resize(281, 161);
+    auto* newsLayout = new QVBoxLayout(mymsg1);
+    Memo8 = new QPlainTextEdit(mymsg1);
+    Memo8->setObjectName(QStringLiteral("Memo8"));
+    Memo8->setReadOnly(true);
+    newsLayout->addWidget(Memo8);
+
+    pm1 = new QMenu(page);
+    pm1->setObjectName(QStringLiteral("pm1"));
+    for (const char* item : {"a", "b", "c", "d"})
+        pm1->addAction(QLatin1String(item));
+
+    SpeedButton1 = new QToolButton(page);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(8, 8, 23, 22);
+    SpeedButton2 = new QToolButton(page);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(36, 8, 23, 22);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { pm1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        const QPoint corner = SpeedButton2->mapToGlobal(QPoint(0, 0));
+        pm1->popup(corner - QPoint(0, pm1->sizeHint().height()));
+    });
+    return page;
+}
+
+QWidget* TForm1::buildAccountsPage()
+{
+    auto* page = new QWidget(pc1);
+    page->setObjectName(QStringLiteral("TabSheet3"));
+    auto* row = new QHBoxLayout(page);
+
+    auto* left = new QVBoxLayout;
+    lb1 = new QListWidget(page);
+    lb1->setObjectName(QStringLiteral("lb1"));
+    lb1->setFixedWidth(160);
+    sb17 = button(page, "sb17", QStringLiteral("类别维护"), 160);
+    left->addWidget(lb1, 1);
+    left->addWidget(sb17);
+    row->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    dg1 = grid(page, "dg1",
+               {QStringLiteral("序号"), QStringLiteral("网站名称"), QStringLiteral("网址"), QStringLiteral("注册用户名"),
+                QStringLiteral("密码"), QStringLiteral("所属类别"), QStringLiteral("备注")},
+               {64, 87, 160, 102, 90, 64, 64});
+    right->addWidget(dg1, 1);
+    accountOps = new QTabWidget(page);
+    accountOps->setObjectName(QStringLiteral("accountOps"));
+    auto* ops = new QWidget(accountOps);
+    auto* opsRow = new QHBoxLayout(ops);
+    SpeedButton9 = button(ops, "SpeedButton9", QStringLiteral("新增账号"), 120);
+    SpeedButton10 = button(ops, "SpeedButton10", QStringLiteral("删除选中行数据"), 120);
+    SpeedButton11 = button(ops, "SpeedButton11", QStringLiteral("修改选中行数据"), 120);
+    opsRow->addWidget(SpeedButton9);
+    opsRow->addWidget(SpeedButton10);
+    opsRow->addWidget(SpeedButton11);
+    opsRow->addStretch(1);
+    accountOps->addTab(ops, QStringLiteral("基本操作"));
+    accountOps->setFixedHeight(72);
+    right->addWidget(accountOps);
+    row->addLayout(right, 1);
+    return page;
+}
+
+QWidget* TForm1::buildIncomePage()
+{
+    auto* page = new QWidget(pc1);
+    page->setObjectName(QStringLiteral("TabSheet4"));
+    auto* row = new QHBoxLayout(page);
+
+    auto* left = new QVBoxLayout;
+    queryBox = new QGroupBox(QStringLiteral("查询选项："), page);
+    queryBox->setObjectName(QStringLiteral("queryBox"));
+    queryBox->setFixedWidth(170);
+    auto* form = new QFormLayout(queryBox);
+    td1 = dateEdit(queryBox, "td1");
+    td2 = dateEdit(queryBox, "td2");
+    form->addRow(QStringLiteral("起始日期："), td1);
+    form->addRow(QStringLiteral("结束日期："), td2);
+    sb1 = button(queryBox, "sb1", QStringLiteral("开始查询"));
+    form->addRow(sb1);
+    left->addWidget(queryBox);
+    SpeedButton3 = button(page, "SpeedButton3", QStringLiteral("新增一笔"), 170);
+    SpeedButton4 = button(page, "SpeedButton4", QStringLiteral("删除选定记录"), 170);
+    SpeedButton6 = button(page, "SpeedButton6", QStringLiteral("编辑选定记录"), 170);
+    SpeedButton7 = button(page, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170);
+    SpeedButton8 = button(page, "SpeedButton8", QStringLiteral("计算器"), 170);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8})
+        left->addWidget(b);
+    left->addStretch(1);
+    row->addLayout(left);
+
+    fpc = new QTabWidget(page);
+    fpc->setObjectName(QStringLiteral("fpc"));
+    TabSheet5 = new QWidget(fpc);
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    auto* listing = new QVBoxLayout(TabSheet5);
+    fg1 = grid(TabSheet5, "fg1",
+               {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"), QStringLiteral("收入金额"),
+                QStringLiteral("备注"), QStringLiteral("ID")},
+               {64, 143, 202, 64, 161, 64});
+    listing->addWidget(fg1, 1);
+    auto* bar = new QHBoxLayout;
+    auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
+    barLabel->setObjectName(QStringLiteral("targetLabel"));
+    barLabel->setStyleSheet(QStringLiteral("color: green;"));
+    pp1 = new QProgressBar(TabSheet5);
+    pp1->setObjectName(QStringLiteral("pp1"));
+    pp1->setRange(0, 100);
+    pp1->setValue(0);
+    SpeedButton5 = button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
+    bar->addWidget(barLabel);
+    bar->addWidget(pp1, 1);
+    bar->addWidget(SpeedButton5);
+    listing->addLayout(bar);
+    fpc->addTab(TabSheet5, QStringLiteral("日积月累"));
+
+    TabSheet6 = new QWidget(fpc);
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    auto* chartLayout = new QVBoxLayout(TabSheet6);
+    Chart1 = new QChartView(TabSheet6);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setRenderHint(QPainter::Antialiasing);
+    chartLayout->addWidget(Chart1);
+    fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
+    row->addWidget(fpc, 1);
+    return page;
+}
+
+QWidget* TForm1::buildInvestmentsPage()
+{
+    auto* page = new QWidget(pc1);
+    page->setObjectName(QStringLiteral("TabSheet7"));
+    auto* row = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    SpeedButton12 = button(page, "SpeedButton12", QStringLiteral("新增一笔"), 120);
+    SpeedButton13 = button(page, "SpeedButton13", QStringLiteral("删除选定记录"), 120);
+    SpeedButton14 = button(page, "SpeedButton14", QStringLiteral("编辑选定记录"), 120);
+    SpeedButton15 = button(page, "SpeedButton15", QStringLiteral("导出为EXCEL"), 120);
+    SpeedButton16 = button(page, "SpeedButton16", QStringLiteral("计算器"), 120);
+    for (QToolButton* b : {SpeedButton12, SpeedButton13, SpeedButton14, SpeedButton15, SpeedButton16})
+        left->addWidget(b);
+    left->addStretch(1);
+    row->addLayout(left);
+    ng1 = grid(page, "ng1",
+               {QStringLiteral("序号"), QStringLiteral("投资日期"), QStringLiteral("项目名称"), QStringLiteral("到期日期"),
+                QStringLiteral("投入金额"), QStringLiteral("到期收益"), QStringLiteral("备注"), QStringLiteral("ID号")},
+               {64, 99, 118, 96, 71, 67, 147, 64});
+    row->addWidget(ng1, 1);
+    return page;
+}
+
+void TForm1::FormCreate()
+{
+    isfirst = 0;
+    // Hints: the status tip of whatever the pointer rests on reaches MyHint through event().
+    myini();
+    pc1->setCurrentIndex(0);
+    placeNews(35);
+    mydv1 = 1.1;
+    mywelcome();
+    myip = QStringList(10, QString());
+    myip[0] = QStringLiteral("127.0.0.1");
+}
+
+void TForm1::myini()
+{
+    pc1->setCurrentIndex(1);
+    myinidate();
+}
+
+void TForm1::myinidate()
+{
+    // The program's own dates are always "yyyy-mm-dd" (Dates); only the user's settings are checked here.
+    if (RegionalDates::apply(*m_regional)) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString TForm1::GetsysDateFormat() const
+{
+    return m_regional->shortDateFormat();
+}
+
+void TForm1::FormActivate()
+{
+    if (isfirst != 0)
+        return;
+    isfirst = 1;
+    // Run after the activation has been handled, so the set-up dialog opens over a settled window.
+    QTimer::singleShot(0, this, [this] { ErrorReport::guard([this] { myinimdb(); }); });
+}
+
+void TForm1::myinimdb()
+{
+    if (!Inimdb::needed(Tmylib::getpath()))
+        return;
+    Tinimymb dialog(this);
+    dialog.Memo1->setPlainText(Inimdb::promptText());
+    Modal::exec(&dialog);
+}
+
+void TForm1::MyHint(const QString& hint)
+{
+    stb1[1]->setText(hint);
+}
+
+void TForm1::placeNews(int bottomMargin)
+{
+    const QSize page = pc1->contentsRect().size();
+    mts1->resize(page);
+    Image1->setGeometry(0, 0, page.width(), page.height());
+    mymsg1->move(page.width() - mymsg1->width() - 3, page.height() - mymsg1->height() - bottomMargin);
+    mymsg1->raise();
+}
+
+void TForm1::mywelcome()
+{
+    adweb->load(QUrl::fromLocalFile(Tmylib::getpath() + QStringLiteral("wel.htm")));
+    pc1->setCurrentIndex(1);
+}
+
+void TForm1::ToolButton11Click()
+{
+    pc1->setCurrentIndex(2);
+}
+
+void TForm1::ToolButton4Click()
+{
+    const QDate today = Clock::today();
+    td1->setDate(QDate(today.year(), today.month(), 1));
+    td2->setDate(today.addDays(1));
+    pc1->setCurrentIndex(4);
+    fpc->setCurrentIndex(0);
+}
+
+void TForm1::ToolButton1Click()
+{
+    pc1->setCurrentIndex(5);
+}
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        // Panel 1 shows the hint; the bar's own temporary message would cover every panel.
+        MyHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+void TForm1::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    placeNews(3);
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        // A freshly started program comes to the front, even where no window manager gives focus.
+        activateWindow();
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// TForm1: the main window: toolbar, menus, status bar and the stack of pages they switch between.
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+#include "util/RegionalSettings.h"
+
+class QChartView;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+class StrGrid;
+class WebPane;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // regional: the user's regional settings; null means the system's.
+    explicit TForm1(std::unique_ptr<RegionalSettings> regional = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // 0 until the window has been activated once, then 1.
+    int isfirst = 0;
+    // The program's own version number.
+    double mydv1 = 0;
+    // Results of the background information requests: ten texts.
+    QStringList myip;
+
+    // Toolbar
+    QToolBar* tb1;
+    QToolButton* tb9;
+    QToolButton* ToolButton7;
+    QToolButton* ToolButton11;
+    QToolButton* ToolButton4;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton5;
+    QToolButton* ToolButton3;
+    QToolButton* ToolButton6;
+    QToolButton* ToolButton12;
+    WebPane* ad;
+
+    // Menus
+    QMenu* N8;
+    QMenu* N1;
+    QAction* N9;
+    QAction* N2;
+    QAction* N5;
+    QAction* N6;
+    QAction* N7;
+
+    // Status bar panels, left to right
+    QList<QLabel*> stb1;
+
+    // Pages
+    QStackedWidget* pc1;
+    QWidget* mts1;
+    QLabel* Image1;
+    QGroupBox* mymsg1;
+    QPlainTextEdit* Memo8;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QMenu* pm1;
+
+    QWidget* TabSheet2;
+    WebPane* adweb;
+
+    QWidget* TabSheet3;
+    QListWidget* lb1;
+    QToolButton* sb17;
+    StrGrid* dg1;
+    QTabWidget* accountOps;
+    QToolButton* SpeedButton9;
+    QToolButton* SpeedButton10;
+    QToolButton* SpeedButton11;
+
+    QWidget* TabSheet1;
+
+    QWidget* TabSheet4;
+    QGroupBox* queryBox;
+    QDateEdit* td1;
+    QDateEdit* td2;
+    QToolButton* sb1;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton6;
+    QToolButton* SpeedButton7;
+    QToolButton* SpeedButton8;
+    QTabWidget* fpc;
+    QWidget* TabSheet5;
+    QWidget* TabSheet6;
+    StrGrid* fg1;
+    QProgressBar* pp1;
+    QToolButton* SpeedButton5;
+    QChartView* Chart1;
+
+    QWidget* TabSheet7;
+    QToolButton* SpeedButton12;
+    QToolButton* SpeedButton13;
+    QToolButton* SpeedButton14;
+    QToolButton* SpeedButton15;
+    QToolButton* SpeedButton16;
+    StrGrid* ng1;
+
+    // Start-up steps of the window, in order.
+    void FormCreate();
+    // Sets the date settings and puts the page frame in order.
+    void myini();
+    // The start-up date check against the user's regional settings.
+    void myinidate();
+    // The system's short date format.
+    QString GetsysDateFormat() const;
+    // First-run check: offers the database set-up when the database file is missing.
+    void myinimdb();
+    // Writes the current hint into status panel 1.
+    void MyHint(const QString& hint);
+    // Places the news box in the bottom right corner of the start page, margin pixels from the bottom.
+    void placeNews(int bottomMargin);
+
+    // Commands
+    void mywelcome();
+    void ToolButton11Click();
+    void ToolButton4Click();
+    void ToolButton1Click();
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormActivate();
+    void buildToolbar();
+    void buildMenus();
+    void buildStatusBar();
+    void buildPages();
+    QWidget* buildStartPage();
+    QWidget* buildAccountsPage();
+    QWidget* buildIncomePage();
+    QWidget* buildInvestmentsPage();
+
+    std::unique_ptr<RegionalSettings> m_regional;
+    bool m_centred = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The program's own date settings: every date shown, typed or stored as text is "yyyy-mm-dd".
+#include <QDate>
+#include <QString>
+
+namespace Dates {
+
+// Qt notation of the program's date format (year-month-day with "-").
+inline constexpr const char* kFormat = "yyyy-MM-dd";
+
+// A date as "yyyy-mm-dd"; an invalid date gives an empty text.
+QString toText(const QDate& d);
+// Parses "yyyy-mm-dd" (surrounding blanks ignored); anything else gives an invalid date.
+QDate fromText(const QString& text);
+
+} // namespace Dates
