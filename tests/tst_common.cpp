@@ -1,4 +1,209 @@
+// The shared screen pieces: error report, amount edit, grid, file chooser, style, clock.
+#include "store/StoreError.h"
+#include "support/Seams.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/FileChooser.h"
+#include "ui/common/NumericEdit.h"
+#include "ui/common/StrGrid.h"
+#include "ui/common/StyleSheet.h"
+#include "util/Clock.h"
+#include "util/Dates.h"
+
+#include <QPushButton>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorReport_storeErrorInHandlerIsShownAndStopsIt();
+    void errorReport_guardReturnsWhetherWorkRan();
+    void numericEdit_parse_data();
+    void numericEdit_parse();
+    void numericEdit_format_data();
+    void numericEdit_format();
+    void numericEdit_keepsTypedDecimalsBehindDisplay();
+    void grid_countsRowsFromHeaderAndKeepsHiddenCells();
+    void fileChooser_addsDefaultSuffixAndPassesCancel();
+    void styleSheet_missingFileWarnsAndKeepsDefaultLook();
+    void clock_canBePinnedAndReleased();
+    void dates_areYearMonthDay();
+};
+
+void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
+{
+    MsgRecorder boxes;
+    QPushButton button;
+    bool after = false;
+    struct Screen : QObject
+    {
+        bool* after;
+        void handler()
+        {
+            throw StoreError("no such table: weblb");
+            *after = true;
+        }
+    } screen;
+    screen.after = &after;
+    ErrorReport::connect(&button, &QPushButton::clicked, &screen, &Screen::handler);
+    button.click();
+    QCOMPARE(boxes.texts(), QStringList{"no such table: weblb"});
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(!after);
+    // The program goes on: a second press reports again.
+    button.click();
+    QCOMPARE(boxes.seen.size(), 2);
+}
+
+void TestCommon::errorReport_guardReturnsWhetherWorkRan()
+{
+    MsgRecorder boxes;
+    QVERIFY(ErrorReport::guard([] {}));
+    QVERIFY(!ErrorReport::guard([] { throw std::runtime_error("disk full"); }));
+    QCOMPARE(boxes.texts(), QStringList{"disk full"});
+}
+
+void TestCommon::numericEdit_parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "1234.5" << true << 1234.5;
+    QTest::newRow("grouped") << "1,234.50" << true << 1234.5;
+    QTest::newRow("four decimals") << "0.1234" << true << 0.1234;
+    QTest::newRow("leading point") << ".5" << true << 0.5;
+    QTest::newRow("trailing point") << "5." << true << 5.0;
+    QTest::newRow("minus") << "-0.01" << true << -0.01;
+    QTest::newRow("parentheses") << "(1,000.00)" << true << -1000.0;
+    QTest::newRow("blanks around") << "  42 " << true << 42.0;
+    QTest::newRow("empty is zero") << "" << true << 0.0;
+    QTest::newRow("letters") << "12a" << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("bad grouping") << "1,23" << false << 0.0;
+    QTest::newRow("lone point") << "." << false << 0.0;
+    QTest::newRow("open parenthesis") << "(12" << false << 0.0;
+    QTest::newRow("full-width digits") << QString::fromUtf8("１２") << false << 0.0;
+}
+
+void TestCommon::numericEdit_parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    bool good = !ok;
+    const double v = NumericEdit::parse(text, &good);
+    QCOMPARE(good, ok);
+    QCOMPARE(v, value);
+}
+
+void TestCommon::numericEdit_format_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0.00";
+    QTest::newRow("thousands") << 1234567.891 << "1,234,567.89";
+    QTest::newRow("negative") << -1234.5 << "(1,234.50)";
+    QTest::newRow("negative rounding to zero") << -0.001 << "0.00";
+    QTest::newRow("small") << 0.05 << "0.05";
+}
+
+void TestCommon::numericEdit_format()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(NumericEdit::format(value), text);
+}
+
+void TestCommon::numericEdit_keepsTypedDecimalsBehindDisplay()
+{
+    NumericEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClicks(&edit, "1234.5678");
+    QCOMPARE(edit.value(), 1234.5678);
+    edit.clearFocus();
+    QCOMPARE(edit.text(), QString("1,234.57"));
+    QCOMPARE(edit.value(), 1234.5678);
+    edit.setValue(-3);
+    QCOMPARE(edit.text(), QString("(3.00)"));
+    QVERIFY(edit.isValid());
+}
+
+void TestCommon::grid_countsRowsFromHeaderAndKeepsHiddenCells()
+{
+    StrGrid g;
+    g.setColCount(3);
+    g.setRowCountAll(3);
+    g.setCell(0, 0, "序号");
+    g.setCell(2, 0, "ID");
+    g.setCell(0, 1, "1");
+    g.setCell(2, 2, "42");
+    g.setColHidden(2, true);
+    g.setCellColor(1, 2, Qt::red);
+    QCOMPARE(g.cell(0, 0), QString("序号"));
+    QCOMPARE(g.cell(0, 1), QString("1"));
+    QCOMPARE(g.cell(2, 2), QString("42"));
+    QCOMPARE(g.cell(1, 1), QString());
+    QCOMPARE(g.cell(5, 5), QString());
+    QCOMPARE(g.cellColor(1, 2), QColor(Qt::red));
+    QVERIFY(g.colHidden(2));
+    QCOMPARE(g.currentDataRow(), 0);
+    g.selectDataRow(2);
+    QCOMPARE(g.currentDataRow(), 2);
+    g.clearData();
+    QCOMPARE(g.rowCountAll(), 1);
+    QCOMPARE(g.cell(2, 0), QString("ID"));
+}
+
+void TestCommon::fileChooser_addsDefaultSuffixAndPassesCancel()
+{
+    QString answer = "/tmp/收入";
+    FileChooser::Request asked;
+    FileChooser::setHandler([&](const FileChooser::Request& r) {
+        asked = r;
+        return answer;
+    });
+    QCOMPARE(FileChooser::saveFile(nullptr, "请输入要保存的文件名", "*.xls", "xls"), QString("/tmp/收入.xls"));
+    QVERIFY(asked.save);
+    QCOMPARE(asked.title, QString("请输入要保存的文件名"));
+    answer = "/tmp/a.xls";
+    QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString("/tmp/a.xls"));
+    answer.clear();
+    QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString());
+    FileChooser::setHandler({});
+}
+
+void TestCommon::styleSheet_missingFileWarnsAndKeepsDefaultLook()
+{
+    MsgRecorder boxes;
+    qApp->setStyleSheet(QString());
+    QVERIFY(!StyleSheet::apply("/nonexistent/look.qss"));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QVERIFY(qApp->styleSheet().isEmpty());
+    QVERIFY(StyleSheet::apply());
+    QVERIFY(qApp->styleSheet().contains("tb1"));
+    QCOMPARE(boxes.seen.size(), 1);
+}
+
+void TestCommon::clock_canBePinnedAndReleased()
+{
+    Clock::set(QDate(2024, 2, 29));
+    QCOMPARE(Clock::today(), QDate(2024, 2, 29));
+    QCOMPARE(Clock::now().time(), QTime(0, 0));
+    Clock::reset();
+    QCOMPARE(Clock::today(), QDate::currentDate());
+}
+
+void TestCommon::dates_areYearMonthDay()
+{
+    QCOMPARE(Dates::toText(QDate(2026, 3, 5)), QString("2026-03-05"));
+    QCOMPARE(Dates::fromText(" 2026-03-05 "), QDate(2026, 3, 5));
+    QVERIFY(!Dates::fromText("2026/3/5").isValid());
+    QCOMPARE(Dates::toText(QDate()), QString());
+}
+
+QTEST_MAIN(TestCommon)
 #include "tst_common.moc"

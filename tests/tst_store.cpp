@@ -1,4 +1,336 @@
+// The data module on real SQLite files, the schema and the first-run creation.
+#include "store/Inimdb.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+#include "store/mydm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+struct RunLog
+{
+    QStringList lines;
+    QList<int> progress;
+    Inimdb::Sink sink()
+    {
+        return {[this](const QString& l) { lines << l; }, [this](int p) { progress << p; }};
+    }
+};
+
+// Runs statements on a file through a connection of the test's own.
+void raw(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+const QStringList kAllLines = {"数据库建立成功", "mylb Create ok", "mycount Create ok", "mymm Create ok",
+                               "myoutdo Create ok", "meblb Create ok", "reginfo Create ok"};
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void firstRun_createsFolderFileAndSixTables();
+    void failureAtOneTable_secondRunCreatesOnlyTheRest();
+    void existingFile_isNeitherCheckedNorRepaired();
+    void tableInOtherLetterCase_countsAsPresent();
+    void fileNotCreatable_reportsFailure();
+    void gettable_emptyFileGivesEmptyList();
+    void gettable_damagedFileRaisesStoreError();
+    void createtable_rejectedStatementGivesZeroAndLeavesAllClosed();
+    void openconn_missingFileIsReportedNotCreated();
+    void openconn_whileResultOpen_startsAfresh();
+    void closedb_whenNothingOpen_isHarmless();
+    void store_refusesTextsTooLong_data();
+    void store_refusesTextsTooLong();
+    void store_keepsMoneyExactAndDatesOrdered();
+    void store_valuesAreBoundNeverSpliced();
+    void transaction_failureKeepsNeither();
+    void unusualFolderNames_work();
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString folder() const { return m_dir->path() + "/"; }
+    QString db() const { return folder() + "syslib/funlib.mdb"; }
+    void createDatabase(Tdm& dm);
+};
+
+void TestStore::init()
+{
+    delete m_dir;
+    m_dir = new QTemporaryDir;
+}
+
+void TestStore::createDatabase(Tdm& dm)
+{
+    RunLog log;
+    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+}
+
+void TestStore::firstRun_createsFolderFileAndSixTables()
+{
+    Tdm dm;
+    QVERIFY(Inimdb::needed(folder()));
+    QVERIFY(QFileInfo(folder() + "syslib").isDir());
+    RunLog log;
+    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+    QCOMPARE(log.lines, kAllLines);
+    QCOMPARE(log.progress, (QList<int>{1, 10, 30, 40, 50, 60, 70, 80, 100}));
+    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo"}));
+    QVERIFY(!Inimdb::needed(folder()));
+
+    // Identity keys start at 1; memo may be empty; every other column may be null.
+    dm.openconn(db());
+    QCOMPARE(dm.insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, NULL)",
+                       {"广告联盟", 12345, "2026-12-01"}),
+             qint64(1));
+    QCOMPARE(dm.insert("INSERT INTO reginfo (webname) VALUES (?)", {"站点"}), qint64(1));
+    const auto rows = dm.select("SELECT fm, dem FROM mycount");
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows[0].value("dem").isNull());
+    dm.closedb();
+}
+
+void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
+{
+    // Another object named myoutdo makes the store refuse that table's statement.
+    QDir().mkpath(folder() + "syslib");
+    raw(db(), {"CREATE TABLE other (a)", "CREATE INDEX myoutdo ON other(a)"});
+    Tdm dm;
+    RunLog first;
+    QVERIFY(!Inimdb::run(dm, folder(), first.sink()));
+    QCOMPARE(first.lines, (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
+    QCOMPARE(first.progress.last(), 60);
+    QVERIFY(dm.connectionFile().isEmpty());
+
+    raw(db(), {"DROP INDEX myoutdo"});
+    RunLog second;
+    QVERIFY(Inimdb::run(dm, folder(), second.sink()));
+    QCOMPARE(second.lines, (QStringList{"myoutdo Create ok", "meblb Create ok", "reginfo Create ok"}));
+    QCOMPARE(second.progress.last(), 100);
+}
+
+void TestStore::existingFile_isNeitherCheckedNorRepaired()
+{
+    QDir().mkpath(folder() + "syslib");
+    raw(db(), {"CREATE TABLE mylb (id INTEGER PRIMARY KEY, lb TEXT)"});
+    QVERIFY(!Inimdb::needed(folder()));
+    Tdm dm;
+    QCOMPARE(dm.gettable(db()), QStringList{"mylb"});
+}
+
+void TestStore::tableInOtherLetterCase_countsAsPresent()
+{
+    QDir().mkpath(folder() + "syslib");
+    raw(db(), {"CREATE TABLE MYLB (id INTEGER PRIMARY KEY, lb TEXT)"});
+    Tdm dm;
+    RunLog log;
+    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(!log.lines.contains("mylb Create ok"));
+    QCOMPARE(log.lines.size(), 5);
+}
+
+void TestStore::fileNotCreatable_reportsFailure()
+{
+    // A file named syslib: the folder cannot be made, so neither can the database file.
+    QFile blocker(folder() + "syslib");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Tdm dm;
+    RunLog log;
+    QVERIFY(!Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(log.lines.isEmpty());
+    QCOMPARE(log.progress, QList<int>{1});
+}
+
+void TestStore::gettable_emptyFileGivesEmptyList()
+{
+    Tdm dm;
+    QDir().mkpath(folder() + "syslib");
+    dm.createFile(db());
+    QCOMPARE(dm.gettable(db()), QStringList());
+    // The store's own bookkeeping table, made by the first keyed table, is not listed.
+    QCOMPARE(dm.createtable(db(), Schema::tables().first().createSql), 1);
+    QCOMPARE(dm.gettable(db()), QStringList{"mylb"});
+    QVERIFY(!dm.connectionOpen());
+}
+
+void TestStore::gettable_damagedFileRaisesStoreError()
+{
+    QDir().mkpath(folder() + "syslib");
+    QFile f(db());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Tdm dm;
+    try {
+        dm.gettable(db());
+        QFAIL("no error raised");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains("not a database"), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.connectionOpen());
+    dm.openconn(db());
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.select("SELECT * FROM mylb"));
+}
+
+void TestStore::createtable_rejectedStatementGivesZeroAndLeavesAllClosed()
+{
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    dm.select("SELECT * FROM mylb");
+    QVERIFY(dm.generalOpen());
+    QCOMPARE(dm.createtable(db(), Schema::tables().first().createSql), 0);
+    QVERIFY(!dm.connectionOpen());
+    QVERIFY(dm.connectionFile().isEmpty());
+    QVERIFY(!dm.generalOpen());
+    QVERIFY(dm.generalFile().isEmpty());
+    // The general query works again on its own after openconn.
+    dm.openconn(db());
+    QCOMPARE(dm.select("SELECT * FROM mylb").size(), 0);
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.createtable(folder() + "missing.mdb", "CREATE TABLE t (a)"));
+}
+
+void TestStore::openconn_missingFileIsReportedNotCreated()
+{
+    Tdm dm;
+    dm.openconn(db());
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.select("SELECT 1"));
+    QVERIFY(!QFileInfo::exists(db()));
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.gettable(db()));
+    QVERIFY(!QFileInfo::exists(db()));
+}
+
+void TestStore::openconn_whileResultOpen_startsAfresh()
+{
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.exec("INSERT INTO nosuchtable VALUES (1)"));
+    dm.openconn(db());
+    dm.exec("INSERT INTO mylb (lb) VALUES (?)", {"工资"});
+    QCOMPARE(dm.select("SELECT lb FROM mylb").first().value("lb").toString(), QString("工资"));
+    dm.closedb();
+    QVERIFY(dm.generalFile().isEmpty());
+}
+
+void TestStore::closedb_whenNothingOpen_isHarmless()
+{
+    Tdm dm;
+    dm.closedb();
+    dm.closedb();
+    QVERIFY(!dm.generalOpen());
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.select("SELECT 1"));
+}
+
+void TestStore::store_refusesTextsTooLong_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("width");
+    QTest::newRow("mylb.lb") << "mylb" << "lb" << 50;
+    QTest::newRow("mycount.fin") << "mycount" << "fin" << 50;
+    QTest::newRow("mymb.year1") << "mymb" << "year1" << 30;
+    QTest::newRow("myoutdo.name") << "myoutdo" << "name" << 30;
+    QTest::newRow("weblb.title") << "weblb" << "title" << 50;
+    QTest::newRow("reginfo.weburl") << "reginfo" << "weburl" << 250;
+    QTest::newRow("reginfo.regname") << "reginfo" << "regname" << 80;
+    QTest::newRow("reginfo.lb") << "reginfo" << "lb" << 30;
+}
+
+void TestStore::store_refusesTextsTooLong()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, width);
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    const QString sql = QString("INSERT INTO %1 (%2) VALUES (?)").arg(table, column);
+    dm.insert(sql, {QString(width, QChar(0x4e2d))}); // CJK characters count one each
+    try {
+        dm.insert(sql, {QString(width + 1, 'a')});
+        QFAIL("too long a text was stored");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains("CHECK constraint failed"), qPrintable(e.message()));
+    }
+    QCOMPARE(dm.select("SELECT * FROM " + table).size(), 1);
+}
+
+void TestStore::store_keepsMoneyExactAndDatesOrdered()
+{
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    // Money: whole ten-thousandths; a binary fraction is refused.
+    dm.insert("INSERT INTO mycount (fin, fm, fda) VALUES (?, ?, ?)", {"a", qint64(1000), "2026-02-09"});
+    dm.insert("INSERT INTO mycount (fin, fm, fda) VALUES (?, ?, ?)", {"b", qint64(2000), "2026-02-10"});
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.insert("INSERT INTO mycount (fm) VALUES (?)", {0.1}));
+    QCOMPARE(dm.select("SELECT sum(fm) AS s FROM mycount").first().value("s").toLongLong(), qint64(3000));
+    // Dates: whole days as YYYY-MM-DD, compared in calendar order.
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.insert("INSERT INTO mycount (fda) VALUES (?)", {"2026-2-9"}));
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.insert("INSERT INTO mycount (fda) VALUES (?)", {"2026-02-30x"}));
+    const auto rows = dm.select("SELECT fin FROM mycount WHERE fda >= ? AND fda <= ?", {"2026-02-10", "2026-02-28"});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value("fin").toString(), QString("b"));
+}
+
+void TestStore::store_valuesAreBoundNeverSpliced()
+{
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    const QString nasty = "x\"); DELETE FROM weblb; --' %_\\";
+    dm.insert("INSERT INTO weblb (title) VALUES (?)", {"keep"});
+    dm.insert("INSERT INTO weblb (title) VALUES (?)", {nasty});
+    QCOMPARE(dm.select("SELECT title FROM weblb WHERE title = ?", {nasty}).size(), 1);
+    QCOMPARE(dm.select("SELECT title FROM weblb").size(), 2);
+}
+
+void TestStore::transaction_failureKeepsNeither()
+{
+    Tdm dm;
+    createDatabase(dm);
+    dm.openconn(db());
+    dm.insert("INSERT INTO weblb (title) VALUES (?)", {"旧"});
+    QVERIFY_THROWS_EXCEPTION(StoreError, dm.transaction([&] {
+        dm.exec("UPDATE weblb SET title = ? WHERE title = ?", {"新", "旧"});
+        dm.exec("UPDATE reginfo SET lb = ? WHERE lb = ?", {QString(31, 'x'), "旧"});
+        dm.exec("UPDATE nosuch SET a = 1");
+    }));
+    QCOMPARE(dm.select("SELECT title FROM weblb").first().value("title").toString(), QString("旧"));
+    dm.transaction([&] { dm.exec("UPDATE weblb SET title = ? WHERE title = ?", {"新", "旧"}); });
+    QCOMPARE(dm.select("SELECT title FROM weblb").first().value("title").toString(), QString("新"));
+}
+
+void TestStore::unusualFolderNames_work()
+{
+    // Chinese, blanks and the characters that mean something in an address.
+    const QString odd = folder() + "程序 #1?x=%20&y/";
+    QVERIFY(QDir().mkpath(odd));
+    Tdm dm;
+    RunLog log;
+    QVERIFY(Inimdb::run(dm, odd, log.sink()));
+    QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
+    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestStore)
 #include "tst_store.moc"

@@ -1,4 +1,301 @@
+// The main window: its frame, its start-up steps and its navigation.
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/WebPane.h"
+#include "ui/dialogs/inimdb.h"
+#include "ui/main/Unit1.h"
+#include "util/Clock.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+class FakeRegional : public RegionalSettings
+{
+public:
+    explicit FakeRegional(QString format, QStringList* calls)
+        : m_format(std::move(format)), m_calls(calls)
+    {
+    }
+    QString shortDateFormat() const override { return m_format; }
+    bool setFormats(const QString& d, const QString& t) override
+    {
+        *m_calls << "set " + d + " " + t;
+        return true;
+    }
+    void broadcastChange() override { *m_calls << "broadcast"; }
+
+private:
+    QString m_format;
+    QStringList* m_calls;
+};
+} // namespace
+
+class TestUnit1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void frame_toolbarMenusStatusAndPages();
+    void firstShow_welcomePageOnDisplay();
+    void firstActivation_offersSetUpOnce();
+    void firstActivation_setUpThroughTheDialogCreatesDatabase();
+    void existingDatabase_noDialog();
+    void resize_keepsNewsBoxInCorner();
+    void hint_goesToPanelOne();
+    void incomeButton_onLastDayOfMonth_setsQueryDates();
+    void regionalDateCheck_data();
+    void regionalDateCheck();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    Tdm* m_dm = nullptr;
+};
+
+void TestUnit1::init()
+{
+    m_folder = new TempProgramFolder;
+    m_dm = new Tdm;
+}
+
+void TestUnit1::cleanup()
+{
+    Clock::reset();
+    delete m_dm;
+    delete m_folder;
+}
+
+void TestUnit1::frame_toolbarMenusStatusAndPages()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    QCOMPARE(w.windowTitle(), QString("QuilletV1.0"));
+    QCOMPARE(w.centralWidget()->size().width() >= 0, true);
+    QCOMPARE(w.width(), 865);
+    QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
+
+    const QStringList names = {"tb9", "ToolButton7", "ToolButton11", "ToolButton4", "ToolButton1",
+                               "ToolButton5", "ToolButton3", "ToolButton6", "ToolButton12"};
+    const QStringList captions = {"网赚项目列表", "网赚知识", "账号管理", "赚钱记录", "待收投资",
+                                  "互动QQ群",     "爱心赞助", "返回主页", "升级软件"};
+    QStringList seenNames;
+    QStringList seenCaptions;
+    for (QAction* a : w.tb1->actions()) {
+        auto* b = qobject_cast<QToolButton*>(w.tb1->widgetForAction(a));
+        if (!b)
+            continue;
+        seenNames << b->objectName();
+        seenCaptions << b->text();
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(b->iconSize(), QSize(24, 24));
+        QCOMPARE(b->size(), QSize(79, 43));
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+    }
+    QCOMPARE(seenNames, names);
+    QCOMPARE(seenCaptions, captions);
+    QCOMPARE(w.tb9->toolTip(), QString("提示测试"));
+    QCOMPARE(w.ToolButton7->toolTip(), QString());
+    QCOMPARE(w.ad->width(), 140);
+
+    QCOMPARE(w.N8->title(), QString("系统设置"));
+    QCOMPARE(w.N1->title(), QString("用户中心"));
+    QStringList items;
+    for (QMenu* m : {w.N8, w.N1})
+        for (QAction* a : m->actions())
+            items << a->objectName() + ":" + a->text();
+    QCOMPARE(items, (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "N5:访问开发商网站", "N6:使用帮助",
+                                 "N7:关于软件"}));
+
+    QCOMPARE(w.stb1.size(), 5);
+    QCOMPARE(w.stb1[0]->text(), QString("Hint:"));
+    QCOMPARE(w.stb1[2]->text(), QString("Status:"));
+    QCOMPARE(w.stb1[3]->text(), QString("1"));
+    QCOMPARE(w.stb1[0]->width(), 50);
+    QCOMPARE(w.stb1[1]->width(), 200);
+    QCOMPARE(w.stb1[2]->width(), 70);
+    QCOMPARE(w.stb1[3]->width(), 150);
+    QVERIFY(!w.stb1[4]->text().isEmpty());
+
+    const QStringList pages = {"mts1", "TabSheet2", "TabSheet3", "TabSheet1", "TabSheet4", "TabSheet7"};
+    QCOMPARE(w.pc1->count(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(w.pc1->widget(i)->objectName(), pages[i]);
+    QCOMPARE(w.mymsg1->title(), QString("最新消息:"));
+    QCOMPARE(w.pm1->actions().size(), 4);
+    QCOMPARE(w.fpc->tabText(0), QString("日积月累"));
+    QCOMPARE(w.fpc->tabText(1), QString("图表分析"));
+    QCOMPARE(w.td1->displayFormat(), QString("yyyy-MM-dd"));
+    QCOMPARE(w.mydv1, 1.1);
+    QCOMPARE(w.myip.size(), 10);
+    QCOMPARE(w.myip[0], QString("127.0.0.1"));
+}
+
+void TestUnit1::firstShow_welcomePageOnDisplay()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.pc1->currentIndex(), 1);
+    QVERIFY(w.adweb->url().toLocalFile().endsWith("/wel.htm"));
+    QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "wel.htm");
+}
+
+void TestUnit1::firstActivation_offersSetUpOnce()
+{
+    QString prompt;
+    bool closeHidden = false;
+    ModalScript modal([&](QDialog* d) {
+        auto* dialog = qobject_cast<Tinimymb*>(d);
+        prompt = dialog->Memo1->toPlainText();
+        closeHidden = !dialog->sb2->isVisibleTo(dialog);
+        return int(QDialog::Rejected);
+    });
+    TForm1 w;
+    QCOMPARE(w.isfirst, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(modal.shown.isEmpty()); // not at creation
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(modal.shown, QList<QString>{"Tinimymb"});
+    QCOMPARE(w.isfirst, 1);
+    QCOMPARE(prompt, QString("系统还没有进行初始化，请点击开始按钮进行初始化数据库一下吧!"));
+    QVERIFY(closeHidden);
+    QVERIFY(QFileInfo(m_folder->path() + "syslib").isDir());
+
+    // Later activations do nothing, even though the file is still missing.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::qWait(50);
+    QCOMPARE(modal.shown.size(), 1);
+}
+
+void TestUnit1::firstActivation_setUpThroughTheDialogCreatesDatabase()
+{
+    MsgRecorder boxes;
+    ModalScript modal([](QDialog* d) {
+        d->findChild<QToolButton*>("SpeedButton2")->click();
+        return d->result();
+    });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(modal.shown.size(), 1);
+    QCOMPARE(boxes.texts(), QStringList{"初始化成功"});
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 6);
+}
+
+void TestUnit1::existingDatabase_noDialog()
+{
+    QDir().mkpath(m_folder->path() + "syslib");
+    QFile f(m_folder->dbPath());
+    QVERIFY(f.open(QIODevice::WriteOnly)); // even an empty or damaged file is left alone
+    f.close();
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::qWait(50);
+    QCOMPARE(w.isfirst, 1);
+    QVERIFY(modal.shown.isEmpty());
+}
+
+void TestUnit1::resize_keepsNewsBoxInCorner()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const QSize& size : {QSize(1000, 700), QSize(700, 450)}) {
+        w.resize(size);
+        QCoreApplication::processEvents();
+        const QSize page = w.mts1->size();
+        QCOMPARE(page, w.pc1->contentsRect().size());
+        QCOMPARE(w.mymsg1->pos(), QPoint(page.width() - w.mymsg1->width() - 3, page.height() - w.mymsg1->height() - 3));
+    }
+}
+
+void TestUnit1::hint_goesToPanelOne()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QStatusTipEvent tip(w.tb9->statusTip());
+    QApplication::sendEvent(w.tb9, &tip);
+    QCOMPARE(w.stb1[1]->text(), QString("提示测试"));
+    QVERIFY(w.stb1[0]->isVisible()); // the panels stay in view
+    w.MyHint(QString());
+    QCOMPARE(w.stb1[1]->text(), QString());
+}
+
+void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    struct Case
+    {
+        QDate today, start, end;
+    };
+    for (const Case& c : {Case{{2026, 1, 31}, {2026, 1, 1}, {2026, 2, 1}}, Case{{2026, 12, 31}, {2026, 12, 1}, {2027, 1, 1}},
+                          Case{{2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}}, Case{{2026, 3, 1}, {2026, 3, 1}, {2026, 3, 2}}}) {
+        Clock::set(c.today);
+        w.fpc->setCurrentIndex(1);
+        w.ToolButton4->click();
+        QCOMPARE(w.td1->date(), c.start);
+        QCOMPARE(w.td2->date(), c.end);
+        QCOMPARE(w.pc1->currentIndex(), 4);
+        QCOMPARE(w.fpc->currentIndex(), 0);
+    }
+    w.ToolButton11->click();
+    QCOMPARE(w.pc1->currentIndex(), 2);
+    w.ToolButton1->click();
+    QCOMPARE(w.pc1->currentIndex(), 5);
+    w.ToolButton6->click();
+    QCOMPARE(w.pc1->currentIndex(), 1);
+}
+
+void TestUnit1::regionalDateCheck_data()
+{
+    QTest::addColumn<QString>("systemFormat");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("already year-month-day") << "yyyy-MM-dd" << false;
+    QTest::newRow("any letter case, a blank around") << " YYYY-mm-DD" << false;
+    QTest::newRow("trailing line break") << "yyyy-MM-DD\n" << false;
+    QTest::newRow("slashes, no leading zeros") << "M/d/yyyy" << true;
+    QTest::newRow("day first") << "dd-MM-yyyy" << true;
+    QTest::newRow("dots") << "yyyy.MM.dd" << true;
+    QTest::newRow("longer than eleven characters") << " yyyy-MM-dd " << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestUnit1::regionalDateCheck()
+{
+    QFETCH(QString, systemFormat);
+    QFETCH(bool, changed);
+    QStringList calls;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w(std::make_unique<FakeRegional>(systemFormat, &calls));
+    QCOMPARE(w.GetsysDateFormat(), systemFormat);
+    if (changed)
+        QCOMPARE(calls, (QStringList{"set yyyy-MM-dd H:mm:ss", "broadcast"}));
+    else
+        QVERIFY(calls.isEmpty());
+    QCOMPARE(RegionalDates::needsChange(systemFormat), changed);
+}
+
+QTEST_MAIN(TestUnit1)
 #include "tst_unit1.moc"
