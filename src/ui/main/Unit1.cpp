@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -320,13 +319,15 @@ QWidget* TForm1::buildIncomePage()
     queryBox = new QGroupBox(QStringLiteral("查询选项："), page);
     queryBox->setObjectName(QStringLiteral("queryBox"));
     queryBox->setFixedWidth(170);
-    auto* form = new QFormLayout(queryBox);
+    auto* form = new QVBoxLayout(queryBox);
     td1 = dateEdit(queryBox, "td1");
     td2 = dateEdit(queryBox, "td2");
-    form->addRow(QStringLiteral("起始日期："), td1);
-    form->addRow(QStringLiteral("结束日期："), td2);
     sb1 = button(queryBox, "sb1", QStringLiteral("开始查询"));
-    form->addRow(sb1);
+    form->addWidget(new QLabel(QStringLiteral("起始日期："), queryBox));
+    form->addWidget(td1);
+    form->addWidget(new QLabel(QStringLiteral("结束日期："), queryBox));
+    form->addWidget(td2);
+    form->addWidget(sb1);
     left->addWidget(queryBox);
     SpeedButton3 = button(page, "SpeedButton3", QStringLiteral("新增一笔"), 170);
     SpeedButton4 = button(page, "SpeedButton4", QStringLiteral("删除选定记录"), 170);
