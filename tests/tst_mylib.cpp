@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 class TestMylib : public QObject
@@ -16,7 +18,52 @@ private slots:
     void mycreate_missingParent_isSilent();
     void trim_onlyControlCharacters_data();
     void trim_onlyControlCharacters();
+
+    void collecting_data();
+    void collecting();
+    void copyalltotd_appendsEachStretch();
+    void removing_data();
+    void removing();
+    void longTexts_beyond16BitPositions();
+    void gettbid_data();
+    void gettbid();
+    void gettdvalue_firstEntryOfThatName();
+    void IsDigit_data();
+    void IsDigit();
+    void UpperCaseMoney_data();
+    void UpperCaseMoney();
+    void UpperCaseMoney_negativeRaises();
+    void Delay_zeroProcessesOnce();
 };
+
+namespace {
+const QString CRLF = "\r\n";
+const QString BLANK = "\r\n\r\n";
+using Routine3 = QString (*)(const QString&, const QString&, const QString&);
+QString totd(const QString& a, const QString& b, const QString& c)
+{
+    QStringList td;
+    return Tmylib::copyalltotd(td, a, b, c);
+}
+const QMap<QString, Routine3>& routines()
+{
+    static const QMap<QString, Routine3> all = {
+        {"copyab", &Tmylib::copyab},
+        {"copyabnoab", &Tmylib::copyabnoab},
+        {"copyabnoab2", &Tmylib::copyabnoab2},
+        {"copyallnos1s2", &Tmylib::copyallnos1s2},
+        {"copyalls1tos2", &Tmylib::copyalls1tos2},
+        {"copyalltotd", &totd},
+        {"copyonenos1s2", &Tmylib::copyonenos1s2},
+        {"dels1tos2", &Tmylib::dels1tos2},
+        {"mydels1tos2", &Tmylib::mydels1tos2},
+        {"delab", &Tmylib::delab},
+        {"mydelab", &Tmylib::mydelab},
+        {"delabnospace", &Tmylib::delabnospace},
+    };
+    return all;
+}
+} // namespace
 
 void TestMylib::getpath_endsInSlashAndFollowsOverride()
 {
@@ -88,6 +135,231 @@ void TestMylib::trim_onlyControlCharacters()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(Tmylib::trim(in), out);
+}
+
+void addRoutineColumns()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("expected");
+}
+
+void TestMylib::collecting_data()
+{
+    addRoutineColumns();
+    const QString page = "<html><head><title>ip</title></head>\r\n<body>\r\n 203.0.113.7 \r\n</body></html>";
+    QTest::newRow("copyab: body of a page") << "copyab" << page << "<body>" << "</body>"
+                                            << "<body>\r\n 203.0.113.7 \r\n</body>";
+    QTest::newRow("copyab: two stretches") << "copyab" << "(1) (2)" << "(" << ")" << "(1)" + BLANK + "(2)";
+    QTest::newRow("copyab: stray closer skipped") << "copyab" << "a)b(c)" << "(" << ")" << "(c)";
+    QTest::newRow("copyab: closer without opener in rest") << "copyab" << "(1) x) y" << "(" << ")" << "(1)";
+    QTest::newRow("copyab: no closer at all") << "copyab" << "abc(def" << "(" << ")" << "";
+    QTest::newRow("copyab: empty markers") << "copyab" << "abc" << "" << "" << "";
+    QTest::newRow("copyab: empty inside kept") << "copyab" << "() (x)" << "(" << ")" << "()" + BLANK + "(x)";
+    QTest::newRow("copyab: CJK") << "copyab" << "前【甲】中【乙】后" << "【" << "】" << "【甲】" + BLANK + "【乙】";
+    QTest::newRow("copyabnoab: insides") << "copyabnoab" << "[ a ] x [b]" << "[" << "]" << "a" + BLANK + "b";
+    QTest::newRow("copyabnoab: no closer") << "copyabnoab" << "[a" << "[" << "]" << "";
+    QTest::newRow("copyabnoab: closer without opener") << "copyabnoab" << "[a] b]" << "[" << "]" << "a";
+    QTest::newRow("copyabnoab: empty inside leaves no trace") << "copyabnoab" << "[][b]" << "[" << "]" << "b";
+    QTest::newRow("copyabnoab2: first only") << "copyabnoab2" << "x[ a ][b]" << "[" << "]" << "a";
+    QTest::newRow("copyabnoab2: no opener") << "copyabnoab2" << "x a]" << "[" << "]" << "";
+    QTest::newRow("copyonenos1s2: first only") << "copyonenos1s2" << "<b>bold</b><b>x</b>" << "<b>" << "</b>" << "bold";
+    QTest::newRow("copyonenos1s2: no closer") << "copyonenos1s2" << "<b>bold" << "<b>" << "</b>" << "";
+    QTest::newRow("copyallnos1s2: empty line inside") << "copyallnos1s2" << "[a][][b]" << "[" << "]" << "a" + CRLF + CRLF + "b";
+    QTest::newRow("copyallnos1s2: empty ends vanish") << "copyallnos1s2" << "[][a][]" << "[" << "]" << "a";
+    QTest::newRow("copyallnos1s2: unclosed last") << "copyallnos1s2" << "[a][b" << "[" << "]" << "a";
+    QTest::newRow("copyalls1tos2: with markers") << "copyalls1tos2" << "x<i>1</i>y<i>2</i>" << "<i>" << "</i>"
+                                                 << "<i>1</i>" + CRLF + "<i>2</i>";
+    // The next search starts at the closing marker just found, so a closer can open the next stretch.
+    QTest::newRow("copyalls1tos2: closer reopens") << "copyalls1tos2" << "|a|b|" << "|" << "|" << "|a|" + CRLF + "|b|";
+    QTest::newRow("copyalls1tos2: closer begins with opener") << "copyalls1tos2" << "<a></a>" << "<" << "</"
+                                                              << "<a></";
+    QTest::newRow("copyalls1tos2: opener begins with closer") << "copyalls1tos2" << "<b>x<y" << "<b" << "<"
+                                                              << "<b>x<";
+    QTest::newRow("copyalltotd: equal markers") << "copyalltotd" << "a,b,c" << "," << " , " << "";
+    QTest::newRow("copyalltotd: blank source") << "copyalltotd" << "   \r\n " << "<" << ">" << "";
+    QTest::newRow("copyalltotd: closer begins with opener") << "copyalltotd" << "<a></a>" << "<" << "</" << "<a></";
+}
+
+void TestMylib::collecting()
+{
+    QFETCH(QString, routine);
+    QFETCH(QString, src);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, expected);
+    QCOMPARE(routines().value(routine)(src, before, after), expected);
+}
+
+void TestMylib::copyalltotd_appendsEachStretch()
+{
+    QStringList td{"kept"};
+    QCOMPARE(Tmylib::copyalltotd(td, "a(1) b( 2 )c", "(", ")"), "(1)" + CRLF + "( 2 )");
+    QCOMPARE(td, (QStringList{"kept", "(1)", "( 2 )"}));
+    QCOMPARE(Tmylib::copyalltotd(td, "a,b", ",", ","), QString());
+    QCOMPARE(Tmylib::copyalltotd(td, "  ", "(", ")"), QString());
+    QCOMPARE(td.size(), 3);
+}
+
+void TestMylib::removing_data()
+{
+    addRoutineColumns();
+    const QString address = "<body>\r\n 203.0.113.7 \r\n</body>";
+    for (const char* r : {"dels1tos2", "mydels1tos2"}) {
+        const QString name(r);
+        QTest::addRow("%s: markup around an address", r) << name << address << "<" << ">" << "203.0.113.7";
+        QTest::addRow("%s: one space per stretch", r) << name << "a [b]x[/b] c" << "[" << "]" << "a  x  c";
+        QTest::addRow("%s: no opener", r) << name << "  plain text \r\n" << "[" << "]" << "plain text";
+        QTest::addRow("%s: unclosed keeps the text so far", r) << name << " a[b] c [d " << "[" << "]" << "a  c [d";
+        QTest::addRow("%s: empty opener", r) << name << " a[b] " << "" << "]" << "a[b]";
+        QTest::addRow("%s: empty closer", r) << name << " a[b] " << "[" << "" << "a[b]";
+        QTest::addRow("%s: closer behind blanks", r) << name << "x[ \r\n]y" << "[" << "]" << "x y";
+        // The tail is trimmed before the closer is looked for: a closer that starts with a blank
+        // is not found right after the opener.
+        QTest::addRow("%s: closer starting with a blank", r) << name << "a[ x" << "[" << " x" << "a[ x";
+        QTest::addRow("%s: opener across the inserted space", r) << name << "<< >x>" << "< " << ">" << "";
+        QTest::addRow("%s: nested", r) << name << "1<2<3>4>5" << "<" << ">" << "1 4>5";
+        QTest::addRow("%s: blank head", r) << name << " <x> y <z>" << "<" << ">" << "y";
+    }
+    QTest::newRow("delab: inside emptied") << "delab" << " a[bc]d[e] " << "[" << "]" << "a[ ]d[ ]";
+    QTest::newRow("delab: no opener returns as is") << "delab" << " a b " << "[" << "]" << " a b ";
+    QTest::newRow("delab: unclosed stays") << "delab" << "a[b]c[d" << "[" << "]" << "a[ ]c[d";
+    QTest::newRow("delab: empty closer marks nothing") << "delab" << "a[b" << "[" << "" << "a[b";
+    QTest::newRow("mydelab: no closer anywhere") << "mydelab" << " a[b " << "[" << "]" << " a[b ";
+    QTest::newRow("mydelab: unclosed keeps rest") << "mydelab" << "a[b]c[d" << "[" << "]" << "a[ ]c[ d";
+    QTest::newRow("mydelab: inside emptied") << "mydelab" << "<p>x</p>" << "<p>" << "</p>" << "<p> </p>";
+    QTest::newRow("delabnospace: inside removed") << "delabnospace" << "a[bc]d[e]" << "[" << "]" << "a[]d[]";
+    QTest::newRow("delabnospace: unclosed stays") << "delabnospace" << "a[b]c[d" << "[" << "]" << "a[]c[d";
+    QTest::newRow("delabnospace: CJK") << "delabnospace" << "甲「乙」丙" << "「" << "」" << "甲「」丙";
+}
+
+void TestMylib::removing()
+{
+    collecting();
+}
+
+void TestMylib::longTexts_beyond16BitPositions()
+{
+    const QString filler(70000, 'x');
+    const QString src = filler + "<b>" + filler + "</b>tail";
+    QCOMPARE(Tmylib::copyab(src, "<b>", "</b>"), "<b>" + filler + "</b>");
+    QCOMPARE(Tmylib::copyabnoab(src, "<b>", "</b>"), filler);
+    QCOMPARE(Tmylib::dels1tos2(src, "<b>", "</b>"), filler + " tail");
+    QCOMPARE(Tmylib::mydels1tos2(src, "<b>", "</b>"), filler + " tail");
+    QCOMPARE(Tmylib::delabnospace(src, "<b>", "</b>"), filler + "<b></b>tail");
+    QCOMPARE(Tmylib::copyallnos1s2(src + src, "<b>", "</b>"), filler + CRLF + filler);
+}
+
+void TestMylib::gettbid_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("address") << "http://example.test/show.asp?id=35812&x=1" << "35812";
+    QTest::newRow("first id= inside tbid=") << "tbid=12&id=34" << "12";
+    QTest::newRow("no digits") << "id=abc" << "";
+    QTest::newRow("blanks after id=") << "  id= \t 7x " << "7";
+    QTest::newRow("no key") << "x=5" << "";
+    QTest::newRow("letter case counts") << "ID=5" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMylib::gettbid()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(Tmylib::gettbid(in), out);
+}
+
+void TestMylib::gettdvalue_firstEntryOfThatName()
+{
+    const QStringList ts = {"noseparator", "a=1", " b=2", "b=3", "b=4", "c=x=y", "=empty"};
+    QCOMPARE(Tmylib::gettdvalue(ts, "a"), QString("1"));
+    QCOMPARE(Tmylib::gettdvalue(ts, "  b \t"), QString("3")); // name trimmed, entry names not
+    QCOMPARE(Tmylib::gettdvalue(ts, "c"), QString("x=y"));
+    QCOMPARE(Tmylib::gettdvalue(ts, "A"), QString());
+    QCOMPARE(Tmylib::gettdvalue(ts, "noseparator"), QString());
+    QCOMPARE(Tmylib::gettdvalue(ts, " "), QString("empty"));
+    QCOMPARE(Tmylib::gettdvalue({}, "a"), QString());
+}
+
+void TestMylib::IsDigit_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<bool>("out");
+    QTest::newRow("12.5") << "12.5" << true;
+    QTest::newRow(".5") << ".5" << false;
+    QTest::newRow("5.") << "5." << false;
+    QTest::newRow("1.2.3") << "1.2.3" << false;
+    QTest::newRow("100") << "100" << true;
+    QTest::newRow("100.5") << "100.5" << false;
+    QTest::newRow("0.5") << "0.5" << true;
+    QTest::newRow("10.5") << "10.5" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("all space") << "   " << false;
+    QTest::newRow("12a") << "12a" << false;
+    QTest::newRow("surrounding space") << " 12" << false;
+    QTest::newRow("minus") << "-1" << false;
+    QTest::newRow("full-width digit") << QString::fromUtf8("１") << false;
+}
+
+void TestMylib::IsDigit()
+{
+    QFETCH(QString, in);
+    QFETCH(bool, out);
+    QCOMPARE(Tmylib::IsDigit(in), out);
+}
+
+void TestMylib::UpperCaseMoney_data()
+{
+    QTest::addColumn<double>("money");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0.0 << "";
+    QTest::newRow("0.05") << 0.05 << "伍分";
+    QTest::newRow("0.5") << 0.5 << "伍角";
+    QTest::newRow("1") << 1.0 << "壹元";
+    QTest::newRow("1.05") << 1.05 << "壹元伍分";
+    QTest::newRow("10") << 10.0 << "壹拾元";
+    QTest::newRow("10.5") << 10.5 << "壹拾元零伍角";
+    QTest::newRow("10.05") << 10.05 << "壹拾元零伍分";
+    QTest::newRow("101") << 101.0 << "壹佰零壹元";
+    QTest::newRow("1010") << 1010.0 << "壹仟零壹拾元";
+    QTest::newRow("10000") << 10000.0 << "壹万元";
+    QTest::newRow("100010000") << 100010000.0 << "壹亿零壹万元";
+    QTest::newRow("100000000") << 100000000.0 << "壹亿元";
+    QTest::newRow("123456789.12") << 123456789.12 << "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分";
+    QTest::newRow("1000000000000") << 1000000000000.0 << "壹万亿元";
+    QTest::newRow("rounds half away from zero") << 0.125 << "壹角叁分";
+    QTest::newRow("rounds up into the yuan") << 0.999 << "壹元";
+    QTest::newRow("below a cent") << 0.004 << "";
+}
+
+void TestMylib::UpperCaseMoney()
+{
+    QFETCH(double, money);
+    QFETCH(QString, text);
+    QCOMPARE(Tmylib::UpperCaseMoney(money), text);
+}
+
+void TestMylib::UpperCaseMoney_negativeRaises()
+{
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Tmylib::UpperCaseMoney(-0.01));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Tmylib::UpperCaseMoney(-1000));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Tmylib::UpperCaseMoney(std::nan("")));
+}
+
+void TestMylib::Delay_zeroProcessesOnce()
+{
+    for (int ms : {0, -5}) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QElapsedTimer t;
+        t.start();
+        Tmylib::Delay(ms);
+        QVERIFY(ran);
+        QVERIFY(t.elapsed() < 1000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMylib)
