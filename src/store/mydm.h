@@ -66,3 +66,18 @@ private:
 
 // The program's data module, created first at start-up.
 extern Tdm* dm;
+
+// One screen operation on the database file: points the general query at it and releases it
+// at the end, also when a statement fails.
+class DbSession
+{
+public:
+    explicit DbSession(Tdm& data) : m_dm(data) { m_dm.openconn(Tdm::dbPath()); }
+    ~DbSession() { m_dm.closedb(); }
+    DbSession(const DbSession&) = delete;
+    DbSession& operator=(const DbSession&) = delete;
+    Tdm* operator->() { return &m_dm; }
+
+private:
+    Tdm& m_dm;
+};

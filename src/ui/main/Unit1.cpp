@@ -1,7 +1,13 @@
 // The main window: toolbar, menus, status bar and the page stack.
 #include "ui/main/Unit1.h"
 
+#include "accounts/Accounts.h"
+#include "accounts/Categories.h"
+#include "accounts/Unit2.h"
+#include "accounts/mysetlb.h"
 #include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "ui/common/MsgBox.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
 #include "ui/common/StrGrid.h"
@@ -24,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -306,6 +313,13 @@ QWidget* TForm1::buildAccountsPage()
     accountOps->setFixedHeight(72);
     right->addWidget(accountOps);
     row->addLayout(right, 1);
+
+    ErrorReport::connect(lb1, &QListWidget::currentRowChanged, this, &TForm1::lb1Click);
+    ErrorReport::connect(sb17, &QToolButton::clicked, this, &TForm1::sb17Click);
+    ErrorReport::connect(SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+    ErrorReport::connect(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
+    ErrorReport::connect(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
+    ErrorReport::connect(dg1, &QTableWidget::cellDoubleClicked, this, &TForm1::SpeedButton11Click);
     return page;
 }
 
@@ -473,6 +487,107 @@ void TForm1::mywelcome()
 void TForm1::ToolButton11Click()
 {
     pc1->setCurrentIndex(2);
+    readlb();
+}
+
+void TForm1::readlb()
+{
+    const QSignalBlocker quiet(lb1);
+    lb1->clear();
+    lb1->addItems(Categories::titles(*dm));
+    lb1->setCurrentRow(-1);
+}
+
+QString TForm1::chosenCategory() const
+{
+    const QListWidgetItem* item = lb1->currentItem();
+    return (item && item->isSelected()) ? item->text() : QString();
+}
+
+void TForm1::lb1Click()
+{
+    const QString sel = chosenCategory();
+    if (!Tmylib::trim(sel).isEmpty())
+        listitem(sel);
+}
+
+void TForm1::listitem(const QString& sel)
+{
+    const QString title = Tmylib::trim(sel);
+    if (title.isEmpty())
+        return;
+    dg1->clearData();
+    dg1->setRowCountAll(2);
+    const QList<Account> accounts = Accounts::inCategory(*dm, title);
+    if (!accounts.isEmpty())
+        dg1->setRowCountAll(int(accounts.size()) + 1);
+    for (int i = 0; i < accounts.size(); ++i) {
+        const Account& a = accounts[i];
+        const QStringList cells = {a.webname, a.weburl, a.regname, a.pass, a.lb, a.dem};
+        for (int c = 0; c < cells.size(); ++c)
+            dg1->setCell(c + 1, i + 1, cells[c]);
+    }
+    dg1->setColWidth(6, 350);
+    for (int r = 1; r < dg1->rowCountAll(); ++r)
+        dg1->setCell(0, r, QString::number(r));
+}
+
+void TForm1::sb17Click()
+{
+    {
+        Tsetlb dialog(this);
+        dialog.myini();
+        Modal::exec(&dialog);
+    }
+    readlb();
+}
+
+void TForm1::openEditor(int whatdo, const QString& webname)
+{
+    TForm2 editor(this);
+    editor.whatdo = whatdo;
+    editor.sb9->setText(whatdo == 1 ? QStringLiteral("确定增加") : QStringLiteral("确定修改"));
+    editor.setini();
+    editor.readlb();
+    if (whatdo == 1 || editor.readini(webname))
+        Modal::exec(&editor);
+}
+
+void TForm1::SpeedButton9Click()
+{
+    if (lb1->count() == 0) {
+        MsgBox::notice(QStringLiteral("您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"));
+        sb17Click();
+        return;
+    }
+    const QString sel = chosenCategory();
+    openEditor(1, QString());
+    listitem(sel);
+}
+
+void TForm1::SpeedButton10Click()
+{
+    const QString name = Tmylib::trim(dg1->cell(1, dg1->currentDataRow()));
+    if (name.isEmpty()) {
+        MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
+        return;
+    }
+    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    Accounts::remove(*dm, name);
+    listitem(chosenCategory());
+    MsgBox::notice(QStringLiteral("删除完毕"));
+}
+
+void TForm1::SpeedButton11Click()
+{
+    const QString name = dg1->cell(1, dg1->currentDataRow());
+    if (Tmylib::trim(name).isEmpty()) {
+        MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
+        return;
+    }
+    openEditor(2, name);
+    listitem(chosenCategory());
 }
 
 void TForm1::ToolButton4Click()

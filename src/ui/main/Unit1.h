@@ -127,6 +127,18 @@ public:
     // Places the news box in the bottom right corner of the start page, margin pixels from the bottom.
     void placeNews(int bottomMargin);
 
+    // Accounts page
+    // Fills lb1 with the category titles, none chosen.
+    void readlb();
+    // Fills dg1 with the accounts of the chosen category.
+    void lb1Click();
+    // Fills dg1 with the accounts of category sel; a blank sel leaves the grid as it is.
+    void listitem(const QString& sel);
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void SpeedButton11Click();
+    void sb17Click();
+
     // Commands
     void mywelcome();
     void ToolButton11Click();
@@ -140,6 +152,10 @@ protected:
 
 private:
     void FormActivate();
+    // The title of the chosen item of lb1, or an empty text.
+    QString chosenCategory() const;
+    // Opens the account editor; in edit mode for the account named webname.
+    void openEditor(int whatdo, const QString& webname);
     void buildToolbar();
     void buildMenus();
     void buildStatusBar();

@@ -1,0 +1,38 @@
+#pragma once
+// Website accounts (table reginfo). The website name identifies an account across all categories.
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Tdm;
+
+struct Account
+{
+    QString webname; // website name, required, unique
+    QString weburl;  // address, required
+    QString regname; // user name on the site
+    QString pass;    // password on the site, shown in clear by the program
+    QString lb;      // category title
+    QString dem;     // note
+};
+
+namespace Accounts {
+
+// Widths of the text fields, as the store enforces them.
+inline constexpr int kWebname = 50;
+inline constexpr int kWeburl = 250;
+inline constexpr int kRegname = 80;
+inline constexpr int kPass = 50;
+
+// The accounts filed under category lb, in store order; a missing value reads as empty.
+QList<Account> inCategory(Tdm& dm, const QString& lb);
+// The account of a website name, if there is one.
+std::optional<Account> find(Tdm& dm, const QString& webname);
+// Adds an account; every text is stored trimmed.
+void add(Tdm& dm, const Account& a);
+// Changes the account named a.webname; false when there is none. Texts are stored trimmed.
+bool update(Tdm& dm, const Account& a);
+// Deletes the account of a website name.
+void remove(Tdm& dm, const QString& webname);
+
+} // namespace Accounts

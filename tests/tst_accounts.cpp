@@ -1,0 +1,567 @@
+// Website categories and accounts: the category dialog, the account editor and the accounts page,
+// driven through their buttons on a real database file.
+#include "accounts/Accounts.h"
+#include "accounts/Categories.h"
+#include "accounts/Unit2.h"
+#include "accounts/mysetlb.h"
+#include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/StrGrid.h"
+#include "ui/main/Unit1.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Characters that would break or widen a statement built from text.
+const QString kNasty = "a\"b'c%_;--\\ 中文";
+} // namespace
+
+class TestAccounts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    // Category dialog
+    void categories_emptyListShowsOneNumberedBlankRow();
+    void categories_add_trimsRefusesDuplicatesEmptyAndTooLong();
+    void categories_rename_refusals_data();
+    void categories_rename_refusals();
+    void categories_rename_carriesIntoAccountsAndList();
+    void categories_rename_isAtomic();
+    void categories_delete_refusedWhileAccountsElseRenumbers();
+    void categories_quotesAndWildcardsAreExact();
+
+    // Accounts page and editor
+    void add_withNoCategoryOpensCategoryDialog();
+    void add_storesTrimmedAndListsPasswordInClear();
+    void add_duplicateNameInOtherCategoryKeepsEditorOpen();
+    void save_checksInOrderWithFocus();
+    void add_toOtherCategoryIsListedOnlyThere();
+    void edit_loadsReadOnlyNameAndMovesAccount();
+    void edit_accountDeletedMeanwhile();
+    void blankRow_editDeleteAndDoubleClickRefused();
+    void delete_confirmedRemovesOnlyThatAccount();
+    void afterCategoryDialog_noCategoryChosenGridKept();
+    void quotesAndWildcardsInEveryField();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    Tdm* m_dm = nullptr;
+    MsgRecorder* m_boxes = nullptr;
+
+    void addCategories(const QStringList& titles);
+    void addAccount(const QString& webname, const QString& lb, const QString& pass = "p");
+    QStringList gridColumn(StrGrid* g, int col);
+    void choose(TForm1& w, const QString& title);
+};
+
+void TestAccounts::init()
+{
+    m_folder = new TempProgramFolder;
+    m_dm = new Tdm;
+    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_boxes = new MsgRecorder;
+}
+
+void TestAccounts::cleanup()
+{
+    delete m_boxes;
+    delete m_dm;
+    delete m_folder;
+}
+
+void TestAccounts::addCategories(const QStringList& titles)
+{
+    for (const QString& t : titles)
+        Categories::add(*m_dm, t);
+}
+
+void TestAccounts::addAccount(const QString& webname, const QString& lb, const QString& pass)
+{
+    Accounts::add(*m_dm, {webname, "http://" + webname + ".test", "user", pass, lb, "note"});
+}
+
+QStringList TestAccounts::gridColumn(StrGrid* g, int col)
+{
+    QStringList out;
+    for (int r = 1; r < g->rowCountAll(); ++r)
+        out << g->cell(col, r);
+    return out;
+}
+
+void TestAccounts::choose(TForm1& w, const QString& title)
+{
+    const auto items = w.lb1->findItems(title, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    w.lb1->setCurrentItem(items.first());
+}
+
+void TestAccounts::categories_emptyListShowsOneNumberedBlankRow()
+{
+    Tsetlb d;
+    d.myini();
+    QCOMPARE(d.windowTitle(), QString("类别维护"));
+    QCOMPARE(d.size(), QSize(603, 368));
+    QCOMPARE(d.ag1->rowCountAll(), 2);
+    QCOMPARE(d.ag1->cell(1, 0), QString("类别名称"));
+    QCOMPARE(d.ag1->cell(2, 0), QString("拥有网站数量"));
+    QCOMPARE(gridColumn(d.ag1, 0), QStringList{"1"});
+    QCOMPARE(gridColumn(d.ag1, 1), QStringList{""});
+    d.ag1->selectDataRow(1);
+    d.ag1ClickCell();
+    QVERIFY(d.Edit1->isEnabled());
+    QVERIFY(d.Edit1->text().isEmpty());
+    d.SpeedButton2->click();
+    QVERIFY(m_boxes->seen.isEmpty());
+    // Rename before any row is chosen.
+    d.SpeedButton1->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"还没有选中想要修改的类别，请重新选择"});
+}
+
+void TestAccounts::categories_add_trimsRefusesDuplicatesEmptyAndTooLong()
+{
+    Tsetlb d;
+    d.myini();
+    d.Edit3->setText("  论坛赚钱 \t");
+    d.SpeedButton3->click();
+    QCOMPARE(m_boxes->seen.last().caption, QString("提示"));
+    QCOMPARE(m_boxes->seen.last().icon, QMessageBox::Question);
+    QCOMPARE(m_boxes->texts().last(), QString("类别添加成功"));
+    QCOMPARE(Categories::titles(*m_dm), QStringList{"论坛赚钱"});
+    QVERIFY(d.Edit3->text().isEmpty());
+    QCOMPARE(gridColumn(d.ag1, 1), QStringList{"论坛赚钱"});
+    QCOMPARE(gridColumn(d.ag1, 2), QStringList{"0"});
+
+    d.Edit3->setText("论坛赚钱 ");
+    d.SpeedButton3->click();
+    QCOMPARE(m_boxes->texts().last(), QString("该类别名已存在，请换名"));
+    QVERIFY(d.Edit3->text().isEmpty());
+
+    d.Edit3->setText(" \r\n ");
+    d.SpeedButton3->click();
+    QCOMPARE(m_boxes->texts().last(), QString("类别名不能为空"));
+
+    // An account's category field holds 30 characters: a longer title could never carry accounts.
+    d.Edit3->setText(QString(31, QChar(0x7f51)));
+    d.SpeedButton3->click();
+    QVERIFY(m_boxes->texts().last().contains("30"));
+    QCOMPARE(Categories::titles(*m_dm).size(), 1);
+    d.Edit3->setText(QString(30, QChar(0x7f51)));
+    d.SpeedButton3->click();
+    QCOMPARE(m_boxes->texts().last(), QString("类别添加成功"));
+    QCOMPARE(Categories::titles(*m_dm).size(), 2);
+}
+
+void TestAccounts::categories_rename_refusals_data()
+{
+    QTest::addColumn<QString>("newTitle");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "  " << "请输入新的类别名称，注意不能与原先的重复";
+    QTest::newRow("its own name") << "网赚" << "类别名重复，请换名";
+    QTest::newRow("another's name") << " 挂机 " << "类别名重复，请换名";
+    QTest::newRow("the header text") << "类别名称" << "类别名重复，请换名";
+    QTest::newRow("too long for accounts") << QString(31, 'x') << "类别名称不能超过30个字符，请换一个短一些的名称";
+}
+
+void TestAccounts::categories_rename_refusals()
+{
+    QFETCH(QString, newTitle);
+    QFETCH(QString, message);
+    addCategories({"网赚", "挂机"});
+    addAccount("站点", "网赚");
+    Tsetlb d;
+    d.myini();
+    d.ag1->selectDataRow(1);
+    d.ag1ClickCell();
+    QCOMPARE(d.Edit1->text(), QString("网赚"));
+    QVERIFY(!d.Edit1->isEnabled());
+    d.Edit2->setText(newTitle);
+    d.SpeedButton1->click();
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(Categories::titles(*m_dm), (QStringList{"网赚", "挂机"}));
+    QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 1);
+}
+
+void TestAccounts::categories_rename_carriesIntoAccountsAndList()
+{
+    addCategories({"网赚", "挂机"});
+    addAccount("站点一", "网赚");
+    addAccount("站点二", "网赚");
+    addAccount("站点三", "挂机");
+    ModalScript modal([&](QDialog* dialog) {
+        auto* d = qobject_cast<Tsetlb*>(dialog);
+        d->ag1->selectDataRow(1);
+        d->ag1ClickCell();
+        d->Edit2->setText(" 网赚项目 ");
+        d->SpeedButton1->click();
+        [&] {
+            QCOMPARE(gridColumn(d->ag1, 1), (QStringList{"网赚项目", "挂机"}));
+            QCOMPARE(gridColumn(d->ag1, 2), (QStringList{"2", "1"}));
+            QVERIFY(d->Edit1->isEnabled());
+            QVERIFY(d->Edit1->text().isEmpty());
+        }();
+        return int(QDialog::Rejected);
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    w.sb17->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"修改完毕"});
+    QCOMPARE(Accounts::inCategory(*m_dm, "网赚项目").size(), 2);
+    QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 0);
+    QCOMPARE(w.lb1->count(), 2);
+    QCOMPARE(w.lb1->item(0)->text(), QString("网赚项目"));
+    QVERIFY(w.lb1->selectedItems().isEmpty());
+}
+
+void TestAccounts::categories_rename_isAtomic()
+{
+    addCategories({"网赚"});
+    addAccount("站点", "网赚");
+    {
+        DbSession db(*m_dm);
+        db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON reginfo BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    }
+    Tsetlb d;
+    d.myini();
+    d.ag1->selectDataRow(1);
+    d.ag1ClickCell();
+    d.Edit2->setText("新名");
+    d.SpeedButton1->click();
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
+    QVERIFY(m_boxes->seen[0].text.contains("forced failure"));
+    QCOMPARE(Categories::titles(*m_dm), QStringList{"网赚"});
+    QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 1);
+}
+
+void TestAccounts::categories_delete_refusedWhileAccountsElseRenumbers()
+{
+    addCategories({"甲", "乙", "丙"});
+    addAccount("站点", "乙");
+    Tsetlb d;
+    d.myini();
+
+    d.ag1->selectDataRow(2);
+    m_boxes->answers = {QMessageBox::No};
+    d.SpeedButton2->click();
+    QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
+    QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定的类别吗?"));
+    QCOMPARE(Categories::titles(*m_dm).size(), 3);
+
+    d.SpeedButton2->click();
+    QCOMPARE(m_boxes->texts().last(), QString("该类别下面存在网站，不能删除，只能改名"));
+    QCOMPARE(m_boxes->seen.last().caption, QString("提示"));
+    QCOMPARE(Categories::titles(*m_dm).size(), 3);
+    QCOMPARE(Accounts::inCategory(*m_dm, "乙").size(), 1);
+
+    d.ag1->selectDataRow(1);
+    d.SpeedButton2->click();
+    QCOMPARE(m_boxes->texts().last(), QString("删除成功"));
+    QCOMPARE(gridColumn(d.ag1, 0), (QStringList{"1", "2"}));
+    QCOMPARE(gridColumn(d.ag1, 1), (QStringList{"乙", "丙"}));
+    QCOMPARE(gridColumn(d.ag1, 2), (QStringList{"1", "0"}));
+}
+
+void TestAccounts::categories_quotesAndWildcardsAreExact()
+{
+    addCategories({"a_c", "abc"});
+    Tsetlb d;
+    d.myini();
+    d.Edit3->setText(kNasty);
+    d.SpeedButton3->click();
+    QCOMPARE(Categories::titles(*m_dm), (QStringList{"a_c", "abc", kNasty}));
+    // Deleting "a_c" must not touch "abc", which its wildcard would match.
+    d.ag1->selectDataRow(1);
+    d.SpeedButton2->click();
+    QCOMPARE(Categories::titles(*m_dm), (QStringList{"abc", kNasty}));
+    d.ag1->selectDataRow(2);
+    d.ag1ClickCell();
+    d.Edit2->setText("x%");
+    d.SpeedButton1->click();
+    QCOMPARE(Categories::titles(*m_dm), (QStringList{"abc", "x%"}));
+}
+
+void TestAccounts::add_withNoCategoryOpensCategoryDialog()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.ToolButton11->click();
+    w.SpeedButton9->click();
+    QCOMPARE(m_boxes->texts(),
+             QStringList{"您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"});
+    QCOMPARE(modal.shown, QList<QString>{"Tsetlb"});
+}
+
+void TestAccounts::add_storesTrimmedAndListsPasswordInClear()
+{
+    addCategories({"网赚", "挂机"});
+    bool editorState = false;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        editorState = e->whatdo == 1 && e->sb9->text() == "确定增加" && e->Edit5->isEnabled() && e->fc1->currentIndex() == -1
+                      && e->fc1->count() == 2 && e->windowTitle() == "账号维护";
+        e->Edit5->setText("  威客网 ");
+        e->Edit6->setText("\thttp://weike.test/ ");
+        e->Edit7->setText(" 张三 ");
+        e->Edit8->setText(" s3cr3t ");
+        e->fc1->setCurrentIndex(1);
+        e->Memo1->setPlainText("\r\n 第一行\n第二行 \n");
+        e->sb9->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "挂机");
+    w.SpeedButton9->click();
+    QVERIFY(editorState);
+    QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
+    QCOMPARE(w.dg1->rowCountAll(), 2);
+    const QStringList row = {"1", "威客网", "http://weike.test/", "张三", "s3cr3t", "挂机", "第一行\n第二行"};
+    for (int c = 0; c < row.size(); ++c)
+        QCOMPARE(w.dg1->cell(c, 1), row[c]);
+    QCOMPARE(w.dg1->columnWidth(6), 350);
+}
+
+void TestAccounts::add_duplicateNameInOtherCategoryKeepsEditorOpen()
+{
+    addCategories({"网赚", "挂机"});
+    addAccount("威客网", "网赚");
+    int result = -1;
+    QString kept;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        e->Edit5->setText("威客网");
+        e->Edit6->setText("http://other.test");
+        e->fc1->setCurrentIndex(1);
+        e->sb9->click();
+        result = e->result();
+        kept = e->Edit6->text();
+        return result;
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    w.SpeedButton9->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"该网站名称已存在，请换名"});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(kept, QString("http://other.test"));
+    QCOMPARE(Accounts::inCategory(*m_dm, "挂机").size(), 0);
+}
+
+void TestAccounts::save_checksInOrderWithFocus()
+{
+    addCategories({"网赚"});
+    TForm2 e;
+    e.setini();
+    e.readlb();
+    e.show();
+    e.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    struct Step
+    {
+        QString message;
+        QWidget* focus;
+        std::function<void()> fix;
+    };
+    const QList<Step> steps = {
+        {"请输入网站名称", e.Edit5, [&] { e.Edit5->setText("站点"); }},
+        {"请输入网站地址", e.Edit6, [&] { e.Edit6->setText("http://a.test"); }},
+        {"没有选择所属分类，如果还没有分类信息，请先进行添加分类", e.fc1, [&] { e.fc1->setCurrentIndex(0); }},
+    };
+    e.Edit5->setText("   ");
+    e.Edit6->setText(" ");
+    for (const Step& s : steps) {
+        e.sb9->setFocus();
+        e.sb9->click();
+        QCOMPARE(m_boxes->texts().last(), s.message);
+        QCOMPARE(QApplication::focusWidget(), s.focus);
+        QVERIFY(Accounts::inCategory(*m_dm, "网赚").isEmpty());
+        s.fix();
+    }
+    e.sb9->click();
+    QCOMPARE(m_boxes->texts().last(), QString("添加成功"));
+    QCOMPARE(e.result(), int(QDialog::Accepted));
+}
+
+void TestAccounts::add_toOtherCategoryIsListedOnlyThere()
+{
+    addCategories({"网赚", "挂机"});
+    addAccount("旧站", "网赚");
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        e->Edit5->setText("新站");
+        e->Edit6->setText("http://new.test");
+        e->fc1->setCurrentIndex(1);
+        e->sb9->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    w.SpeedButton9->click();
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"旧站"});
+    choose(w, "挂机");
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"新站"});
+}
+
+void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
+{
+    addCategories({"网赚", "挂机"});
+    addAccount("站甲", "网赚", "pw1");
+    addAccount("站乙", "网赚");
+    QStringList loaded;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        loaded = {e->Edit5->text(), e->Edit5->isEnabled() ? "enabled" : "disabled", e->Edit8->text(),
+                  e->fc1->currentText(), e->Memo1->toPlainText(), e->sb9->text(), QString::number(e->whatdo)};
+        e->Edit6->setText(" http://moved.test ");
+        e->fc1->setCurrentIndex(1);
+        e->sb9->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    w.dg1->selectDataRow(1);
+    w.SpeedButton11->click();
+    QCOMPARE(loaded, (QStringList{"站甲", "disabled", "pw1", "网赚", "note", "确定修改", "2"}));
+    QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站乙"});
+    const auto moved = Accounts::find(*m_dm, "站甲");
+    QVERIFY(moved);
+    QCOMPARE(moved->lb, QString("挂机"));
+    QCOMPARE(moved->weburl, QString("http://moved.test"));
+
+    // A double click edits as the button does.
+    w.dg1->selectDataRow(1);
+    emit w.dg1->cellDoubleClicked(0, 1);
+    QCOMPARE(loaded.first(), QString("站乙"));
+}
+
+void TestAccounts::edit_accountDeletedMeanwhile()
+{
+    addCategories({"网赚"});
+    addAccount("站点", "网赚");
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    Accounts::remove(*m_dm, "站点");
+    w.dg1->selectDataRow(1);
+    w.SpeedButton11->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"该条记录不存在，无法编辑"});
+    QVERIFY(modal.shown.isEmpty());
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{""});
+
+    // Saving an edit whose account vanished after it was loaded.
+    addAccount("站点", "网赚");
+    TForm2 e;
+    e.whatdo = 2;
+    e.readlb();
+    QVERIFY(e.readini("站点"));
+    Accounts::remove(*m_dm, "站点");
+    e.sb9->click();
+    QCOMPARE(m_boxes->texts().last(), QString("未找到相应的记录"));
+    QCOMPARE(e.result(), int(QDialog::Rejected));
+}
+
+void TestAccounts::blankRow_editDeleteAndDoubleClickRefused()
+{
+    addCategories({"空类"});
+    ModalScript modal([](QDialog*) { return int(QDialog::Accepted); });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "空类");
+    QCOMPARE(gridColumn(w.dg1, 0), QStringList{"1"});
+    w.dg1->selectDataRow(1);
+    w.SpeedButton11->click();
+    w.SpeedButton10->click();
+    emit w.dg1->cellDoubleClicked(0, 1);
+    QCOMPARE(m_boxes->texts(), QStringList(3, "没有选定任何数据哦"));
+    QVERIFY(modal.shown.isEmpty());
+}
+
+void TestAccounts::delete_confirmedRemovesOnlyThatAccount()
+{
+    addCategories({"网赚"});
+    addAccount("a_c", "网赚");
+    addAccount("abc", "网赚");
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    w.dg1->selectDataRow(1);
+    m_boxes->answers = {QMessageBox::No};
+    w.SpeedButton10->click();
+    QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
+    QCOMPARE(gridColumn(w.dg1, 1), (QStringList{"a_c", "abc"}));
+    w.SpeedButton10->click();
+    QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"abc"});
+    QCOMPARE(gridColumn(w.dg1, 0), QStringList{"1"});
+}
+
+void TestAccounts::afterCategoryDialog_noCategoryChosenGridKept()
+{
+    addCategories({"网赚"});
+    addAccount("站点", "网赚");
+    ModalScript modal([](QDialog* dialog) {
+        if (auto* e = qobject_cast<TForm2*>(dialog)) {
+            e->Edit5->setText("新站");
+            e->Edit6->setText("http://n.test");
+            e->fc1->setCurrentIndex(0);
+            e->sb9->click();
+        }
+        return dialog->result();
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    w.sb17->click();
+    QVERIFY(w.lb1->selectedItems().isEmpty());
+    w.SpeedButton9->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站点"});
+    choose(w, "网赚");
+    QCOMPARE(gridColumn(w.dg1, 1), (QStringList{"站点", "新站"}));
+}
+
+void TestAccounts::quotesAndWildcardsInEveryField()
+{
+    addCategories({"x%", "xy"});
+    addAccount("a%", "xy");
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        for (QLineEdit* edit : {e->Edit5, e->Edit6, e->Edit7, e->Edit8})
+            edit->setText(" " + kNasty + " ");
+        e->Memo1->setPlainText(kNasty);
+        e->fc1->setCurrentIndex(0);
+        e->sb9->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "x%");
+    w.SpeedButton9->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
+    for (int c = 1; c <= 4; ++c)
+        QCOMPARE(w.dg1->cell(c, 1), kNasty);
+    QCOMPARE(w.dg1->cell(5, 1), QString("x%"));
+    QCOMPARE(w.dg1->cell(6, 1), kNasty);
+    // Only the category "x%" itself is listed, not "xy".
+    QCOMPARE(w.dg1->rowCountAll(), 2);
+    w.dg1->selectDataRow(1);
+    w.SpeedButton10->click();
+    QCOMPARE(Accounts::inCategory(*m_dm, "x%").size(), 0);
+    QCOMPARE(Accounts::inCategory(*m_dm, "xy").size(), 1);
+}
+
+QTEST_MAIN(TestAccounts)
+#include "tst_accounts.moc"
