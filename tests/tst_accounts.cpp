@@ -48,6 +48,8 @@ private slots:
     void edit_loadsReadOnlyNameAndMovesAccount();
     void edit_accountDeletedMeanwhile();
     void blankRow_editDeleteAndDoubleClickRefused();
+    void noRowChosen_headerIsNeverTakenForAnAccount();
+    void clickOnCurrentButUnchosenCategory_fillsGrid();
     void delete_confirmedRemovesOnlyThatAccount();
     void afterCategoryDialog_noCategoryChosenGridKept();
     void quotesAndWildcardsInEveryField();
@@ -486,6 +488,43 @@ void TestAccounts::blankRow_editDeleteAndDoubleClickRefused()
     emit w.dg1->cellDoubleClicked(0, 1);
     QCOMPARE(m_boxes->texts(), QStringList(3, "没有选定任何数据哦"));
     QVERIFY(modal.shown.isEmpty());
+}
+
+void TestAccounts::noRowChosen_headerIsNeverTakenForAnAccount()
+{
+    addCategories({"网赚"});
+    addAccount("站点", "网赚");
+    ModalScript modal([](QDialog*) { return int(QDialog::Accepted); });
+    TForm1 w;
+    w.ToolButton11->click();
+    choose(w, "网赚");
+    w.dg1->clearSelection();
+    w.SpeedButton11->click();
+    w.SpeedButton10->click();
+    QCOMPARE(m_boxes->texts(), QStringList(2, "没有选定任何数据哦"));
+    QVERIFY(modal.shown.isEmpty());
+
+    Tsetlb d;
+    d.myini();
+    d.ag1->clearSelection();
+    d.ag1ClickCell();
+    QVERIFY(d.Edit1->isEnabled());
+    d.SpeedButton2->click();
+    QCOMPARE(m_boxes->seen.size(), 2);
+}
+
+void TestAccounts::clickOnCurrentButUnchosenCategory_fillsGrid()
+{
+    addCategories({"网赚"});
+    addAccount("站点", "网赚");
+    TForm1 w;
+    w.ToolButton11->click();
+    w.show();
+    // Gaining the focus makes the first item current without choosing it.
+    w.lb1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QVERIFY(w.lb1->selectedItems().isEmpty());
+    QTest::mouseClick(w.lb1->viewport(), Qt::LeftButton, {}, w.lb1->visualItemRect(w.lb1->item(0)).center());
+    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站点"});
 }
 
 void TestAccounts::delete_confirmedRemovesOnlyThatAccount()

@@ -131,7 +131,7 @@ void Tsetlb::mymsg(const QString& text)
 
 void Tsetlb::ag1ClickCell()
 {
-    const QString title = Tmylib::trim(ag1->cell(1, ag1->currentDataRow()));
+    const QString title = Tmylib::trim(ag1->currentCell(1));
     if (title.isEmpty())
         return;
     Edit1->setText(title);
@@ -167,7 +167,7 @@ void Tsetlb::SpeedButton1Click()
 
 void Tsetlb::SpeedButton2Click()
 {
-    const QString title = Tmylib::trim(ag1->cell(1, ag1->currentDataRow()));
+    const QString title = Tmylib::trim(ag1->currentCell(1));
     if (title.isEmpty())
         return;
     if (!MsgBox::confirm(QStringLiteral("确定要删除选定的类别吗?")))

@@ -84,6 +84,12 @@ int StrGrid::currentDataRow() const
     return ranges.constFirst().topRow() + 1;
 }
 
+QString StrGrid::currentCell(int col) const
+{
+    const int row = currentDataRow();
+    return row > 0 ? cell(col, row) : QString();
+}
+
 void StrGrid::selectDataRow(int row)
 {
     if (row < 1 || row > rowCount())

@@ -31,6 +31,8 @@ public:
 
     // The chosen data row (1 and up), or 0 when no data row is chosen.
     int currentDataRow() const;
+    // The text in column col of the chosen data row; empty when no data row is chosen.
+    QString currentCell(int col) const;
     // Chooses a data row (1 and up).
     void selectDataRow(int row);
     // Removes every data row; headers and widths stay.

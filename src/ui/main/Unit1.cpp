@@ -314,7 +314,7 @@ QWidget* TForm1::buildAccountsPage()
     right->addWidget(accountOps);
     row->addLayout(right, 1);
 
-    ErrorReport::connect(lb1, &QListWidget::currentRowChanged, this, &TForm1::lb1Click);
+    ErrorReport::connect(lb1, &QListWidget::itemSelectionChanged, this, &TForm1::lb1Click);
     ErrorReport::connect(sb17, &QToolButton::clicked, this, &TForm1::sb17Click);
     ErrorReport::connect(SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
     ErrorReport::connect(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
@@ -567,7 +567,7 @@ void TForm1::SpeedButton9Click()
 
 void TForm1::SpeedButton10Click()
 {
-    const QString name = Tmylib::trim(dg1->cell(1, dg1->currentDataRow()));
+    const QString name = Tmylib::trim(dg1->currentCell(1));
     if (name.isEmpty()) {
         MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
         return;
@@ -581,7 +581,7 @@ void TForm1::SpeedButton10Click()
 
 void TForm1::SpeedButton11Click()
 {
-    const QString name = dg1->cell(1, dg1->currentDataRow());
+    const QString name = dg1->currentCell(1);
     if (Tmylib::trim(name).isEmpty()) {
         MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
         return;
