@@ -58,6 +58,9 @@ bool run(Tdm& dm, const QString& folder, const Sink& sink)
         if (!present.contains(t.name, Qt::CaseInsensitive)) {
             if (dm.createtable(path, t.createSql) != 1)
                 return false;
+            for (const QString& sql : t.afterCreate)
+                if (dm.createtable(path, sql) != 1)
+                    return false;
             sink.log(t.logLine);
         }
         sink.progress(t.progressAfter);

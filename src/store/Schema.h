@@ -6,6 +6,7 @@
 // Text widths are enforced by CHECK constraints, so that the store refuses a value too long.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TableDef
 {
@@ -13,6 +14,7 @@ struct TableDef
     QString createSql; // the statement that creates it
     QString logLine;   // the set-up log line once it is created
     int progressAfter; // the set-up progress once it is present
+    QStringList afterCreate = {}; // statements that complete the table once it is created (indexes)
 };
 
 namespace Schema {

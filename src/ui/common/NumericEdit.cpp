@@ -23,7 +23,7 @@ NumericEdit::NumericEdit(QWidget* parent)
     setValue(0);
 }
 
-QString NumericEdit::format(double v)
+QString NumericEdit::format(double v, bool groupPositive)
 {
     QLocale c(QLocale::C);
     c.setNumberOptions(QLocale::DefaultNumberOptions);
@@ -31,7 +31,16 @@ QString NumericEdit::format(double v)
     // A value that rounds to zero shows as 0.00, not (0.00).
     if (v < 0 && body != QLatin1String("0.00"))
         return QLatin1Char('(') + body + QLatin1Char(')');
+    if (!groupPositive)
+        return QLocale::c().toString(std::fabs(v), 'f', 2);
     return body;
+}
+
+void NumericEdit::setPositiveGrouping(bool on)
+{
+    m_groupPositive = on;
+    if (!hasFocus() && m_valid)
+        setText(format(m_value, m_groupPositive));
 }
 
 double NumericEdit::parse(const QString& text, bool* ok)
@@ -87,7 +96,7 @@ void NumericEdit::setValue(double v)
 {
     m_value = v;
     m_valid = true;
-    setText(hasFocus() ? QString::number(v, 'g', 15) : format(v));
+    setText(hasFocus() ? QString::number(v, 'g', 15) : format(v, m_groupPositive));
 }
 
 void NumericEdit::focusInEvent(QFocusEvent* e)
@@ -101,5 +110,5 @@ void NumericEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     if (m_valid)
-        setText(format(m_value));
+        setText(format(m_value, m_groupPositive));
 }

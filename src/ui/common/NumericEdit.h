@@ -15,8 +15,12 @@ public:
     // Whether the text is a number (or empty, which counts as 0).
     bool isValid() const;
 
+    // Whether a positive amount shows thousands separators (",0.00") or not ("0.00"); a negative
+    // one always does, in parentheses. On by default.
+    void setPositiveGrouping(bool on);
+
     // ",0.00;(,0.00)": thousands grouped, two decimals, a negative amount in parentheses.
-    static QString format(double v);
+    static QString format(double v, bool groupPositive = true);
     // Reads a typed or displayed amount: digits with an optional sign, point and thousands
     // commas, or a displayed negative in parentheses. ok is false for anything else.
     static double parse(const QString& text, bool* ok);
@@ -30,4 +34,5 @@ private:
 
     double m_value = 0; // kept whole while the display shows two decimals
     bool m_valid = true;
+    bool m_groupPositive = true;
 };

@@ -5,6 +5,12 @@
 #include "accounts/Categories.h"
 #include "accounts/Unit2.h"
 #include "accounts/mysetlb.h"
+#include "ledger/Ledger.h"
+#include "ledger/TargetBar.h"
+#include "ledger/Targets.h"
+#include "ledger/Unit7.h"
+#include "ledger/Unit8.h"
+#include "ledger/Unit9.h"
 #include "store/Inimdb.h"
 #include "store/mydm.h"
 #include "ui/common/MsgBox.h"
@@ -14,11 +20,18 @@
 #include "ui/common/WebPane.h"
 #include "ui/dialogs/inimdb.h"
 #include "util/Clock.h"
+#include "util/Dates.h"
+#include "util/Money.h"
 #include "util/RegionalSettings.h"
 #include "util/mylib.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QChartView>
+#include <QValueAxis>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -178,6 +191,8 @@ void TForm1::buildMenus()
     N6->setObjectName(QStringLiteral("N6"));
     N7 = N1->addAction(QStringLiteral("关于软件"));
     N7->setObjectName(QStringLiteral("N7"));
+
+    ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
 }
 
 void TForm1::buildStatusBar()
@@ -367,10 +382,8 @@ QWidget* TForm1::buildIncomePage()
     auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
     barLabel->setObjectName(QStringLiteral("targetLabel"));
     barLabel->setStyleSheet(QStringLiteral("color: green;"));
-    pp1 = new QProgressBar(TabSheet5);
+    pp1 = new TargetBar(TabSheet5);
     pp1->setObjectName(QStringLiteral("pp1"));
-    pp1->setRange(0, 100);
-    pp1->setValue(0);
     SpeedButton5 = button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
     bar->addWidget(barLabel);
     bar->addWidget(pp1, 1);
@@ -384,9 +397,26 @@ QWidget* TForm1::buildIncomePage()
     Chart1 = new QChartView(TabSheet6);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing);
+    Series1 = new QBarSeries(Chart1->chart());
+    Series1->setObjectName(QStringLiteral("Series1"));
+    Chart1->chart()->addSeries(Series1);
+    m_chartMonths = new QBarCategoryAxis(Chart1->chart());
+    m_chartValues = new QValueAxis(Chart1->chart());
+    m_chartValues->setLabelFormat(QStringLiteral("%.0f"));
+    Chart1->chart()->addAxis(m_chartMonths, Qt::AlignBottom);
+    Chart1->chart()->addAxis(m_chartValues, Qt::AlignLeft);
+    Series1->attachAxis(m_chartMonths);
+    Series1->attachAxis(m_chartValues);
     chartLayout->addWidget(Chart1);
     fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
     row->addWidget(fpc, 1);
+
+    ErrorReport::connect(sb1, &QToolButton::clicked, this, &TForm1::sb1Click);
+    ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    ErrorReport::connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    ErrorReport::connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    ErrorReport::connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+    ErrorReport::connect(fg1, &QTableWidget::cellDoubleClicked, this, &TForm1::fg1DblClick);
     return page;
 }
 
@@ -590,13 +620,169 @@ void TForm1::SpeedButton11Click()
     listitem(chosenCategory());
 }
 
-void TForm1::ToolButton4Click()
+void TForm1::resetQueryDates()
 {
     const QDate today = Clock::today();
     td1->setDate(QDate(today.year(), today.month(), 1));
     td2->setDate(today.addDays(1));
+}
+
+void TForm1::ToolButton4Click()
+{
+    resetQueryDates();
     pc1->setCurrentIndex(4);
     fpc->setCurrentIndex(0);
+    listcount();
+    mysetpic();
+}
+
+void TForm1::mycountini()
+{
+    fg1->clearData();
+    fg1->setRowCountAll(2);
+}
+
+void TForm1::showEntries(const QList<Entry>& entries)
+{
+    mycountini();
+    fg1->setUpdatesEnabled(false);
+    fg1->setRowCountAll(int(entries.size()) + 2);
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int r = i + 1;
+        fg1->setCell(1, r, Dates::toText(e.fda));
+        fg1->setCell(2, r, e.fin);
+        fg1->setCell(3, r, Money::toText(e.fm));
+        fg1->setCell(4, r, e.dem);
+        fg1->setCell(5, r, QString::number(e.id));
+    }
+    const int last = fg1->rowCountAll() - 1;
+    for (int r = 1; r <= last; ++r)
+        fg1->setCell(0, r, QString::number(r));
+    fg1->setCell(0, last, QStringLiteral("汇总"));
+    fg1->setUpdatesEnabled(true);
+}
+
+void TForm1::listcount()
+{
+    const QDate today = Clock::today();
+    showEntries(Ledger::between(*dm, QDate(today.year(), today.month(), 1), today));
+    fg1->setColHidden(5, true);
+    showSumInfo();
+    pp1->setState(Targets::bar(Money::cellValue(fg1->cell(3, fg1->rowCountAll() - 1)), getmb()));
+}
+
+void TForm1::sb1Click()
+{
+    showEntries(Ledger::between(*dm, td1->date(), td2->date()));
+    showSumInfo();
+    MsgBox::notice(QStringLiteral("查询完毕"));
+}
+
+void TForm1::showSumInfo()
+{
+    double sum = 0;
+    const int last = fg1->rowCountAll() - 1;
+    for (int r = 1; r < last; ++r)
+        sum += Money::cellValue(fg1->cell(3, r));
+    fg1->setCell(3, last, Money::totalText(sum));
+    fg1->setCellColor(3, last, Qt::red);
+}
+
+double TForm1::getmb()
+{
+    return Targets::getmb(*dm, Clock::today());
+}
+
+void TForm1::SpeedButton3Click()
+{
+    {
+        TForm7 editor(this);
+        editor.whatdo = 1;
+        editor.sb1->setText(QStringLiteral("确定增加"));
+        editor.setini();
+        Modal::exec(&editor);
+    }
+    listcount();
+}
+
+void TForm1::fg1DblClick()
+{
+    const QString id = fg1->currentCell(5);
+    if (Tmylib::trim(id).isEmpty()) {
+        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+        return;
+    }
+    {
+        TForm7 editor(this);
+        editor.pubid = id;
+        editor.whatdo = 2;
+        editor.sb1->setText(QStringLiteral("确定修改"));
+        editor.setini();
+        editor.readini(id);
+        Modal::exec(&editor);
+    }
+    listcount();
+}
+
+void TForm1::SpeedButton6Click()
+{
+    fg1DblClick();
+}
+
+void TForm1::SpeedButton4Click()
+{
+    bool ok = false;
+    const qint64 id = Tmylib::trim(fg1->currentCell(5)).toLongLong(&ok);
+    if (!ok) {
+        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
+        return;
+    }
+    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    Ledger::remove(*dm, id);
+    listcount();
+    MsgBox::notice(QStringLiteral("删除完毕"));
+}
+
+void TForm1::SpeedButton5Click()
+{
+    {
+        TForm8 dialog(this);
+        dialog.setini();
+        Modal::exec(&dialog);
+    }
+    resetQueryDates();
+    listcount();
+}
+
+void TForm1::N2Click()
+{
+    Tnewlb dialog(this);
+    dialog.readlb();
+    Modal::exec(&dialog);
+}
+
+void TForm1::mysetpic()
+{
+    QChart* chart = Chart1->chart();
+    Series1->clear();
+    auto* set = new QBarSet(QStringLiteral("你好吗"));
+    Series1->setLabelsVisible(true);
+    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    chart->legend()->setVisible(true);
+    chart->setTitle(QStringLiteral("近期收益统计图"));
+    QStringList labels;
+    double top = 0;
+    for (const MonthBar& bar : Ledger::lastTwelveMonths(*dm, Clock::today())) {
+        set->append(bar.value);
+        labels << bar.label;
+        top = std::max(top, bar.value);
+    }
+    Series1->append(set);
+    m_chartMonths->clear();
+    m_chartMonths->append(labels);
+    m_chartValues->setRange(0, top > 0 ? top * 1.15 : 1);
 }
 
 void TForm1::ToolButton1Click()

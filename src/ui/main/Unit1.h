@@ -6,7 +6,12 @@
 
 #include "util/RegionalSettings.h"
 
+struct Entry;
+class QBarCategoryAxis;
+class QBarSeries;
 class QChartView;
+class QValueAxis;
+class TargetBar;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -100,9 +105,10 @@ public:
     QWidget* TabSheet5;
     QWidget* TabSheet6;
     StrGrid* fg1;
-    QProgressBar* pp1;
+    TargetBar* pp1;
     QToolButton* SpeedButton5;
     QChartView* Chart1;
+    QBarSeries* Series1;
 
     QWidget* TabSheet7;
     QToolButton* SpeedButton12;
@@ -139,6 +145,26 @@ public:
     void SpeedButton11Click();
     void sb17Click();
 
+    // Income page
+    // Empties the ledger grid: header and one blank row.
+    void mycountini();
+    // Lists the entries of this month up to today with their total, then updates the target bar.
+    void listcount();
+    // Lists the entries of the period td1..td2 with their total.
+    void sb1Click();
+    // Writes the total row of the ledger grid.
+    void showSumInfo();
+    // This month's target, 0 when none is stored.
+    double getmb();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void fg1DblClick();
+    void N2Click();
+    // Fills the chart with the income of the last twelve months.
+    void mysetpic();
+
     // Commands
     void mywelcome();
     void ToolButton11Click();
@@ -156,6 +182,13 @@ private:
     QString chosenCategory() const;
     // Opens the account editor; in edit mode for the account named webname.
     void openEditor(int whatdo, const QString& webname);
+    // Fills the ledger grid with entries and their total row.
+    void showEntries(const QList<Entry>& entries);
+    // Sets td1 to the first of the month and td2 to tomorrow.
+    void resetQueryDates();
+
+    QBarCategoryAxis* m_chartMonths = nullptr;
+    QValueAxis* m_chartValues = nullptr;
     void buildToolbar();
     void buildMenus();
     void buildStatusBar();

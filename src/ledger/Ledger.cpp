@@ -1,0 +1,83 @@
+#include "ledger/Ledger.h"
+
+#include "store/mydm.h"
+#include "util/Dates.h"
+#include "util/Money.h"
+#include "util/mylib.h"
+
+namespace Ledger {
+
+namespace {
+Entry fromRecord(const QSqlRecord& r)
+{
+    return {r.value(QStringLiteral("id")).toLongLong(), r.value(QStringLiteral("fin")).toString(),
+            r.value(QStringLiteral("fm")).toLongLong(), Dates::fromText(r.value(QStringLiteral("fda")).toString()),
+            r.value(QStringLiteral("dem")).toString()};
+}
+
+QVariantList fields(const Entry& e)
+{
+    return {Tmylib::trim(e.fin), e.fm, Dates::toText(e.fda), Tmylib::trim(e.dem)};
+}
+} // namespace
+
+QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to)
+{
+    DbSession db(dm);
+    QList<Entry> out;
+    // In the order the entries were made; the date index finds them, the key orders them.
+    const auto rows = db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE fda >= ? AND fda <= ? ORDER BY id"),
+                                 {Dates::toText(from), Dates::toText(to)});
+    out.reserve(rows.size());
+    for (const QSqlRecord& r : rows)
+        out << fromRecord(r);
+    return out;
+}
+
+std::optional<Entry> find(Tdm& dm, qint64 id)
+{
+    DbSession db(dm);
+    const auto rows = db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return fromRecord(rows.first());
+}
+
+qint64 add(Tdm& dm, const Entry& e)
+{
+    DbSession db(dm);
+    return db->insert(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), fields(e));
+}
+
+bool update(Tdm& dm, const Entry& e)
+{
+    DbSession db(dm);
+    QVariantList values = fields(e);
+    values << e.id;
+    return db->exec(QStringLiteral("UPDATE mycount SET fin = ?, fm = ?, fda = ?, dem = ? WHERE id = ?"), values) > 0;
+}
+
+void remove(Tdm& dm, qint64 id)
+{
+    DbSession db(dm);
+    db->exec(QStringLiteral("DELETE FROM mycount WHERE id = ?"), {id});
+}
+
+QList<MonthBar> lastTwelveMonths(Tdm& dm, const QDate& today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    const QDate start = first.addMonths(-11);
+    DbSession db(dm);
+    QList<MonthBar> bars;
+    for (int i = 0; i < 12; ++i) {
+        const QDate from = start.addMonths(i);
+        const QDate to = from.addMonths(1).addDays(-1);
+        const auto rows = db->select(QStringLiteral("SELECT SUM(fm) FROM mycount WHERE fda >= ? AND fda <= ?"),
+                                     {Dates::toText(from), Dates::toText(to)});
+        const double value = rows.isEmpty() ? 0 : Money::toDouble(rows.first().value(0).toLongLong());
+        bars << MonthBar{from, QStringLiteral("%1.%2").arg(from.year()).arg(from.month()), value};
+    }
+    return bars;
+}
+
+} // namespace Ledger

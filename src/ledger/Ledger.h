@@ -1,0 +1,41 @@
+#pragma once
+// Income entries (table mycount) and the sums the ledger shows.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Tdm;
+
+struct Entry
+{
+    qint64 id = 0;  // key, assigned by the store
+    QString fin;    // income source
+    qint64 fm = 0;  // amount in ten-thousandths
+    QDate fda;      // day received
+    QString dem;    // note
+};
+
+struct MonthBar
+{
+    QDate month;   // first day of the month
+    QString label; // "2016.3"
+    double value;  // the month's income
+};
+
+namespace Ledger {
+
+// Entries dated from..to, both days included, in store order.
+QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to);
+// The entry with this key, if it exists.
+std::optional<Entry> find(Tdm& dm, qint64 id);
+// Adds an entry (texts trimmed); returns its key.
+qint64 add(Tdm& dm, const Entry& e);
+// Changes the entry e.id (texts trimmed); false when it no longer exists.
+bool update(Tdm& dm, const Entry& e);
+// Deletes the entry with this key.
+void remove(Tdm& dm, qint64 id);
+// The income of each of the twelve months up to and including the month of today, oldest first.
+QList<MonthBar> lastTwelveMonths(Tdm& dm, const QDate& today);
+
+} // namespace Ledger

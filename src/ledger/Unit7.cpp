@@ -1,0 +1,144 @@
+// The income entry editor.
+#include "ledger/Unit7.h"
+
+#include "ledger/Ledger.h"
+#include "ledger/Sources.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/MsgBox.h"
+#include "ui/common/NumericEdit.h"
+#include "util/Clock.h"
+#include "util/Money.h"
+#include "util/mylib.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TForm7::TForm7(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TForm7"));
+    setWindowTitle(QStringLiteral("新增一笔"));
+    setFixedSize(447, 254);
+
+    fc1 = new QComboBox(this);
+    fc1->setObjectName(QStringLiteral("fc1"));
+    fc1->setEditable(true);
+    fc1->setInsertPolicy(QComboBox::NoInsert);
+    re1 = new NumericEdit(this);
+    re1->setObjectName(QStringLiteral("re1"));
+    rd = new QDateEdit(this);
+    rd->setObjectName(QStringLiteral("rd"));
+    rd->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    rd->setCalendarPopup(true);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setTabChangesFocus(true);
+    sb1 = new QToolButton(this);
+    sb1->setObjectName(QStringLiteral("sb1"));
+    sb1->setText(QStringLiteral("保存"));
+    sb1->setMinimumSize(90, 26);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("关闭"));
+    SpeedButton2->setMinimumSize(90, 26);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("收入来源："), fc1);
+    form->addRow(QStringLiteral("收入金额："), re1);
+    form->addRow(QStringLiteral("到账日期："), rd);
+    form->addRow(QStringLiteral("备注："), Memo1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(sb1);
+    buttons->addWidget(SpeedButton2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form, 1);
+    layout->addLayout(buttons);
+
+    ErrorReport::connect(sb1, &QToolButton::clicked, this, &TForm7::sb1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm7::SpeedButton2Click);
+}
+
+void TForm7::setini()
+{
+    fc1->setEditText(QString());
+    re1->setValue(0);
+    rd->setDate(Clock::today());
+    Memo1->clear();
+    readlb();
+}
+
+void TForm7::readlb()
+{
+    const QString typed = fc1->currentText();
+    fc1->addItems(Sources::names(*dm));
+    fc1->setCurrentIndex(-1);
+    fc1->setEditText(typed);
+}
+
+void TForm7::readini(const QString& id)
+{
+    bool ok = false;
+    const qint64 key = Tmylib::trim(id).toLongLong(&ok);
+    const std::optional<Entry> e = ok ? Ledger::find(*dm, key) : std::nullopt;
+    if (!e)
+        return;
+    fc1->setEditText(e->fin);
+    re1->setValue(Money::toDouble(e->fm));
+    rd->setDate(e->fda);
+    Memo1->setPlainText(e->dem);
+}
+
+void TForm7::sb1Click()
+{
+    const QString source = Tmylib::trim(fc1->currentText());
+    if (source.isEmpty()) {
+        MsgBox::notice(QStringLiteral("请选择或输入一下收入来源"));
+        return;
+    }
+    if (source.size() > Sources::kMaxName) {
+        MsgBox::notice(QStringLiteral("收入来源名称不能超过%1个字符").arg(Sources::kMaxName));
+        return;
+    }
+    if (re1->value() < 0) {
+        MsgBox::notice(QStringLiteral("收入不能输入负的哦"));
+        return;
+    }
+    const std::optional<qint64> amount = Money::fromDouble(re1->value());
+    if (!re1->isValid() || !amount) {
+        MsgBox::notice(QStringLiteral("请输入正确的收入金额"));
+        return;
+    }
+    if (Tmylib::trim(rd->text()).isEmpty() || !rd->date().isValid()) {
+        MsgBox::notice(QStringLiteral("请选择入账日期"));
+        return;
+    }
+    Sources::registerName(*dm, source);
+    Entry e{0, source, *amount, rd->date(), Memo1->toPlainText()};
+    if (whatdo == 1) {
+        Ledger::add(*dm, e);
+        MsgBox::notice(QStringLiteral("添加成功"));
+        accept();
+        return;
+    }
+    bool ok = false;
+    e.id = Tmylib::trim(pubid).toLongLong(&ok);
+    if (!ok || !Ledger::update(*dm, e)) {
+        MsgBox::notice(QStringLiteral("未找到相应的记录"));
+        return;
+    }
+    MsgBox::notice(QStringLiteral("修改成功"));
+    accept();
+}
+
+void TForm7::SpeedButton2Click()
+{
+    reject();
+}

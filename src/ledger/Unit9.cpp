@@ -1,0 +1,69 @@
+// The income source list dialog.
+#include "ledger/Unit9.h"
+
+#include "ledger/Sources.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/MsgBox.h"
+#include "ui/common/StrGrid.h"
+#include "util/mylib.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Tnewlb::Tnewlb(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Tnewlb"));
+    setWindowTitle(QStringLiteral("收入类别维护"));
+    setFixedSize(428, 225);
+
+    ag1 = new StrGrid(this);
+    ag1->setObjectName(QStringLiteral("ag1"));
+    ag1->setColCount(2);
+    ag1->setColWidth(0, 64);
+    ag1->setColWidth(1, 173);
+    ag1->setCell(0, 0, QStringLiteral("序号"));
+    ag1->setCell(1, 0, QStringLiteral("类别名称"));
+    ag1->setFixedWidth(257);
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("删除选定行"));
+    SpeedButton1->setMinimumSize(110, 28);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(SpeedButton1);
+    right->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(ag1);
+    layout->addLayout(right, 1);
+
+    ErrorReport::connect(SpeedButton1, &QToolButton::clicked, this, &Tnewlb::SpeedButton1Click);
+}
+
+void Tnewlb::readlb()
+{
+    ag1->clearData();
+    const QStringList names = Sources::names(*dm);
+    ag1->setRowCountAll(qMax(2, int(names.size()) + 1));
+    for (int i = 0; i < names.size(); ++i)
+        ag1->setCell(1, i + 1, names[i]);
+    for (int r = 1; r < ag1->rowCountAll(); ++r)
+        ag1->setCell(0, r, QString::number(r));
+}
+
+void Tnewlb::SpeedButton1Click()
+{
+    const QString name = Tmylib::trim(ag1->currentCell(1));
+    if (name.isEmpty()) {
+        MsgBox::notice(QStringLiteral("没有选定任何内容，无法删除"));
+        return;
+    }
+    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    Sources::remove(*dm, name);
+    readlb();
+    MsgBox::notice(QStringLiteral("删除完毕"));
+}

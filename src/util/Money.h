@@ -1,0 +1,27 @@
+#pragma once
+// Amounts of money: kept as whole ten-thousandths, shown in their shortest decimal form.
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace Money {
+
+// Ten-thousandths per unit.
+inline constexpr qint64 kScale = 10000;
+// The largest amount the program takes (well inside what ten-thousandths in 64 bits can hold).
+inline constexpr double kMaxAmount = 1e12;
+
+// An amount rounded to four decimals, in ten-thousandths; empty when it is not a finite number
+// within ±kMaxAmount.
+std::optional<qint64> fromDouble(double amount);
+// An amount in ten-thousandths as a double.
+double toDouble(qint64 scaled);
+// An amount in ten-thousandths as its shortest decimal text: no grouping, no trailing zeros,
+// at most four decimals (100, 12.5, 0.0125, -3).
+QString toText(qint64 scaled);
+// A grid total: the shortest text of a double with at most 15 significant digits (0.1 + 0.2 → 0.3).
+QString totalText(double sum);
+// Reads a grid cell as a number; a cell that does not convert reads as 0.
+double cellValue(const QString& text);
+
+} // namespace Money

@@ -1,0 +1,548 @@
+// The income ledger: sources, entries, the monthly listing and period query, the target and the chart,
+// driven through the income page and its dialogs on a real database file, with the clock pinned.
+#include "ledger/Ledger.h"
+#include "ledger/Sources.h"
+#include "ledger/TargetBar.h"
+#include "ledger/Targets.h"
+#include "ledger/Unit7.h"
+#include "ledger/Unit8.h"
+#include "ledger/Unit9.h"
+#include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/NumericEdit.h"
+#include "ui/common/StrGrid.h"
+#include "ui/main/Unit1.h"
+#include "util/Clock.h"
+#include "util/Money.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLegend>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestLedger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void money_textForms_data();
+    void money_textForms();
+    void emptyMonth_onlyTotalRowAndNoProgress();
+    void listing_textFormsAndExactTotal();
+    void entryDatedTomorrow_outsideListingInsideDefaultQuery();
+    void query_bothEndsCountAndReversedPeriodIsEmpty();
+    void totalRow_cannotBeEditedOrDeleted();
+    void add_registersTrimmedSourceOnceAndStoresExactAmount();
+    void add_refusalsInOrderWriteNothing();
+    void add_closeSavesNothingAndListsMonthAgain();
+    void edit_loadsAndSavesAllFourFields();
+    void edit_entryDeletedMeanwhile();
+    void delete_removesOnlyThatEntryAndRenumbers();
+    void sources_dialog();
+    void target_bar_data();
+    void target_bar();
+    void target_dialog_offersStoredOr100AndAnswersAddThenChange();
+    void chart_twelveMonths_data();
+    void chart_twelveMonths();
+    void chart_sumsWholeMonthsInclusive();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    Tdm* m_dm = nullptr;
+    MsgRecorder* m_boxes = nullptr;
+    qint64 add(const QString& fin, double amount, const QDate& day, const QString& dem = QString());
+    QStringList column(TForm1& w, int col);
+};
+
+void TestLedger::init()
+{
+    m_folder = new TempProgramFolder;
+    m_dm = new Tdm;
+    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_boxes = new MsgRecorder;
+    Clock::set(QDate(2026, 3, 15));
+}
+
+void TestLedger::cleanup()
+{
+    Clock::reset();
+    delete m_boxes;
+    delete m_dm;
+    delete m_folder;
+}
+
+qint64 TestLedger::add(const QString& fin, double amount, const QDate& day, const QString& dem)
+{
+    return Ledger::add(*m_dm, {0, fin, *Money::fromDouble(amount), day, dem});
+}
+
+QStringList TestLedger::column(TForm1& w, int col)
+{
+    QStringList out;
+    for (int r = 1; r < w.fg1->rowCountAll(); ++r)
+        out << w.fg1->cell(col, r);
+    return out;
+}
+
+void TestLedger::money_textForms_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 100.0 << "100";
+    QTest::newRow("one decimal") << 12.5 << "12.5";
+    QTest::newRow("four decimals") << 0.0125 << "0.0125";
+    QTest::newRow("fifth decimal rounds") << 1.23456 << "1.2346";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("large") << 987654321.1 << "987654321.1";
+}
+
+void TestLedger::money_textForms()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(Money::toText(*Money::fromDouble(amount)), text);
+    QVERIFY(!Money::fromDouble(1e300));
+    QCOMPARE(Money::totalText(0.1 + 0.2), QString("0.3"));
+}
+
+void TestLedger::emptyMonth_onlyTotalRowAndNoProgress()
+{
+    add("上月", 50, QDate(2026, 2, 28));
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(w.pc1->currentIndex(), 4);
+    QCOMPARE(w.fg1->rowCountAll(), 2);
+    QCOMPARE(w.fg1->cell(0, 1), QString("汇总"));
+    QCOMPARE(w.fg1->cell(3, 1), QString("0"));
+    QCOMPARE(w.fg1->cell(5, 1), QString());
+    QCOMPARE(w.fg1->cellColor(3, 1), QColor(Qt::red));
+    QVERIFY(w.fg1->colHidden(5));
+    QCOMPARE(w.pp1->percent(), 0);
+    const QStringList headers = {"序号", "入账日期", "收入来源", "收入金额", "备注", "ID"};
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(w.fg1->cell(c, 0), headers[c]);
+}
+
+void TestLedger::listing_textFormsAndExactTotal()
+{
+    const qint64 a = add("广告", 0.1, QDate(2026, 3, 1), "第一笔");
+    const qint64 b = add(" 任务 ", 0.2, QDate(2026, 3, 15));
+    add("任务", 12.5, QDate(2026, 3, 10));
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(column(w, 0), (QStringList{"1", "2", "3", "汇总"}));
+    QCOMPARE(column(w, 1), (QStringList{"2026-03-01", "2026-03-15", "2026-03-10", ""}));
+    QCOMPARE(column(w, 2), (QStringList{"广告", "任务", "任务", ""}));
+    QCOMPARE(column(w, 3), (QStringList{"0.1", "0.2", "12.5", "12.8"}));
+    QCOMPARE(column(w, 4), (QStringList{"第一笔", "", "", ""}));
+    QCOMPARE(column(w, 5).mid(0, 2), (QStringList{QString::number(a), QString::number(b)}));
+
+    Ledger::remove(*m_dm, 3);
+    w.listcount();
+    QCOMPARE(w.fg1->cell(3, 3), QString("0.3"));
+}
+
+void TestLedger::entryDatedTomorrow_outsideListingInsideDefaultQuery()
+{
+    add("明天", 5, QDate(2026, 3, 16));
+    add("今天", 7, QDate(2026, 3, 15));
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(w.td1->date(), QDate(2026, 3, 1));
+    QCOMPARE(w.td2->date(), QDate(2026, 3, 16));
+    QCOMPARE(column(w, 2), (QStringList{"今天", ""}));
+    w.sb1->click();
+    QCOMPARE(column(w, 2), (QStringList{"明天", "今天", ""}));
+    QCOMPARE(w.fg1->cell(3, 3), QString("12"));
+    QCOMPARE(m_boxes->texts(), QStringList{"查询完毕"});
+    QVERIFY(w.fg1->colHidden(5));
+}
+
+void TestLedger::query_bothEndsCountAndReversedPeriodIsEmpty()
+{
+    add("二月底", 1, QDate(2026, 2, 28));
+    add("三月初", 2, QDate(2026, 3, 1));
+    add("三月五", 4, QDate(2026, 3, 5));
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(column(w, 2), (QStringList{"三月初", "三月五", ""}));
+    const int barBefore = w.pp1->state().position;
+    w.td1->setDate(QDate(2026, 2, 28));
+    w.td2->setDate(QDate(2026, 3, 1));
+    w.sb1->click();
+    QCOMPARE(column(w, 2), (QStringList{"二月底", "三月初", ""}));
+    QCOMPARE(w.fg1->cell(3, 3), QString("3"));
+    QCOMPARE(w.pp1->state().position, barBefore);
+
+    w.td1->setDate(QDate(2026, 3, 5));
+    w.td2->setDate(QDate(2026, 3, 1));
+    w.sb1->click();
+    QCOMPARE(w.fg1->rowCountAll(), 2);
+    QCOMPARE(w.fg1->cell(3, 1), QString("0"));
+    QCOMPARE(m_boxes->texts().last(), QString("查询完毕"));
+}
+
+void TestLedger::totalRow_cannotBeEditedOrDeleted()
+{
+    add("广告", 3, QDate(2026, 3, 2));
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.ToolButton4->click();
+    w.fg1->selectDataRow(2);
+    emit w.fg1->cellDoubleClicked(1, 0);
+    w.SpeedButton6->click();
+    w.SpeedButton4->click();
+    w.fg1->clearSelection();
+    w.SpeedButton6->click();
+    QCOMPARE(m_boxes->texts(), (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦",
+                                            "本行不可编辑修改"}));
+    QVERIFY(modal.shown.isEmpty());
+}
+
+void TestLedger::add_registersTrimmedSourceOnceAndStoresExactAmount()
+{
+    Sources::registerName(*m_dm, "工资");
+    Sources::registerName(*m_dm, "兼职");
+    QStringList offered;
+    int chosen = 0;
+    int round = 0;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm7*>(dialog);
+        offered.clear();
+        for (int i = 0; i < e->fc1->count(); ++i)
+            offered << e->fc1->itemText(i);
+        chosen = e->fc1->currentIndex();
+        [&] {
+            QCOMPARE(e->windowTitle(), QString("新增一笔"));
+            QCOMPARE(e->sb1->text(), QString("确定增加"));
+            QCOMPARE(e->rd->date(), QDate(2026, 3, 15));
+            QCOMPARE(e->re1->value(), 0.0);
+            QVERIFY(e->fc1->currentText().isEmpty());
+        }();
+        e->fc1->setEditText("  威客任务 \t");
+        e->re1->setValue(round == 0 ? 1234.5678 : 0);
+        e->rd->setDate(QDate(2026, 3, 3));
+        e->Memo1->setPlainText(round == 0 ? " 设计稿 " : "");
+        ++round;
+        e->sb1->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton3->click();
+    w.SpeedButton3->click();
+    QCOMPARE(offered, (QStringList{"工资", "兼职", "威客任务"}));
+    QCOMPARE(chosen, -1);
+    QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
+    QCOMPARE(Sources::names(*m_dm), (QStringList{"工资", "兼职", "威客任务"}));
+    QCOMPARE(column(w, 3), (QStringList{"1234.5678", "0", "1234.5678"}));
+    QCOMPARE(column(w, 4).first(), QString("设计稿"));
+    const auto stored = Ledger::between(*m_dm, QDate(2026, 3, 3), QDate(2026, 3, 3));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[0].fm, qint64(12345678));
+    QCOMPARE(stored[0].fin, QString("威客任务"));
+}
+
+void TestLedger::add_refusalsInOrderWriteNothing()
+{
+    TForm7 e;
+    e.whatdo = 1;
+    e.setini();
+    e.sb1->click();
+    e.fc1->setEditText("来源");
+    e.re1->setValue(-0.01);
+    e.sb1->click();
+    e.fc1->setEditText(QString(51, 'x'));
+    e.re1->setValue(1);
+    e.sb1->click();
+    QCOMPARE(m_boxes->texts(), (QStringList{"请选择或输入一下收入来源", "收入不能输入负的哦", "收入来源名称不能超过50个字符"}));
+    QVERIFY(Sources::names(*m_dm).isEmpty());
+    QVERIFY(Ledger::between(*m_dm, QDate(2000, 1, 1), QDate(2100, 1, 1)).isEmpty());
+    QCOMPARE(e.result(), int(QDialog::Rejected));
+}
+
+void TestLedger::add_closeSavesNothingAndListsMonthAgain()
+{
+    add("本月", 1, QDate(2026, 3, 2));
+    add("去年", 1, QDate(2025, 3, 2));
+    ModalScript modal([](QDialog* dialog) {
+        auto* e = qobject_cast<TForm7*>(dialog);
+        e->fc1->setEditText("不保存");
+        e->re1->setValue(9);
+        e->SpeedButton2->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton4->click();
+    w.td1->setDate(QDate(2025, 1, 1));
+    w.sb1->click();
+    QCOMPARE(w.fg1->rowCountAll(), 4);
+    w.SpeedButton3->click();
+    QCOMPARE(column(w, 2), (QStringList{"本月", ""}));
+    QVERIFY(Sources::names(*m_dm).isEmpty());
+}
+
+void TestLedger::edit_loadsAndSavesAllFourFields()
+{
+    add("旧来源", 8.25, QDate(2026, 3, 4), "旧备注");
+    QStringList loaded;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm7*>(dialog);
+        loaded = {e->fc1->currentText(), QString::number(e->re1->value()), e->rd->date().toString(Qt::ISODate),
+                  e->Memo1->toPlainText(), e->sb1->text(), QString::number(e->whatdo), e->pubid};
+        e->fc1->setEditText("新来源");
+        e->re1->setValue(9.75);
+        e->rd->setDate(QDate(2026, 3, 6));
+        e->Memo1->setPlainText("");
+        e->sb1->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton4->click();
+    const QString id = w.fg1->cell(5, 1);
+    w.fg1->selectDataRow(1);
+    w.SpeedButton6->click();
+    QCOMPARE(loaded, (QStringList{"旧来源", "8.25", "2026-03-04", "旧备注", "确定修改", "2", id}));
+    QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
+    QCOMPARE(w.fg1->cell(1, 1), QString("2026-03-06"));
+    QCOMPARE(w.fg1->cell(2, 1), QString("新来源"));
+    QCOMPARE(w.fg1->cell(3, 1), QString("9.75"));
+    QCOMPARE(w.fg1->cell(4, 1), QString());
+    QCOMPARE(w.fg1->cell(5, 1), id);
+    QVERIFY(Sources::names(*m_dm).contains("新来源"));
+}
+
+void TestLedger::edit_entryDeletedMeanwhile()
+{
+    const qint64 id = add("来源", 5, QDate(2026, 3, 4), "备注");
+    bool blank = false;
+    int result = -2;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm7*>(dialog);
+        blank = e->fc1->currentText().isEmpty() && e->re1->value() == 0 && e->Memo1->toPlainText().isEmpty();
+        e->fc1->setEditText("补登来源");
+        e->re1->setValue(3);
+        e->sb1->click();
+        result = e->result();
+        return result;
+    });
+    TForm1 w;
+    w.ToolButton4->click();
+    Ledger::remove(*m_dm, id);
+    w.fg1->selectDataRow(1);
+    emit w.fg1->cellDoubleClicked(1, 1);
+    QVERIFY(blank);
+    QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(Sources::names(*m_dm), QStringList{"补登来源"});
+    QCOMPARE(w.fg1->rowCountAll(), 2);
+}
+
+void TestLedger::delete_removesOnlyThatEntryAndRenumbers()
+{
+    add("甲", 1, QDate(2026, 3, 1));
+    add("乙", 2, QDate(2026, 3, 2));
+    add("丙", 4, QDate(2026, 3, 3));
+    TForm1 w;
+    w.ToolButton4->click();
+    w.fg1->selectDataRow(2);
+    m_boxes->answers = {QMessageBox::No};
+    w.SpeedButton4->click();
+    QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
+    QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
+    QCOMPARE(w.fg1->rowCountAll(), 5);
+    w.fg1->selectDataRow(2);
+    w.SpeedButton4->click();
+    QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
+    QCOMPARE(column(w, 0), (QStringList{"1", "2", "汇总"}));
+    QCOMPARE(column(w, 2), (QStringList{"甲", "丙", ""}));
+    QCOMPARE(w.fg1->cell(3, 3), QString("5"));
+}
+
+void TestLedger::sources_dialog()
+{
+    ModalScript modal([&](QDialog* dialog) {
+        auto* d = qobject_cast<Tnewlb*>(dialog);
+        d->ag1->selectDataRow(1);
+        d->SpeedButton1->click();
+        return int(QDialog::Rejected);
+    });
+    TForm1 w;
+    w.N2->trigger();
+    QCOMPARE(modal.shown, QList<QString>{"Tnewlb"});
+    QCOMPARE(m_boxes->texts(), QStringList{"没有选定任何内容，无法删除"});
+
+    Tnewlb d;
+    Sources::registerName(*m_dm, " 工资 ");
+    Sources::registerName(*m_dm, "工资");
+    Sources::registerName(*m_dm, "兼职");
+    add("工资", 10, QDate(2026, 3, 1));
+    d.readlb();
+    QCOMPARE(d.windowTitle(), QString("收入类别维护"));
+    QCOMPARE(d.ag1->rowCountAll(), 3);
+    QCOMPARE(d.ag1->cell(1, 1), QString("工资"));
+    d.ag1->selectDataRow(1);
+    m_boxes->answers = {QMessageBox::No};
+    d.SpeedButton1->click();
+    QCOMPARE(m_boxes->seen.size(), 2);
+    QCOMPARE(Sources::names(*m_dm).size(), 2);
+    d.SpeedButton1->click();
+    QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
+    QCOMPARE(Sources::names(*m_dm), QStringList{"兼职"});
+    QCOMPARE(d.ag1->cell(0, 1), QString("1"));
+    // Entries keep their source.
+    QCOMPARE(Ledger::between(*m_dm, QDate(2026, 3, 1), QDate(2026, 3, 1)).first().fin, QString("工资"));
+}
+
+void TestLedger::target_bar_data()
+{
+    QTest::addColumn<double>("target"); // negative: none stored
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("no target") << -1.0 << 50.0 << 0 << 0 << 0;
+    QTest::newRow("target below one") << 0.5 << 50.0 << 0 << 0 << 0;
+    QTest::newRow("99.99 of 100") << 100.0 << 99.99 << 100 << 99 << 99;
+    QTest::newRow("150 of 100") << 100.0 << 150.0 << 100 << 100 << 100;
+    QTest::newRow("50.5 of 100.9") << 100.9 << 50.5 << 100 << 50 << 50;
+    QTest::newRow("69.5 of 100") << 100.0 << 69.5 << 100 << 69 << 69;
+    QTest::newRow("negative target") << -500.0 << 20.0 << 0 << 0 << 0;
+}
+
+void TestLedger::target_bar()
+{
+    QFETCH(double, target);
+    QFETCH(double, total);
+    QFETCH(int, maximum);
+    QFETCH(int, position);
+    QFETCH(int, percent);
+    if (target != -1.0)
+        Targets::save(*m_dm, "2026", "03", target);
+    if (total > 0)
+        add("收入", total, QDate(2026, 3, 15));
+    add("下月", 1000, QDate(2026, 4, 1));
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(w.pp1->state().minimum, 0);
+    QCOMPARE(w.pp1->state().maximum, maximum);
+    QCOMPARE(w.pp1->state().position, position);
+    QCOMPARE(w.pp1->percent(), percent);
+    QCOMPARE(w.pp1->text(), QString::number(percent) + "%");
+}
+
+void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
+{
+    QList<double> offered;
+    QStringList yearMonth;
+    double toSave = 250;
+    bool save = true;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* d = qobject_cast<TForm8*>(dialog);
+        offered << d->re1->value();
+        yearMonth = {d->Edit1->text(), d->Edit2->text(), d->Edit1->isEnabled() ? "on" : "off"};
+        d->re1->setValue(toSave);
+        (save ? d->SpeedButton1 : d->SpeedButton2)->click();
+        return d->result();
+    });
+    add("收入", 200, QDate(2026, 3, 2));
+    TForm1 w;
+    w.ToolButton4->click();
+    w.td1->setDate(QDate(2020, 1, 1));
+    w.SpeedButton5->click();
+    QCOMPARE(yearMonth, (QStringList{"2026", "03", "off"}));
+    QCOMPARE(w.pp1->percent(), 80);
+    toSave = 400;
+    w.SpeedButton5->click();
+    save = false;
+    toSave = 1;
+    w.SpeedButton5->click();
+    QCOMPARE(offered, (QList<double>{100, 250, 400}));
+    QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "修改成功"}));
+    QCOMPARE(w.pp1->percent(), 50);
+    QCOMPARE(w.td1->date(), QDate(2026, 3, 1));
+    QCOMPARE(w.td2->date(), QDate(2026, 3, 16));
+    {
+        DbSession db(*m_dm);
+        QCOMPARE(db->select("SELECT * FROM mymb").size(), 1);
+    }
+    // A new month starts without a target.
+    Clock::set(QDate(2026, 4, 1));
+    w.ToolButton4->click();
+    QCOMPARE(w.pp1->percent(), 0);
+}
+
+void TestLedger::chart_twelveMonths_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("January") << QDate(2016, 1, 20) << "2015.2" << "2016.1";
+    QTest::newRow("March") << QDate(2016, 3, 31) << "2015.4" << "2016.3";
+    QTest::newRow("December") << QDate(2015, 12, 1) << "2015.1" << "2015.12";
+    QTest::newRow("29 February") << QDate(2024, 2, 29) << "2023.3" << "2024.2";
+}
+
+void TestLedger::chart_twelveMonths()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    Clock::set(today);
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(w.Series1->barSets().size(), 1);
+    QBarSet* set = w.Series1->barSets().first();
+    QCOMPARE(set->label(), QString("你好吗"));
+    QCOMPARE(set->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(set->at(i), 0.0);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(w.Series1->attachedAxes().first());
+    QCOMPARE(axis->categories().size(), 12);
+    QCOMPARE(axis->categories().first(), first);
+    QCOMPARE(axis->categories().last(), last);
+    QCOMPARE(w.Chart1->chart()->title(), QString("近期收益统计图"));
+    QVERIFY(w.Chart1->chart()->legend()->isVisible());
+    QVERIFY(w.Series1->isLabelsVisible());
+}
+
+void TestLedger::chart_sumsWholeMonthsInclusive()
+{
+    Clock::set(QDate(2024, 3, 10));
+    add("a", 1.5, QDate(2024, 2, 29));   // last day of a leap February
+    add("b", 2, QDate(2024, 3, 1));      // first day of March
+    add("c", 4, QDate(2024, 3, 31));     // later this month: in the chart, not in the listing
+    add("d", 8, QDate(2023, 3, 31));     // thirteen months back: outside
+    add("e", 16, QDate(2023, 4, 1));     // the oldest bar
+    add("f", 0.25, QDate(2023, 2, 28));  // outside
+    TForm1 w;
+    w.ToolButton4->click();
+    QBarSet* set = w.Series1->barSets().first();
+    QCOMPARE(set->at(0), 16.0);
+    QCOMPARE(set->at(10), 1.5);
+    QCOMPARE(set->at(11), 6.0);
+    QCOMPARE(w.fg1->cell(3, w.fg1->rowCountAll() - 1), QString("2"));
+
+    // Not refreshed by an add until the page is brought up again.
+    add("g", 100, QDate(2024, 3, 2));
+    w.listcount();
+    QCOMPARE(w.Series1->barSets().first()->at(11), 6.0);
+    w.ToolButton4->click();
+    QCOMPARE(w.Series1->barSets().first()->at(11), 106.0);
+}
+
+QTEST_MAIN(TestLedger)
+#include "tst_ledger.moc"
