@@ -1,4 +1,5 @@
 // The main window: its frame, its start-up steps and its navigation.
+#include "store/Inimdb.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/WebPane.h"
@@ -244,6 +245,8 @@ void TestUnit1::hint_goesToPanelOne()
 
 void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
 {
+    MsgRecorder boxes;
+    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     struct Case
@@ -266,6 +269,7 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
     QCOMPARE(w.pc1->currentIndex(), 5);
     w.ToolButton6->click();
     QCOMPARE(w.pc1->currentIndex(), 1);
+    QVERIFY(boxes.seen.isEmpty());
 }
 
 void TestUnit1::regionalDateCheck_data()

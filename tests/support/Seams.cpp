@@ -3,6 +3,31 @@
 #include "ui/common/Modal.h"
 #include "util/mylib.h"
 
+#include <QtTest>
+
+namespace {
+// Outside a MsgRecorder or a ModalScript, a box or a modal dialog would wait for a person: fail
+// the test and answer at once instead.
+QMessageBox::StandardButton unexpectedBox(const MsgBox::Request& r)
+{
+    QTest::qFail(qPrintable("unexpected message box: " + r.caption + ": " + r.text), __FILE__, __LINE__);
+    return QMessageBox::Ok;
+}
+
+int unexpectedDialog(QDialog* d)
+{
+    QTest::qFail(qPrintable("unexpected modal dialog: " + d->objectName()), __FILE__, __LINE__);
+    return QDialog::Rejected;
+}
+
+void installFailFastSeams()
+{
+    MsgBox::setHandler(unexpectedBox);
+    Modal::setHandler(unexpectedDialog);
+}
+Q_CONSTRUCTOR_FUNCTION(installFailFastSeams)
+} // namespace
+
 MsgRecorder::MsgRecorder()
 {
     MsgBox::setHandler([this](const MsgBox::Request& r) {
@@ -15,7 +40,7 @@ MsgRecorder::MsgRecorder()
 
 MsgRecorder::~MsgRecorder()
 {
-    MsgBox::setHandler({});
+    MsgBox::setHandler(unexpectedBox);
 }
 
 QStringList MsgRecorder::texts() const
@@ -36,7 +61,7 @@ ModalScript::ModalScript(std::function<int(QDialog*)> script)
 
 ModalScript::~ModalScript()
 {
-    Modal::setHandler({});
+    Modal::setHandler(unexpectedDialog);
 }
 
 TempProgramFolder::TempProgramFolder()
