@@ -403,6 +403,11 @@ QWidget* TForm1::buildIncomePage()
     m_chartMonths = new QBarCategoryAxis(Chart1->chart());
     m_chartValues = new QValueAxis(Chart1->chart());
     m_chartValues->setLabelFormat(QStringLiteral("%.0f"));
+    QFont axisFont = m_chartMonths->labelsFont();
+    axisFont.setPixelSize(10);
+    m_chartMonths->setLabelsFont(axisFont);
+    m_chartMonths->setLabelsAngle(-45);
+    m_chartMonths->setTruncateLabels(false);
     Chart1->chart()->addAxis(m_chartMonths, Qt::AlignBottom);
     Chart1->chart()->addAxis(m_chartValues, Qt::AlignLeft);
     Series1->attachAxis(m_chartMonths);
@@ -768,7 +773,9 @@ void TForm1::mysetpic()
     QChart* chart = Chart1->chart();
     Series1->clear();
     auto* set = new QBarSet(QStringLiteral("你好吗"));
+    set->setLabelColor(Qt::black);
     Series1->setLabelsVisible(true);
+    Series1->setLabelsFormat(QStringLiteral("@value"));
     Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->legend()->setVisible(true);
     chart->setTitle(QStringLiteral("近期收益统计图"));
