@@ -10,7 +10,7 @@ void show(const std::exception& e)
     if (const auto* store = dynamic_cast<const StoreError*>(&e))
         MsgBox::error(store->message());
     else
-        MsgBox::error(QString::fromLocal8Bit(e.what()));
+        MsgBox::error(QString::fromUtf8(e.what()));
 }
 
 bool guard(const std::function<void()>& work)

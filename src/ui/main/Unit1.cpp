@@ -5,6 +5,8 @@
 #include "accounts/Categories.h"
 #include "accounts/Unit2.h"
 #include "accounts/mysetlb.h"
+#include "investments/Investments.h"
+#include "investments/Unit10.h"
 #include "ledger/Ledger.h"
 #include "ledger/TargetBar.h"
 #include "ledger/Targets.h"
@@ -19,7 +21,10 @@
 #include "ui/common/StrGrid.h"
 #include "ui/common/WebPane.h"
 #include "ui/dialogs/inimdb.h"
+#include "ui/common/FileChooser.h"
+#include "util/Calculator.h"
 #include "util/Clock.h"
+#include "util/XlsWriter.h"
 #include "util/Dates.h"
 #include "util/Money.h"
 #include "util/RegionalSettings.h"
@@ -422,6 +427,8 @@ QWidget* TForm1::buildIncomePage()
     ErrorReport::connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
     ErrorReport::connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
     ErrorReport::connect(fg1, &QTableWidget::cellDoubleClicked, this, &TForm1::fg1DblClick);
+    ErrorReport::connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
+    ErrorReport::connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
     return page;
 }
 
@@ -445,6 +452,13 @@ QWidget* TForm1::buildInvestmentsPage()
                 QStringLiteral("投入金额"), QStringLiteral("到期收益"), QStringLiteral("备注"), QStringLiteral("ID号")},
                {64, 99, 118, 96, 71, 67, 147, 64});
     row->addWidget(ng1, 1);
+
+    ErrorReport::connect(SpeedButton12, &QToolButton::clicked, this, &TForm1::SpeedButton12Click);
+    ErrorReport::connect(SpeedButton13, &QToolButton::clicked, this, &TForm1::SpeedButton13Click);
+    ErrorReport::connect(SpeedButton14, &QToolButton::clicked, this, &TForm1::SpeedButton14Click);
+    ErrorReport::connect(ng1, &QTableWidget::cellDoubleClicked, this, &TForm1::ng1DblClick);
+    ErrorReport::connect(SpeedButton15, &QToolButton::clicked, this, &TForm1::SpeedButton15Click);
+    ErrorReport::connect(SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
     return page;
 }
 
@@ -686,12 +700,7 @@ void TForm1::sb1Click()
 
 void TForm1::showSumInfo()
 {
-    double sum = 0;
-    const int last = fg1->rowCountAll() - 1;
-    for (int r = 1; r < last; ++r)
-        sum += Money::cellValue(fg1->cell(3, r));
-    fg1->setCell(3, last, Money::totalText(sum));
-    fg1->setCellColor(3, last, Qt::red);
+    writeTotal(fg1, 3, Qt::red);
 }
 
 double TForm1::getmb()
@@ -794,7 +803,152 @@ void TForm1::mysetpic()
 
 void TForm1::ToolButton1Click()
 {
+    initng();
+}
+
+void TForm1::initng()
+{
+    ng1->clearData();
+    ng1->setRowCountAll(2);
+    ng1->setColHidden(7, true);
+    ng1->setColWidth(0, 50);
     pc1->setCurrentIndex(5);
+    listcount2();
+}
+
+void TForm1::listcount2()
+{
+    ng1->clearData();
+    const QList<Investment> all = Investments::all(*dm);
+    ng1->setRowCountAll(int(all.size()) + 2);
+    for (int i = 0; i < all.size(); ++i) {
+        const Investment& v = all[i];
+        const QStringList cells = {Dates::toText(v.fda), v.name, Dates::toText(v.fda2), Money::toText(v.fin),
+                                   Money::toText(v.fout), v.dem, QString::number(v.id)};
+        for (int c = 0; c < cells.size(); ++c)
+            ng1->setCell(c + 1, i + 1, cells[c]);
+    }
+    const int last = ng1->rowCountAll() - 1;
+    for (int r = 1; r <= last; ++r)
+        ng1->setCell(0, r, QString::number(r));
+    ng1->setCell(0, last, QStringLiteral("汇总"));
+    ng1->setColHidden(7, true);
+    showSumInfo2();
+    showSumInfo3();
+}
+
+void TForm1::writeTotal(StrGrid* grid, int col, const QColor& colour)
+{
+    double sum = 0;
+    const int last = grid->rowCountAll() - 1;
+    for (int r = 1; r < last; ++r)
+        sum += Money::cellValue(grid->cell(col, r));
+    grid->setCell(col, last, Money::totalText(sum));
+    grid->setCellColor(col, last, colour);
+}
+
+void TForm1::showSumInfo2()
+{
+    writeTotal(ng1, 4, Qt::red);
+}
+
+void TForm1::showSumInfo3()
+{
+    writeTotal(ng1, 5, Qt::green);
+}
+
+void TForm1::SpeedButton12Click()
+{
+    {
+        TForm10 editor(this);
+        editor.whatdo = 1;
+        editor.sb1->setText(QStringLiteral("确定增加"));
+        editor.setini();
+        Modal::exec(&editor);
+    }
+    listcount2();
+}
+
+void TForm1::ng1DblClick()
+{
+    const QString id = ng1->currentCell(7);
+    if (Tmylib::trim(id).isEmpty()) {
+        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+        return;
+    }
+    {
+        TForm10 editor(this);
+        editor.pubid = id;
+        editor.whatdo = 2;
+        editor.sb1->setText(QStringLiteral("确定修改"));
+        editor.setini();
+        editor.readini(id);
+        Modal::exec(&editor);
+    }
+    listcount2();
+}
+
+void TForm1::SpeedButton14Click()
+{
+    ng1DblClick();
+}
+
+void TForm1::SpeedButton13Click()
+{
+    bool ok = false;
+    const qint64 id = Tmylib::trim(ng1->currentCell(7)).toLongLong(&ok);
+    if (!ok) {
+        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
+        return;
+    }
+    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    Investments::remove(*dm, id);
+    listcount2();
+    MsgBox::notice(QStringLiteral("删除完毕"));
+}
+
+void TForm1::exportGrid(StrGrid* grid, const QList<int>& amountColumns)
+{
+    const QString path = FileChooser::saveFile(this, QStringLiteral("请输入要保存的文件名"), QStringLiteral("*.xls"),
+                                               QStringLiteral("xls"));
+    if (path.isEmpty())
+        return;
+    QList<QList<XlsCell>> rows;
+    QList<int> widths;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (!grid->colHidden(c))
+            widths << grid->columnWidth(c);
+    for (int r = 0; r < grid->rowCountAll(); ++r) {
+        QList<XlsCell> row;
+        for (int c = 0; c < grid->colCount(); ++c) {
+            if (grid->colHidden(c))
+                continue;
+            row << XlsCell{grid->cell(c, r), r > 0 && amountColumns.contains(c)};
+        }
+        rows << row;
+    }
+    XlsWriter::write(path, rows, widths);
+}
+
+void TForm1::SpeedButton7Click()
+{
+    exportGrid(fg1, {3});
+}
+
+void TForm1::SpeedButton15Click()
+{
+    exportGrid(ng1, {4, 5});
+}
+
+void TForm1::SpeedButton8Click()
+{
+    Calculator::start();
+}
+
+void TForm1::SpeedButton16Click()
+{
+    Calculator::start();
 }
 
 bool TForm1::event(QEvent* e)

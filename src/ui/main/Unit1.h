@@ -165,6 +165,26 @@ public:
     // Fills the chart with the income of the last twelve months.
     void mysetpic();
 
+    // Investments page
+    // Shows the investments page and lists the investments.
+    void initng();
+    // Lists the investments with their totals.
+    void listcount2();
+    // Writes the total of the invested amounts into the total row.
+    void showSumInfo2();
+    // Writes the total of the returns due into the total row.
+    void showSumInfo3();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void ng1DblClick();
+
+    // Export and calculator
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+
     // Commands
     void mywelcome();
     void ToolButton11Click();
@@ -186,6 +206,10 @@ private:
     void showEntries(const QList<Entry>& entries);
     // Sets td1 to the first of the month and td2 to tomorrow.
     void resetQueryDates();
+    // Sums a column of a grid's data rows into its total row, on a coloured background.
+    static void writeTotal(StrGrid* grid, int col, const QColor& colour);
+    // Writes a grid, as shown, to an .xls file the user chooses; amount columns as numbers.
+    void exportGrid(StrGrid* grid, const QList<int>& amountColumns);
 
     QBarCategoryAxis* m_chartMonths = nullptr;
     QValueAxis* m_chartValues = nullptr;

@@ -1,0 +1,156 @@
+// The investment editor.
+#include "investments/Unit10.h"
+
+#include "investments/Investments.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/MsgBox.h"
+#include "ui/common/NumericEdit.h"
+#include "util/Clock.h"
+#include "util/Money.h"
+#include "util/mylib.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QDateEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+} // namespace
+
+TForm10::TForm10(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TForm10"));
+    setWindowTitle(QStringLiteral("投资收益"));
+    setFixedSize(428, 245);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(Investments::kMaxName);
+    Edit1->setPlaceholderText(QStringLiteral("最多%1个字").arg(Investments::kMaxName));
+    re1 = new NumericEdit(this);
+    re1->setObjectName(QStringLiteral("re1"));
+    re2 = new NumericEdit(this);
+    re2->setObjectName(QStringLiteral("re2"));
+    rd = dateEdit(this, "rd");
+    rd2 = dateEdit(this, "rd2");
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    sb1 = new QToolButton(this);
+    sb1->setObjectName(QStringLiteral("sb1"));
+    sb1->setText(QStringLiteral("保存"));
+    sb1->setMinimumSize(90, 26);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("关闭"));
+    SpeedButton2->setMinimumSize(90, 26);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("项目名称："), Edit1);
+    auto* amounts = new QHBoxLayout;
+    amounts->addWidget(re1);
+    amounts->addWidget(new QLabel(QStringLiteral("到期收益："), this));
+    amounts->addWidget(re2);
+    form->addRow(QStringLiteral("投入金额："), amounts);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(rd);
+    dates->addWidget(new QLabel(QStringLiteral("到期日期："), this));
+    dates->addWidget(rd2);
+    form->addRow(QStringLiteral("投资日期"), dates);
+    form->addRow(QStringLiteral("备注："), Memo1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(sb1);
+    buttons->addWidget(SpeedButton2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form, 1);
+    layout->addLayout(buttons);
+
+    ErrorReport::connect(sb1, &QToolButton::clicked, this, &TForm10::sb1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm10::SpeedButton2Click);
+}
+
+void TForm10::setini()
+{
+    Edit1->clear();
+    Memo1->clear();
+    re1->setValue(0);
+    re2->setValue(0);
+    rd->setDate(Clock::today());
+    rd2->setDate(Clock::today().addDays(30));
+}
+
+void TForm10::readini(const QString& id)
+{
+    bool ok = false;
+    const qint64 key = Tmylib::trim(id).toLongLong(&ok);
+    const std::optional<Investment> i = ok ? Investments::find(*dm, key) : std::nullopt;
+    if (!i)
+        return;
+    Edit1->setText(i->name);
+    re1->setValue(Money::toDouble(i->fin));
+    re2->setValue(Money::toDouble(i->fout));
+    if (i->fda2.isValid())
+        rd2->setDate(i->fda2);
+    if (i->fda.isValid())
+        rd->setDate(i->fda);
+    Memo1->setPlainText(i->dem);
+}
+
+void TForm10::sb1Click()
+{
+    const QString name = Tmylib::trim(Edit1->text());
+    if (name.isEmpty()) {
+        MsgBox::notice(QStringLiteral("请输入一下投资项目的名称"));
+        return;
+    }
+    if (re1->value() < 0) {
+        MsgBox::notice(QStringLiteral("收入不能输入负的哦"));
+        return;
+    }
+    const std::optional<qint64> fin = Money::fromDouble(re1->value());
+    const std::optional<qint64> fout = Money::fromDouble(re2->value());
+    if (!re1->isValid() || !re2->isValid() || !fin || !fout) {
+        MsgBox::notice(QStringLiteral("请输入正确的金额"));
+        return;
+    }
+    if (Tmylib::trim(rd->text()).isEmpty() || !rd->date().isValid()) {
+        MsgBox::notice(QStringLiteral("请选择投资日期"));
+        return;
+    }
+    Investment i{0, name, *fin, *fout, rd->date(), rd2->date(), Memo1->toPlainText()};
+    if (whatdo == 1) {
+        Investments::add(*dm, i);
+        MsgBox::notice(QStringLiteral("添加成功"));
+        accept();
+        return;
+    }
+    bool ok = false;
+    i.id = Tmylib::trim(pubid).toLongLong(&ok);
+    if (!ok || !Investments::update(*dm, i)) {
+        MsgBox::notice(QStringLiteral("未找到相应的记录"));
+        return;
+    }
+    MsgBox::notice(QStringLiteral("修改成功"));
+    accept();
+}
+
+void TForm10::SpeedButton2Click()
+{
+    reject();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Writes a table to an Excel 97-2003 workbook (.xls: BIFF8 records in a compound document) with
+// one worksheet. Texts are written as Unicode text cells; cells marked as numbers as number cells.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class XlsError : public std::runtime_error
+{
+public:
+    explicit XlsError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct XlsCell
+{
+    QString text;
+    bool number = false; // write as a number (text must then be a plain decimal number)
+};
+
+namespace XlsWriter {
+
+// Rows a worksheet can hold.
+inline constexpr int kMaxRows = 65536;
+// Characters of one text cell (longer texts are cut there).
+inline constexpr int kMaxText = 4000;
+
+// The workbook's bytes for rows (row 0 first) on a sheet named sheetName; widths are column
+// widths in pixels (may be empty). Raises XlsError when the table does not fit a worksheet.
+QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName);
+
+// Writes the workbook to path, replacing a file there. The file appears whole or not at all;
+// raises XlsError with the system's reason when it cannot be written.
+void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths,
+           const QString& sheetName = QStringLiteral("Sheet1"));
+
+} // namespace XlsWriter

@@ -1,0 +1,279 @@
+// Export of the income and investment grids to .xls files, read back with an independent reader
+// (Debian's python3-xlrd), and the calculator buttons.
+#include "investments/Investments.h"
+#include "ledger/Ledger.h"
+#include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/FileChooser.h"
+#include "ui/common/StrGrid.h"
+#include "ui/main/Unit1.h"
+#include "util/Clock.h"
+#include "util/Money.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Reads every cell of the first sheet: [[{"t": type, "v": value}, ...], ...]; xlrd's types are
+// 0 empty, 1 text, 2 number.
+QJsonArray readBack(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", R"(
+import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+print(json.dumps([[{"t": sheet.cell_type(r, c), "v": sheet.cell_value(r, c)} for c in range(sheet.ncols)]
+                  for r in range(sheet.nrows)]))
+)", path});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+class Chooser
+{
+public:
+    explicit Chooser(QString answer)
+    {
+        FileChooser::setHandler([this, answer](const FileChooser::Request& r) {
+            asked << r;
+            return answer;
+        });
+    }
+    ~Chooser() { FileChooser::setHandler({}); }
+    QList<FileChooser::Request> asked;
+};
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void incomeGrid_rightAfterPageUp();
+    void incomeGrid_emptyMonth();
+    void investmentGrid_withNegativeAndChinese();
+    void nameWithoutExtension_getsXls_existingFileReplaced();
+    void cancel_writesAndShowsNothing();
+    void writeFailure_reachesErrorReportAndLeavesNothing();
+    void tenThousandRows();
+    void calculator_startsFirstFoundOrNothing();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    Tdm* m_dm = nullptr;
+    MsgRecorder* m_boxes = nullptr;
+    QTemporaryDir* m_out = nullptr;
+    void compare(StrGrid* grid, const QString& path, const QList<int>& amountColumns, int expectedColumns);
+};
+
+void TestExport::init()
+{
+    m_folder = new TempProgramFolder;
+    m_dm = new Tdm;
+    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_boxes = new MsgRecorder;
+    m_out = new QTemporaryDir;
+    Clock::set(QDate(2026, 12, 13));
+}
+
+void TestExport::cleanup()
+{
+    Clock::reset();
+    delete m_out;
+    delete m_boxes;
+    delete m_dm;
+    delete m_folder;
+}
+
+void TestExport::compare(StrGrid* grid, const QString& path, const QList<int>& amountColumns, int expectedColumns)
+{
+    const QJsonArray sheet = readBack(path);
+    QCOMPARE(sheet.size(), grid->rowCountAll());
+    for (int r = 0; r < grid->rowCountAll(); ++r) {
+        const QJsonArray row = sheet[r].toArray();
+        int x = 0;
+        for (int c = 0; c < grid->colCount(); ++c) {
+            if (grid->colHidden(c))
+                continue;
+            const QString text = grid->cell(c, r);
+            const QJsonObject cell = row.size() > x ? row[x].toObject() : QJsonObject{{"t", 0}, {"v", ""}};
+            ++x;
+            if (text.isEmpty()) {
+                QCOMPARE(cell["t"].toInt(), 0);
+            } else if (r > 0 && amountColumns.contains(c)) {
+                QCOMPARE(cell["t"].toInt(), 2);
+                QCOMPARE(cell["v"].toDouble(), Money::cellValue(text));
+            } else {
+                QCOMPARE(cell["t"].toInt(), 1);
+                QCOMPARE(cell["v"].toString(), text);
+            }
+        }
+        QCOMPARE(x, expectedColumns);
+        QVERIFY(row.size() <= expectedColumns);
+    }
+}
+
+void TestExport::incomeGrid_rightAfterPageUp()
+{
+    Ledger::add(*m_dm, {0, "威客任务", 3500000, QDate(2026, 12, 1), "海报 \"设计\"'稿"});
+    Ledger::add(*m_dm, {0, "问卷", 1000, QDate(2026, 12, 2), ""});
+    Ledger::add(*m_dm, {0, "下月", 5, QDate(2027, 1, 2), ""});
+    const QString path = m_out->path() + "/收入.xls";
+    Chooser chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton7->click();
+    QCOMPARE(chooser.asked.size(), 1);
+    QCOMPARE(chooser.asked[0].title, QString("请输入要保存的文件名"));
+    QCOMPARE(chooser.asked[0].filter, QString("*.xls"));
+    QCOMPARE(chooser.asked[0].defaultSuffix, QString("xls"));
+    QVERIFY(m_boxes->seen.isEmpty());
+    compare(w.fg1, path, {3}, 5);
+    const QJsonArray sheet = readBack(path);
+    QCOMPARE(sheet[0].toArray()[4].toObject()["v"].toString(), QString("备注"));
+    QCOMPARE(sheet[3].toArray()[0].toObject()["v"].toString(), QString("汇总"));
+    QCOMPARE(sheet[3].toArray()[3].toObject()["v"].toDouble(), 350.1);
+}
+
+void TestExport::incomeGrid_emptyMonth()
+{
+    const QString path = m_out->path() + "/empty.xls";
+    Chooser chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton7->click();
+    const QJsonArray sheet = readBack(path);
+    QCOMPARE(sheet.size(), 2);
+    QCOMPARE(sheet[1].toArray()[0].toObject()["v"].toString(), QString("汇总"));
+    QCOMPARE(sheet[1].toArray()[3].toObject()["v"].toDouble(), 0.0);
+    compare(w.fg1, path, {3}, 5);
+}
+
+void TestExport::investmentGrid_withNegativeAndChinese()
+{
+    Investments::add(*m_dm, {0, "余额宝", 10000000, 10100000, QDate(2026, 11, 1), QDate(2027, 1, 1), "稳健"});
+    Investments::add(*m_dm, {0, "P2P 项目", 2345000, -202500, QDate(2026, 11, 5), QDate(), ""});
+    const QString path = m_out->path() + "/投资.xls";
+    Chooser chooser(path);
+    TForm1 w;
+    w.ToolButton1->click();
+    w.SpeedButton15->click();
+    compare(w.ng1, path, {4, 5}, 7);
+    const QJsonArray sheet = readBack(path);
+    QCOMPARE(sheet[3].toArray()[5].toObject()["v"].toDouble(), 989.75);
+}
+
+void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()
+{
+    const QString base = m_out->path() + "/本月收入";
+    QFile old(base + ".xls");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+    old.close();
+    FileChooser::setHandler([&](const FileChooser::Request&) { return base; });
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton7->click();
+    FileChooser::setHandler({});
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(QFileInfo(base + ".xls").size() < 100000);
+    compare(w.fg1, base + ".xls", {3}, 5);
+}
+
+void TestExport::cancel_writesAndShowsNothing()
+{
+    Chooser chooser{QString()};
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton7->click();
+    w.ToolButton1->click();
+    w.SpeedButton15->click();
+    QCOMPARE(chooser.asked.size(), 2);
+    QVERIFY(m_boxes->seen.isEmpty());
+    QVERIFY(QDir(m_out->path()).isEmpty());
+}
+
+void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
+{
+    TForm1 w;
+    w.ToolButton4->click();
+    for (const QString& path : {m_out->path() + "/no/such/folder/a.xls", m_out->path() + "/taken.xls"}) {
+        QDir(m_out->path()).mkdir("taken.xls"); // a folder in the way of the file
+        Chooser chooser(path);
+        m_boxes->seen.clear();
+        w.SpeedButton7->click();
+        QCOMPARE(m_boxes->seen.size(), 1);
+        QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(m_boxes->seen[0].text.contains("无法写入文件"), qPrintable(m_boxes->seen[0].text));
+    }
+    // Nothing half-written: only the folder that was in the way is there.
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"taken.xls"});
+    QVERIFY(QFileInfo(m_out->path() + "/taken.xls").isDir());
+}
+
+void TestExport::tenThousandRows()
+{
+    {
+        DbSession db(*m_dm);
+        db->transaction([&] {
+            for (int i = 0; i < 10000; ++i)
+                db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
+                           {QString("来源%1").arg(i % 7), qint64(i) * 1234 + 1, QString("2026-12-%1").arg(1 + i % 13, 2, 10, QChar('0')),
+                            i % 3 ? QString() : QString("第%1笔").arg(i)});
+        });
+    }
+    const QString path = m_out->path() + "/big.xls";
+    Chooser chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(w.fg1->rowCountAll(), 10002);
+    w.SpeedButton7->click();
+    QVERIFY(m_boxes->seen.isEmpty());
+    compare(w.fg1, path, {3}, 5);
+}
+
+void TestExport::calculator_startsFirstFoundOrNothing()
+{
+    QTemporaryDir bin;
+    const QString marker = bin.path() + "/started";
+    QFile script(bin.path() + "/galculator");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(marker).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+
+    qputenv("PATH", bin.path().toLocal8Bit());
+    TForm1 w;
+    w.ToolButton4->click();
+    w.SpeedButton8->click();
+    QTRY_VERIFY(QFileInfo::exists(marker));
+    QFile::remove(marker);
+    w.ToolButton1->click();
+    w.SpeedButton16->click();
+    QTRY_VERIFY(QFileInfo::exists(marker));
+    QFile::remove(marker);
+
+    QFile::remove(bin.path() + "/galculator");
+    w.SpeedButton16->click();
+    w.SpeedButton8->click();
+    qputenv("PATH", oldPath);
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(m_boxes->seen.isEmpty());
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"

@@ -1,0 +1,246 @@
+// The investments page and its editor, driven through their buttons on a real database file.
+#include "investments/Investments.h"
+#include "investments/Unit10.h"
+#include "store/Inimdb.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/NumericEdit.h"
+#include "ui/common/StrGrid.h"
+#include "ui/main/Unit1.h"
+#include "util/Clock.h"
+#include "util/Money.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestInvestments : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void emptyTable_onlyTotalRow();
+    void add_startingValuesAndTotals();
+    void save_refusalsInOrder();
+    void negativeReturn_lowersGreenTotal();
+    void totalRow_cannotBeEditedOrDeleted();
+    void edit_loadsAndChangesAllSixFields();
+    void edit_recordDeletedMeanwhile();
+    void delete_recomputesTotals();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    Tdm* m_dm = nullptr;
+    MsgRecorder* m_boxes = nullptr;
+    qint64 add(const QString& name, double fin, double fout, const QDate& fda = QDate(2026, 5, 1));
+    static QStringList column(StrGrid* g, int col);
+};
+
+void TestInvestments::init()
+{
+    m_folder = new TempProgramFolder;
+    m_dm = new Tdm;
+    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_boxes = new MsgRecorder;
+    Clock::set(QDate(2026, 5, 20));
+}
+
+void TestInvestments::cleanup()
+{
+    Clock::reset();
+    delete m_boxes;
+    delete m_dm;
+    delete m_folder;
+}
+
+qint64 TestInvestments::add(const QString& name, double fin, double fout, const QDate& fda)
+{
+    return Investments::add(*m_dm, {0, name, *Money::fromDouble(fin), *Money::fromDouble(fout), fda, fda.addDays(60), "备注"});
+}
+
+QStringList TestInvestments::column(StrGrid* g, int col)
+{
+    QStringList out;
+    for (int r = 1; r < g->rowCountAll(); ++r)
+        out << g->cell(col, r);
+    return out;
+}
+
+void TestInvestments::emptyTable_onlyTotalRow()
+{
+    TForm1 w;
+    w.ToolButton1->click();
+    QCOMPARE(w.pc1->currentIndex(), 5);
+    QCOMPARE(w.ng1->rowCountAll(), 2);
+    QCOMPARE(w.ng1->cell(0, 1), QString("汇总"));
+    QCOMPARE(w.ng1->cell(4, 1), QString("0"));
+    QCOMPARE(w.ng1->cell(5, 1), QString("0"));
+    QCOMPARE(w.ng1->cellColor(4, 1), QColor(Qt::red));
+    QCOMPARE(w.ng1->cellColor(5, 1), QColor(Qt::green));
+    QVERIFY(w.ng1->colHidden(7));
+    QCOMPARE(w.ng1->columnWidth(0), 50);
+    const QStringList headers = {"序号", "投资日期", "项目名称", "到期日期", "投入金额", "到期收益", "备注", "ID号"};
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(w.ng1->cell(c, 0), headers[c]);
+}
+
+void TestInvestments::add_startingValuesAndTotals()
+{
+    QStringList start;
+    double amount = 1000;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm10*>(dialog);
+        start = {e->windowTitle(), e->sb1->text(), e->rd->date().toString(Qt::ISODate), e->rd2->date().toString(Qt::ISODate),
+                 QString::number(e->re1->value()), QString::number(e->re2->value()), e->Edit1->text()};
+        e->Edit1->setText("  余额宝 ");
+        e->re1->setValue(amount);
+        e->re2->setValue(amount + 10);
+        e->Memo1->setPlainText(" 稳健 ");
+        e->sb1->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton1->click();
+    w.SpeedButton12->click();
+    amount = 234.5;
+    w.SpeedButton12->click();
+    QCOMPARE(start, (QStringList{"投资收益", "确定增加", "2026-05-20", "2026-06-19", "0", "0", ""}));
+    QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
+    QCOMPARE(column(w.ng1, 0), (QStringList{"1", "2", "汇总"}));
+    QCOMPARE(column(w.ng1, 1), (QStringList{"2026-05-20", "2026-05-20", ""}));
+    QCOMPARE(column(w.ng1, 2), (QStringList{"余额宝", "余额宝", ""}));
+    QCOMPARE(column(w.ng1, 3), (QStringList{"2026-06-19", "2026-06-19", ""}));
+    QCOMPARE(column(w.ng1, 4), (QStringList{"1000", "234.5", "1234.5"}));
+    QCOMPARE(column(w.ng1, 5), (QStringList{"1010", "244.5", "1254.5"}));
+    QCOMPARE(column(w.ng1, 6), (QStringList{"稳健", "稳健", ""}));
+    QCOMPARE(w.ng1->cell(7, 3), QString());
+}
+
+void TestInvestments::save_refusalsInOrder()
+{
+    TForm10 e;
+    e.whatdo = 1;
+    e.setini();
+    e.sb1->click();
+    e.Edit1->setText(QString(40, QChar(0x9879)));
+    QCOMPARE(e.Edit1->text().size(), 30); // the name is held to what the store keeps
+    e.re1->setValue(-0.01);
+    e.sb1->click();
+    QCOMPARE(m_boxes->texts(), (QStringList{"请输入一下投资项目的名称", "收入不能输入负的哦"}));
+    QVERIFY(Investments::all(*m_dm).isEmpty());
+    QCOMPARE(e.result(), int(QDialog::Rejected));
+    e.re1->setValue(0);
+    e.sb1->click();
+    QCOMPARE(m_boxes->texts().last(), QString("添加成功"));
+    QCOMPARE(Investments::all(*m_dm).first().name, QString(30, QChar(0x9879)));
+}
+
+void TestInvestments::negativeReturn_lowersGreenTotal()
+{
+    add("甲", 100, 150);
+    ModalScript modal([](QDialog* dialog) {
+        auto* e = qobject_cast<TForm10*>(dialog);
+        e->Edit1->setText("亏损项目");
+        e->re1->setValue(50);
+        e->re2->setValue(-20.25);
+        e->sb1->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton1->click();
+    w.SpeedButton12->click();
+    QCOMPARE(column(w.ng1, 5), (QStringList{"150", "-20.25", "129.75"}));
+    QCOMPARE(column(w.ng1, 4).last(), QString("150"));
+}
+
+void TestInvestments::totalRow_cannotBeEditedOrDeleted()
+{
+    add("甲", 1, 2);
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.ToolButton1->click();
+    w.ng1->selectDataRow(2);
+    emit w.ng1->cellDoubleClicked(1, 0);
+    w.SpeedButton14->click();
+    w.SpeedButton13->click();
+    QCOMPARE(m_boxes->texts(), (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦"}));
+    QVERIFY(modal.shown.isEmpty());
+}
+
+void TestInvestments::edit_loadsAndChangesAllSixFields()
+{
+    const qint64 id = add("原项目", 300, 330, QDate(2026, 4, 2));
+    QStringList loaded;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm10*>(dialog);
+        loaded = {e->Edit1->text(), QString::number(e->re1->value()), QString::number(e->re2->value()),
+                  e->rd->date().toString(Qt::ISODate), e->rd2->date().toString(Qt::ISODate), e->Memo1->toPlainText(),
+                  e->sb1->text(), e->pubid};
+        e->Edit1->setText("新项目");
+        e->re1->setValue(301.5);
+        e->re2->setValue(0);
+        e->rd->setDate(QDate(2026, 4, 3));
+        e->rd2->setDate(QDate(2026, 7, 3));
+        e->Memo1->setPlainText("改过");
+        e->sb1->click();
+        return e->result();
+    });
+    TForm1 w;
+    w.ToolButton1->click();
+    w.ng1->selectDataRow(1);
+    w.SpeedButton14->click();
+    QCOMPARE(loaded, (QStringList{"原项目", "300", "330", "2026-04-02", "2026-06-01", "备注", "确定修改", QString::number(id)}));
+    QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
+    const QStringList row = {"1", "2026-04-03", "新项目", "2026-07-03", "301.5", "0", "改过", QString::number(id)};
+    for (int c = 0; c < row.size(); ++c)
+        QCOMPARE(w.ng1->cell(c, 1), row[c]);
+}
+
+void TestInvestments::edit_recordDeletedMeanwhile()
+{
+    const qint64 id = add("将被删", 5, 6);
+    bool starting = false;
+    int result = -2;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* e = qobject_cast<TForm10*>(dialog);
+        starting = e->Edit1->text().isEmpty() && e->re1->value() == 0 && e->rd->date() == QDate(2026, 5, 20);
+        e->Edit1->setText("x");
+        e->sb1->click();
+        result = e->result();
+        return result;
+    });
+    TForm1 w;
+    w.ToolButton1->click();
+    Investments::remove(*m_dm, id);
+    w.ng1->selectDataRow(1);
+    emit w.ng1->cellDoubleClicked(2, 1);
+    QVERIFY(starting);
+    QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(Investments::all(*m_dm).isEmpty());
+}
+
+void TestInvestments::delete_recomputesTotals()
+{
+    add("甲", 1000, 1100);
+    add("乙", 234.5, 250);
+    TForm1 w;
+    w.ToolButton1->click();
+    w.ng1->selectDataRow(1);
+    m_boxes->answers = {QMessageBox::No};
+    w.SpeedButton13->click();
+    QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
+    QCOMPARE(w.ng1->rowCountAll(), 4);
+    w.SpeedButton13->click();
+    QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
+    QCOMPARE(column(w.ng1, 2), (QStringList{"乙", ""}));
+    QCOMPARE(column(w.ng1, 4).last(), QString("234.5"));
+    QCOMPARE(column(w.ng1, 5).last(), QString("250"));
+}
+
+QTEST_MAIN(TestInvestments)
+#include "tst_investments.moc"
