@@ -6,6 +6,7 @@
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
+#include "ui/common/RecordSave.h"
 #include "util/mylib.h"
 
 #include <QComboBox>
@@ -120,22 +121,11 @@ void TForm2::sb9Click()
 
     const Account a{Tmylib::trim(Edit5->text()), Edit6->text(), Edit7->text(), Edit8->text(), fc1->currentText(),
                     Memo1->toPlainText()};
-    if (whatdo == 1) {
-        if (Accounts::find(*dm, a.webname)) {
-            MsgBox::notice(QStringLiteral("该网站名称已存在，请换名"));
-            return;
-        }
-        Accounts::add(*dm, a);
-        MsgBox::notice(QStringLiteral("添加成功"));
-        accept();
+    if (whatdo == 1 && Accounts::find(*dm, a.webname)) {
+        MsgBox::notice(QStringLiteral("该网站名称已存在，请换名"));
         return;
     }
-    if (!Accounts::update(*dm, a)) {
-        MsgBox::notice(QStringLiteral("未找到相应的记录"));
-        return;
-    }
-    MsgBox::notice(QStringLiteral("修改成功"));
-    accept();
+    RecordSave::finish(this, whatdo, [&] { Accounts::add(*dm, a); }, [&] { return Accounts::update(*dm, a); });
 }
 
 void TForm2::SpeedButton1Click()

@@ -111,8 +111,7 @@ void Tsetlb::myini()
         ag1->setRowCountAll(int(titles.size()) + 1);
     for (int i = 0; i < titles.size(); ++i)
         ag1->setCell(1, i + 1, titles[i]);
-    for (int r = 1; r < ag1->rowCountAll(); ++r)
-        ag1->setCell(0, r, QString::number(r));
+    ag1->numberRows();
     for (int r = 1; r < ag1->rowCountAll(); ++r) {
         const QString title = Tmylib::trim(ag1->cell(1, r));
         if (!title.isEmpty())

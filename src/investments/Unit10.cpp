@@ -6,6 +6,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/NumericEdit.h"
+#include "ui/common/RecordSave.h"
 #include "util/Clock.h"
 #include "util/Money.h"
 #include "util/mylib.h"
@@ -134,20 +135,11 @@ void TForm10::sb1Click()
         return;
     }
     Investment i{0, name, *fin, *fout, rd->date(), rd2->date(), Memo1->toPlainText()};
-    if (whatdo == 1) {
-        Investments::add(*dm, i);
-        MsgBox::notice(QStringLiteral("添加成功"));
-        accept();
-        return;
-    }
-    bool ok = false;
-    i.id = Tmylib::trim(pubid).toLongLong(&ok);
-    if (!ok || !Investments::update(*dm, i)) {
-        MsgBox::notice(QStringLiteral("未找到相应的记录"));
-        return;
-    }
-    MsgBox::notice(QStringLiteral("修改成功"));
-    accept();
+    RecordSave::finish(this, whatdo, [&] { Investments::add(*dm, i); }, [&] {
+        bool ok = false;
+        i.id = Tmylib::trim(pubid).toLongLong(&ok);
+        return ok && Investments::update(*dm, i);
+    });
 }
 
 void TForm10::SpeedButton2Click()

@@ -7,6 +7,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/NumericEdit.h"
+#include "ui/common/RecordSave.h"
 #include "util/Clock.h"
 #include "util/Money.h"
 #include "util/mylib.h"
@@ -122,20 +123,11 @@ void TForm7::sb1Click()
     }
     Sources::registerName(*dm, source);
     Entry e{0, source, *amount, rd->date(), Memo1->toPlainText()};
-    if (whatdo == 1) {
-        Ledger::add(*dm, e);
-        MsgBox::notice(QStringLiteral("添加成功"));
-        accept();
-        return;
-    }
-    bool ok = false;
-    e.id = Tmylib::trim(pubid).toLongLong(&ok);
-    if (!ok || !Ledger::update(*dm, e)) {
-        MsgBox::notice(QStringLiteral("未找到相应的记录"));
-        return;
-    }
-    MsgBox::notice(QStringLiteral("修改成功"));
-    accept();
+    RecordSave::finish(this, whatdo, [&] { Ledger::add(*dm, e); }, [&] {
+        bool ok = false;
+        e.id = Tmylib::trim(pubid).toLongLong(&ok);
+        return ok && Ledger::update(*dm, e);
+    });
 }
 
 void TForm7::SpeedButton2Click()

@@ -50,8 +50,7 @@ void Tnewlb::readlb()
     ag1->setRowCountAll(qMax(2, int(names.size()) + 1));
     for (int i = 0; i < names.size(); ++i)
         ag1->setCell(1, i + 1, names[i]);
-    for (int r = 1; r < ag1->rowCountAll(); ++r)
-        ag1->setCell(0, r, QString::number(r));
+    ag1->numberRows();
 }
 
 void Tnewlb::SpeedButton1Click()

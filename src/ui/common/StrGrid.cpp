@@ -97,6 +97,14 @@ void StrGrid::selectDataRow(int row)
     selectRow(row - 1);
 }
 
+void StrGrid::numberRows(const QString& lastRowLabel)
+{
+    for (int r = 1; r < rowCountAll(); ++r)
+        setCell(0, r, QString::number(r));
+    if (!lastRowLabel.isEmpty() && rowCountAll() > 1)
+        setCell(0, rowCountAll() - 1, lastRowLabel);
+}
+
 void StrGrid::clearData()
 {
     setRowCount(0);

@@ -35,6 +35,8 @@ public:
     QString currentCell(int col) const;
     // Chooses a data row (1 and up).
     void selectDataRow(int row);
+    // Numbers column 0 of the data rows 1, 2, 3, ...; a non-empty lastRowLabel goes into the last row instead.
+    void numberRows(const QString& lastRowLabel = QString());
     // Removes every data row; headers and widths stay.
     void clearData();
 };

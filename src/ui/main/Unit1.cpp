@@ -577,8 +577,7 @@ void TForm1::listitem(const QString& sel)
             dg1->setCell(c + 1, i + 1, cells[c]);
     }
     dg1->setColWidth(6, 350);
-    for (int r = 1; r < dg1->rowCountAll(); ++r)
-        dg1->setCell(0, r, QString::number(r));
+    dg1->numberRows();
 }
 
 void TForm1::sb17Click()
@@ -675,10 +674,7 @@ void TForm1::showEntries(const QList<Entry>& entries)
         fg1->setCell(4, r, e.dem);
         fg1->setCell(5, r, QString::number(e.id));
     }
-    const int last = fg1->rowCountAll() - 1;
-    for (int r = 1; r <= last; ++r)
-        fg1->setCell(0, r, QString::number(r));
-    fg1->setCell(0, last, QStringLiteral("汇总"));
+    fg1->numberRows(QStringLiteral("汇总"));
     fg1->setUpdatesEnabled(true);
 }
 
@@ -708,34 +704,59 @@ double TForm1::getmb()
     return Targets::getmb(*dm, Clock::today());
 }
 
+template <typename Editor>
+void TForm1::openRecordEditor(const QString& id)
+{
+    Editor editor(this);
+    const bool adding = id.isNull();
+    if (!adding)
+        editor.pubid = id;
+    editor.whatdo = adding ? 1 : 2;
+    editor.sb1->setText(adding ? QStringLiteral("确定增加") : QStringLiteral("确定修改"));
+    editor.setini();
+    if (!adding)
+        editor.readini(id);
+    Modal::exec(&editor);
+}
+
+std::optional<QString> TForm1::chosenRecordForEdit(StrGrid* grid, int idColumn)
+{
+    const QString id = grid->currentCell(idColumn);
+    if (Tmylib::trim(id).isEmpty()) {
+        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+        return std::nullopt;
+    }
+    return id;
+}
+
+void TForm1::deleteChosenRecord(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,
+                                const std::function<void()>& refill)
+{
+    bool ok = false;
+    const qint64 id = Tmylib::trim(grid->currentCell(idColumn)).toLongLong(&ok);
+    if (!ok) {
+        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
+        return;
+    }
+    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    remove(id);
+    refill();
+    MsgBox::notice(QStringLiteral("删除完毕"));
+}
+
 void TForm1::SpeedButton3Click()
 {
-    {
-        TForm7 editor(this);
-        editor.whatdo = 1;
-        editor.sb1->setText(QStringLiteral("确定增加"));
-        editor.setini();
-        Modal::exec(&editor);
-    }
+    openRecordEditor<TForm7>(QString());
     listcount();
 }
 
 void TForm1::fg1DblClick()
 {
-    const QString id = fg1->currentCell(5);
-    if (Tmylib::trim(id).isEmpty()) {
-        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+    const std::optional<QString> id = chosenRecordForEdit(fg1, 5);
+    if (!id)
         return;
-    }
-    {
-        TForm7 editor(this);
-        editor.pubid = id;
-        editor.whatdo = 2;
-        editor.sb1->setText(QStringLiteral("确定修改"));
-        editor.setini();
-        editor.readini(id);
-        Modal::exec(&editor);
-    }
+    openRecordEditor<TForm7>(*id);
     listcount();
 }
 
@@ -746,17 +767,7 @@ void TForm1::SpeedButton6Click()
 
 void TForm1::SpeedButton4Click()
 {
-    bool ok = false;
-    const qint64 id = Tmylib::trim(fg1->currentCell(5)).toLongLong(&ok);
-    if (!ok) {
-        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
-        return;
-    }
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
-        return;
-    Ledger::remove(*dm, id);
-    listcount();
-    MsgBox::notice(QStringLiteral("删除完毕"));
+    deleteChosenRecord(fg1, 5, [](qint64 id) { Ledger::remove(*dm, id); }, [this] { listcount(); });
 }
 
 void TForm1::SpeedButton5Click()
@@ -828,10 +839,7 @@ void TForm1::listcount2()
         for (int c = 0; c < cells.size(); ++c)
             ng1->setCell(c + 1, i + 1, cells[c]);
     }
-    const int last = ng1->rowCountAll() - 1;
-    for (int r = 1; r <= last; ++r)
-        ng1->setCell(0, r, QString::number(r));
-    ng1->setCell(0, last, QStringLiteral("汇总"));
+    ng1->numberRows(QStringLiteral("汇总"));
     ng1->setColHidden(7, true);
     showSumInfo2();
     showSumInfo3();
@@ -859,32 +867,16 @@ void TForm1::showSumInfo3()
 
 void TForm1::SpeedButton12Click()
 {
-    {
-        TForm10 editor(this);
-        editor.whatdo = 1;
-        editor.sb1->setText(QStringLiteral("确定增加"));
-        editor.setini();
-        Modal::exec(&editor);
-    }
+    openRecordEditor<TForm10>(QString());
     listcount2();
 }
 
 void TForm1::ng1DblClick()
 {
-    const QString id = ng1->currentCell(7);
-    if (Tmylib::trim(id).isEmpty()) {
-        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+    const std::optional<QString> id = chosenRecordForEdit(ng1, 7);
+    if (!id)
         return;
-    }
-    {
-        TForm10 editor(this);
-        editor.pubid = id;
-        editor.whatdo = 2;
-        editor.sb1->setText(QStringLiteral("确定修改"));
-        editor.setini();
-        editor.readini(id);
-        Modal::exec(&editor);
-    }
+    openRecordEditor<TForm10>(*id);
     listcount2();
 }
 
@@ -895,17 +887,7 @@ void TForm1::SpeedButton14Click()
 
 void TForm1::SpeedButton13Click()
 {
-    bool ok = false;
-    const qint64 id = Tmylib::trim(ng1->currentCell(7)).toLongLong(&ok);
-    if (!ok) {
-        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
-        return;
-    }
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
-        return;
-    Investments::remove(*dm, id);
-    listcount2();
-    MsgBox::notice(QStringLiteral("删除完毕"));
+    deleteChosenRecord(ng1, 7, [](qint64 id) { Investments::remove(*dm, id); }, [this] { listcount2(); });
 }
 
 void TForm1::exportGrid(StrGrid* grid, const QList<int>& amountColumns)

@@ -2,7 +2,9 @@
 // TForm1: the main window: toolbar, menus, status bar and the stack of pages they switch between.
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "util/RegionalSettings.h"
 
@@ -206,6 +208,14 @@ private:
     void showEntries(const QList<Entry>& entries);
     // Sets td1 to the first of the month and td2 to tomorrow.
     void resetQueryDates();
+    // Opens an entry or investment editor: adding for a null id, else editing the record id.
+    template <typename Editor>
+    void openRecordEditor(const QString& id);
+    // The key in the chosen row of a ledger grid; says why not when the row has none.
+    std::optional<QString> chosenRecordForEdit(StrGrid* grid, int idColumn);
+    // Deletes the record of the chosen row of a ledger grid after confirmation, then refills it.
+    void deleteChosenRecord(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,
+                            const std::function<void()>& refill);
     // Sums a column of a grid's data rows into its total row, on a coloured background.
     static void writeTotal(StrGrid* grid, int col, const QColor& colour);
     // Writes a grid, as shown, to an .xls file the user chooses; amount columns as numbers.
