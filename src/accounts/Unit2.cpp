@@ -7,6 +7,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/RecordSave.h"
+#include "ui/common/Widgets.h"
 #include "util/mylib.h"
 
 #include <QComboBox>
@@ -42,14 +43,8 @@ TForm2::TForm2(QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
 
-    sb9 = new QToolButton(this);
-    sb9->setObjectName(QStringLiteral("sb9"));
-    sb9->setText(QStringLiteral("保存"));
-    sb9->setMinimumSize(90, 26);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("关闭"));
-    SpeedButton1->setMinimumSize(90, 26);
+    sb9 = Widgets::button(this, "sb9", QStringLiteral("保存"));
+    SpeedButton1 = Widgets::button(this, "SpeedButton1", QStringLiteral("关闭"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("网站名称："), Edit5);

@@ -6,6 +6,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
+#include "ui/common/Widgets.h"
 #include "util/mylib.h"
 
 #include <QGroupBox>
@@ -18,15 +19,6 @@
 
 namespace {
 const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("类别名称"), QStringLiteral("拥有网站数量")};
-
-QToolButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setMinimumSize(90, 26);
-    return b;
-}
 
 QLineEdit* edit(QWidget* parent, const char* name)
 {
@@ -63,7 +55,7 @@ Tsetlb::Tsetlb(QWidget* parent)
     auto* renameLayout = new QVBoxLayout(renameBox);
     Edit1 = edit(renameBox, "Edit1");
     Edit2 = edit(renameBox, "Edit2");
-    SpeedButton1 = button(renameBox, "SpeedButton1", QStringLiteral("确定修改"));
+    SpeedButton1 = Widgets::button(renameBox, "SpeedButton1", QStringLiteral("确定修改"));
     renameLayout->addWidget(new QLabel(QStringLiteral("当前选中的类别："), renameBox));
     renameLayout->addWidget(Edit1);
     renameLayout->addWidget(new QLabel(QStringLiteral("新类别名："), renameBox));
@@ -74,14 +66,14 @@ Tsetlb::Tsetlb(QWidget* parent)
     auto* addBox = new QGroupBox(QStringLiteral("请输入要新增的类别名："), ops);
     auto* addLayout = new QHBoxLayout(addBox);
     Edit3 = edit(addBox, "Edit3");
-    SpeedButton3 = button(addBox, "SpeedButton3", QStringLiteral("确定增加"));
+    SpeedButton3 = Widgets::button(addBox, "SpeedButton3", QStringLiteral("确定增加"));
     addLayout->addWidget(Edit3, 1);
     addLayout->addWidget(SpeedButton3);
     opsLayout->addWidget(addBox);
 
     auto* bottom = new QHBoxLayout;
-    SpeedButton2 = button(ops, "SpeedButton2", QStringLiteral("删除选中行"));
-    SpeedButton4 = button(ops, "SpeedButton4", QStringLiteral("关闭"));
+    SpeedButton2 = Widgets::button(ops, "SpeedButton2", QStringLiteral("删除选中行"));
+    SpeedButton4 = Widgets::button(ops, "SpeedButton4", QStringLiteral("关闭"));
     bottom->addWidget(SpeedButton2);
     bottom->addWidget(SpeedButton4);
     opsLayout->addLayout(bottom);

@@ -7,6 +7,7 @@
 #include "ui/common/MsgBox.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/RecordSave.h"
+#include "ui/common/Widgets.h"
 #include "util/Clock.h"
 #include "util/Money.h"
 #include "util/mylib.h"
@@ -20,16 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QDateEdit* dateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-} // namespace
 
 TForm10::TForm10(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
@@ -46,20 +37,14 @@ TForm10::TForm10(QWidget* parent)
     re1->setObjectName(QStringLiteral("re1"));
     re2 = new NumericEdit(this);
     re2->setObjectName(QStringLiteral("re2"));
-    rd = dateEdit(this, "rd");
-    rd2 = dateEdit(this, "rd2");
+    rd = Widgets::dateEdit(this, "rd");
+    rd2 = Widgets::dateEdit(this, "rd2");
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
-    sb1 = new QToolButton(this);
-    sb1->setObjectName(QStringLiteral("sb1"));
-    sb1->setText(QStringLiteral("保存"));
-    sb1->setMinimumSize(90, 26);
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("关闭"));
-    SpeedButton2->setMinimumSize(90, 26);
+    sb1 = Widgets::button(this, "sb1", QStringLiteral("保存"));
+    SpeedButton2 = Widgets::button(this, "SpeedButton2", QStringLiteral("关闭"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("项目名称："), Edit1);

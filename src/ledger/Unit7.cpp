@@ -8,6 +8,7 @@
 #include "ui/common/MsgBox.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/RecordSave.h"
+#include "ui/common/Widgets.h"
 #include "util/Clock.h"
 #include "util/Money.h"
 #include "util/mylib.h"
@@ -34,21 +35,12 @@ TForm7::TForm7(QWidget* parent)
     fc1->setInsertPolicy(QComboBox::NoInsert);
     re1 = new NumericEdit(this);
     re1->setObjectName(QStringLiteral("re1"));
-    rd = new QDateEdit(this);
-    rd->setObjectName(QStringLiteral("rd"));
-    rd->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    rd->setCalendarPopup(true);
+    rd = Widgets::dateEdit(this, "rd");
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setTabChangesFocus(true);
-    sb1 = new QToolButton(this);
-    sb1->setObjectName(QStringLiteral("sb1"));
-    sb1->setText(QStringLiteral("保存"));
-    sb1->setMinimumSize(90, 26);
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("关闭"));
-    SpeedButton2->setMinimumSize(90, 26);
+    sb1 = Widgets::button(this, "sb1", QStringLiteral("保存"));
+    SpeedButton2 = Widgets::button(this, "SpeedButton2", QStringLiteral("关闭"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("收入来源："), fc1);

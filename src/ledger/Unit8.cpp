@@ -6,6 +6,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/NumericEdit.h"
+#include "ui/common/Widgets.h"
 #include "util/Clock.h"
 #include "util/mylib.h"
 
@@ -29,12 +30,8 @@ TForm8::TForm8(QWidget* parent)
     re1->setObjectName(QStringLiteral("re1"));
     re1->setPositiveGrouping(false);
     re1->setValue(100);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("保存参数"));
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("关闭"));
+    SpeedButton1 = Widgets::button(this, "SpeedButton1", QStringLiteral("保存参数"));
+    SpeedButton2 = Widgets::button(this, "SpeedButton2", QStringLiteral("关闭"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("当前年份："), this), 0, 0);

@@ -6,6 +6,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
+#include "ui/common/Widgets.h"
 #include "util/mylib.h"
 
 #include <QHBoxLayout>
@@ -28,10 +29,7 @@ Tnewlb::Tnewlb(QWidget* parent)
     ag1->setCell(1, 0, QStringLiteral("类别名称"));
     ag1->setFixedWidth(257);
 
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("删除选定行"));
-    SpeedButton1->setMinimumSize(110, 28);
+    SpeedButton1 = Widgets::button(this, "SpeedButton1", QStringLiteral("删除选定行"), 110);
 
     auto* right = new QVBoxLayout;
     right->addWidget(SpeedButton1);

@@ -4,6 +4,7 @@
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
+#include "ui/common/Widgets.h"
 #include "util/mylib.h"
 
 #include <QPainter>
@@ -31,14 +32,9 @@ Tinimymb::Tinimymb(QWidget* parent)
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("开始初始化"));
+    SpeedButton2 = Widgets::button(this, "SpeedButton2", QStringLiteral("开始初始化"));
     SpeedButton2->setGeometry(16, 202, 120, 32);
-
-    sb2 = new QToolButton(this);
-    sb2->setObjectName(QStringLiteral("sb2"));
-    sb2->setText(QStringLiteral("关闭窗口"));
+    sb2 = Widgets::button(this, "sb2", QStringLiteral("关闭窗口"));
     sb2->setGeometry(297, 202, 120, 32);
 
     ErrorReport::connect(SpeedButton2, &QToolButton::clicked, this, &Tinimymb::myini);

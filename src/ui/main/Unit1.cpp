@@ -20,6 +20,7 @@
 #include "ui/common/Modal.h"
 #include "ui/common/StrGrid.h"
 #include "ui/common/WebPane.h"
+#include "ui/common/Widgets.h"
 #include "ui/dialogs/inimdb.h"
 #include "ui/common/FileChooser.h"
 #include "util/Calculator.h"
@@ -60,28 +61,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* button(QWidget* parent, const char* name, const QString& caption, int width = 0)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (width > 0)
-        b->setFixedWidth(width);
-    b->setMinimumHeight(26);
-    return b;
-}
-
-QDateEdit* dateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    d->setDate(Clock::today());
-    return d;
-}
 
 StrGrid* grid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
 {
@@ -307,7 +286,7 @@ QWidget* TForm1::buildAccountsPage()
     lb1 = new QListWidget(page);
     lb1->setObjectName(QStringLiteral("lb1"));
     lb1->setFixedWidth(160);
-    sb17 = button(page, "sb17", QStringLiteral("类别维护"), 160);
+    sb17 = Widgets::button(page, "sb17", QStringLiteral("类别维护"), 160, true);
     left->addWidget(lb1, 1);
     left->addWidget(sb17);
     row->addLayout(left);
@@ -322,9 +301,9 @@ QWidget* TForm1::buildAccountsPage()
     accountOps->setObjectName(QStringLiteral("accountOps"));
     auto* ops = new QWidget(accountOps);
     auto* opsRow = new QHBoxLayout(ops);
-    SpeedButton9 = button(ops, "SpeedButton9", QStringLiteral("新增账号"), 120);
-    SpeedButton10 = button(ops, "SpeedButton10", QStringLiteral("删除选中行数据"), 120);
-    SpeedButton11 = button(ops, "SpeedButton11", QStringLiteral("修改选中行数据"), 120);
+    SpeedButton9 = Widgets::button(ops, "SpeedButton9", QStringLiteral("新增账号"), 120, true);
+    SpeedButton10 = Widgets::button(ops, "SpeedButton10", QStringLiteral("删除选中行数据"), 120, true);
+    SpeedButton11 = Widgets::button(ops, "SpeedButton11", QStringLiteral("修改选中行数据"), 120, true);
     opsRow->addWidget(SpeedButton9);
     opsRow->addWidget(SpeedButton10);
     opsRow->addWidget(SpeedButton11);
@@ -354,20 +333,20 @@ QWidget* TForm1::buildIncomePage()
     queryBox->setObjectName(QStringLiteral("queryBox"));
     queryBox->setFixedWidth(170);
     auto* form = new QVBoxLayout(queryBox);
-    td1 = dateEdit(queryBox, "td1");
-    td2 = dateEdit(queryBox, "td2");
-    sb1 = button(queryBox, "sb1", QStringLiteral("开始查询"));
+    td1 = Widgets::dateEdit(queryBox, "td1");
+    td2 = Widgets::dateEdit(queryBox, "td2");
+    sb1 = Widgets::button(queryBox, "sb1", QStringLiteral("开始查询"));
     form->addWidget(new QLabel(QStringLiteral("起始日期："), queryBox));
     form->addWidget(td1);
     form->addWidget(new QLabel(QStringLiteral("结束日期："), queryBox));
     form->addWidget(td2);
     form->addWidget(sb1);
     left->addWidget(queryBox);
-    SpeedButton3 = button(page, "SpeedButton3", QStringLiteral("新增一笔"), 170);
-    SpeedButton4 = button(page, "SpeedButton4", QStringLiteral("删除选定记录"), 170);
-    SpeedButton6 = button(page, "SpeedButton6", QStringLiteral("编辑选定记录"), 170);
-    SpeedButton7 = button(page, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170);
-    SpeedButton8 = button(page, "SpeedButton8", QStringLiteral("计算器"), 170);
+    SpeedButton3 = Widgets::button(page, "SpeedButton3", QStringLiteral("新增一笔"), 170, true);
+    SpeedButton4 = Widgets::button(page, "SpeedButton4", QStringLiteral("删除选定记录"), 170, true);
+    SpeedButton6 = Widgets::button(page, "SpeedButton6", QStringLiteral("编辑选定记录"), 170, true);
+    SpeedButton7 = Widgets::button(page, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170, true);
+    SpeedButton8 = Widgets::button(page, "SpeedButton8", QStringLiteral("计算器"), 170, true);
     for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8})
         left->addWidget(b);
     left->addStretch(1);
@@ -389,7 +368,7 @@ QWidget* TForm1::buildIncomePage()
     barLabel->setStyleSheet(QStringLiteral("color: green;"));
     pp1 = new TargetBar(TabSheet5);
     pp1->setObjectName(QStringLiteral("pp1"));
-    SpeedButton5 = button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
+    SpeedButton5 = Widgets::button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
     bar->addWidget(barLabel);
     bar->addWidget(pp1, 1);
     bar->addWidget(SpeedButton5);
@@ -438,11 +417,11 @@ QWidget* TForm1::buildInvestmentsPage()
     page->setObjectName(QStringLiteral("TabSheet7"));
     auto* row = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    SpeedButton12 = button(page, "SpeedButton12", QStringLiteral("新增一笔"), 120);
-    SpeedButton13 = button(page, "SpeedButton13", QStringLiteral("删除选定记录"), 120);
-    SpeedButton14 = button(page, "SpeedButton14", QStringLiteral("编辑选定记录"), 120);
-    SpeedButton15 = button(page, "SpeedButton15", QStringLiteral("导出为EXCEL"), 120);
-    SpeedButton16 = button(page, "SpeedButton16", QStringLiteral("计算器"), 120);
+    SpeedButton12 = Widgets::button(page, "SpeedButton12", QStringLiteral("新增一笔"), 120, true);
+    SpeedButton13 = Widgets::button(page, "SpeedButton13", QStringLiteral("删除选定记录"), 120, true);
+    SpeedButton14 = Widgets::button(page, "SpeedButton14", QStringLiteral("编辑选定记录"), 120, true);
+    SpeedButton15 = Widgets::button(page, "SpeedButton15", QStringLiteral("导出为EXCEL"), 120, true);
+    SpeedButton16 = Widgets::button(page, "SpeedButton16", QStringLiteral("计算器"), 120, true);
     for (QToolButton* b : {SpeedButton12, SpeedButton13, SpeedButton14, SpeedButton15, SpeedButton16})
         left->addWidget(b);
     left->addStretch(1);

@@ -1,0 +1,35 @@
+#include "ui/common/Widgets.h"
+
+#include "util/Clock.h"
+#include "util/Dates.h"
+
+#include <QDateEdit>
+#include <QToolButton>
+
+namespace Widgets {
+
+QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth, bool fixedWidth)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (fixedWidth)
+        b->setFixedWidth(minWidth);
+    else
+        b->setMinimumWidth(minWidth);
+    b->setMinimumHeight(26);
+    return b;
+}
+
+QDateEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QLatin1String(Dates::kFormat));
+    d->setCalendarPopup(true);
+    d->setDate(Clock::today());
+    return d;
+}
+
+} // namespace Widgets

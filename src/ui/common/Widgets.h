@@ -1,0 +1,16 @@
+#pragma once
+// The program's buttons and date edits, made the same way on every screen.
+#include <QString>
+
+class QDateEdit;
+class QToolButton;
+class QWidget;
+
+namespace Widgets {
+
+// A text button named name; at least minWidth pixels wide (and fixed to it when fixedWidth).
+QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth = 90, bool fixedWidth = false);
+// A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.
+QDateEdit* dateEdit(QWidget* parent, const char* name);
+
+} // namespace Widgets
