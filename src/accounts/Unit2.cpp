@@ -53,13 +53,7 @@ TForm2::TForm2(QWidget* parent)
     form->addRow(QStringLiteral("密码："), Edit8);
     form->addRow(QStringLiteral("所属类别："), fc1);
     form->addRow(QStringLiteral("备注："), Memo1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(sb9);
-    buttons->addWidget(SpeedButton1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form, 1);
-    layout->addLayout(buttons);
+    Widgets::editorLayout(this, form, sb9, SpeedButton1);
 
     ErrorReport::connect(sb9, &QToolButton::clicked, this, &TForm2::sb9Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);

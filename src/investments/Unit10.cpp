@@ -59,13 +59,7 @@ TForm10::TForm10(QWidget* parent)
     dates->addWidget(rd2);
     form->addRow(QStringLiteral("投资日期"), dates);
     form->addRow(QStringLiteral("备注："), Memo1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(sb1);
-    buttons->addWidget(SpeedButton2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form, 1);
-    layout->addLayout(buttons);
+    Widgets::editorLayout(this, form, sb1, SpeedButton2);
 
     ErrorReport::connect(sb1, &QToolButton::clicked, this, &TForm10::sb1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm10::SpeedButton2Click);

@@ -47,13 +47,7 @@ TForm7::TForm7(QWidget* parent)
     form->addRow(QStringLiteral("收入金额："), re1);
     form->addRow(QStringLiteral("到账日期："), rd);
     form->addRow(QStringLiteral("备注："), Memo1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(sb1);
-    buttons->addWidget(SpeedButton2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form, 1);
-    layout->addLayout(buttons);
+    Widgets::editorLayout(this, form, sb1, SpeedButton2);
 
     ErrorReport::connect(sb1, &QToolButton::clicked, this, &TForm7::sb1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm7::SpeedButton2Click);

@@ -4,6 +4,9 @@
 #include "util/Dates.h"
 
 #include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 namespace Widgets {
@@ -20,6 +23,17 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, i
         b->setMinimumWidth(minWidth);
     b->setMinimumHeight(26);
     return b;
+}
+
+void editorLayout(QWidget* editor, QFormLayout* form, QWidget* save, QWidget* close)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(editor);
+    layout->addLayout(form, 1);
+    layout->addLayout(buttons);
 }
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)
