@@ -55,6 +55,7 @@ private slots:
     void resize_keepsNewsBoxInCorner();
     void hint_goesToPanelOne();
     void incomeButton_onLastDayOfMonth_setsQueryDates();
+    void damagedDatabase_reachesErrorReport();
     void regionalDateCheck_data();
     void regionalDateCheck();
 
@@ -270,6 +271,26 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
     w.ToolButton6->click();
     QCOMPARE(w.pc1->currentIndex(), 1);
     QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestUnit1::damagedDatabase_reachesErrorReport()
+{
+    QDir().mkpath(m_folder->path() + "syslib");
+    QFile f(m_folder->dbPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, '\x5a'));
+    f.close();
+    MsgRecorder boxes;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
+        page->click();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.contains("not a database"), qPrintable(boxes.seen[0].text));
+        boxes.seen.clear();
+    }
+    QVERIFY(modal.shown.isEmpty());
 }
 
 void TestUnit1::regionalDateCheck_data()
