@@ -11,8 +11,8 @@ namespace {
 // A small alphabet makes markers meet the text, and each other, far more often than raw code
 // units would: blanks and line breaks for the trimming, markup characters, a CJK character and a
 // surrogate pair.
-const char16_t kAlphabet[] = {u'<', u'>', u'/', u'a', u'b', u' ', u'\r', u'\n', u'\t', u'(', u')',
-                              u'[', u']', u'=', u'i', u'd', u'0', u'5', u'.', u'\u4e2d', u'\u3000', u'\x01'};
+const char16_t kAlphabet[] = {u'<', u'>', u'/', u'a', u'b', u' ', u'\r', u'\n', u'\t',     u'(',      u')',
+                              u'[', u']', u'=', u'i', u'd', u'0', u'5',  u'.',  u'\u4e2d', u'\u3000', u'\x01'};
 
 QString takeText(const uint8_t*& data, size_t& size, size_t length, bool raw)
 {

@@ -166,10 +166,14 @@ void TestAccounts::categories_rename_refusals_data()
 {
     QTest::addColumn<QString>("newTitle");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "  " << "请输入新的类别名称，注意不能与原先的重复";
-    QTest::newRow("its own name") << "网赚" << "类别名重复，请换名";
-    QTest::newRow("another's name") << " 挂机 " << "类别名重复，请换名";
-    QTest::newRow("the header text") << "类别名称" << "类别名重复，请换名";
+    QTest::newRow("empty") << "  "
+                           << "请输入新的类别名称，注意不能与原先的重复";
+    QTest::newRow("its own name") << "网赚"
+                                  << "类别名重复，请换名";
+    QTest::newRow("another's name") << " 挂机 "
+                                    << "类别名重复，请换名";
+    QTest::newRow("the header text") << "类别名称"
+                                     << "类别名重复，请换名";
     QTest::newRow("too long for accounts") << QString(31, 'x') << "类别名称不能超过30个字符，请换一个短一些的名称";
 }
 
@@ -308,8 +312,8 @@ void TestAccounts::add_storesTrimmedAndListsPasswordInClear()
     bool editorState = false;
     ModalScript modal([&](QDialog* dialog) {
         auto* e = qobject_cast<TForm2*>(dialog);
-        editorState = e->whatdo == 1 && e->sb9->text() == "确定增加" && e->Edit5->isEnabled() && e->fc1->currentIndex() == -1
-                      && e->fc1->count() == 2 && e->windowTitle() == "账号维护";
+        editorState = e->whatdo == 1 && e->sb9->text() == "确定增加" && e->Edit5->isEnabled() &&
+                      e->fc1->currentIndex() == -1 && e->fc1->count() == 2 && e->windowTitle() == "账号维护";
         e->Edit5->setText("  威客网 ");
         e->Edit6->setText("\thttp://weike.test/ ");
         e->Edit7->setText(" 张三 ");
@@ -421,8 +425,10 @@ void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
     QStringList loaded;
     ModalScript modal([&](QDialog* dialog) {
         auto* e = qobject_cast<TForm2*>(dialog);
-        loaded = {e->Edit5->text(), e->Edit5->isEnabled() ? "enabled" : "disabled", e->Edit8->text(),
-                  e->fc1->currentText(), e->Memo1->toPlainText(), e->sb9->text(), QString::number(e->whatdo)};
+        loaded = {e->Edit5->text(),          e->Edit5->isEnabled() ? "enabled" : "disabled",
+                  e->Edit8->text(),          e->fc1->currentText(),
+                  e->Memo1->toPlainText(),   e->sb9->text(),
+                  QString::number(e->whatdo)};
         e->Edit6->setText(" http://moved.test ");
         e->fc1->setCurrentIndex(1);
         e->sb9->click();

@@ -32,7 +32,8 @@ book = xlrd.open_workbook(sys.argv[1])
 sheet = book.sheet_by_index(0)
 print(json.dumps([[{"t": sheet.cell_type(r, c), "v": sheet.cell_value(r, c)} for c in range(sheet.ncols)]
                   for r in range(sheet.nrows)]))
-)", path});
+)",
+                                      path});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
@@ -219,7 +220,8 @@ void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
         QVERIFY2(m_boxes->seen[0].text.contains("无法写入文件"), qPrintable(m_boxes->seen[0].text));
     }
     // Nothing half-written: only the folder that was in the way is there.
-    QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"taken.xls"});
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"taken.xls"});
     QVERIFY(QFileInfo(m_out->path() + "/taken.xls").isDir());
 }
 
@@ -230,7 +232,8 @@ void TestExport::tenThousandRows()
         db->transaction([&] {
             for (int i = 0; i < 10000; ++i)
                 db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
-                           {QString("来源%1").arg(i % 7), qint64(i) * 1234 + 1, QString("2026-12-%1").arg(1 + i % 13, 2, 10, QChar('0')),
+                           {QString("来源%1").arg(i % 7), qint64(i) * 1234 + 1,
+                            QString("2026-12-%1").arg(1 + i % 13, 2, 10, QChar('0')),
                             i % 3 ? QString() : QString("第%1笔").arg(i)});
         });
     }

@@ -59,7 +59,8 @@ void TestInvestments::cleanup()
 
 qint64 TestInvestments::add(const QString& name, double fin, double fout, const QDate& fda)
 {
-    return Investments::add(*m_dm, {0, name, *Money::fromDouble(fin), *Money::fromDouble(fout), fda, fda.addDays(60), "备注"});
+    return Investments::add(*m_dm,
+                            {0, name, *Money::fromDouble(fin), *Money::fromDouble(fout), fda, fda.addDays(60), "备注"});
 }
 
 QStringList TestInvestments::column(StrGrid* g, int col)
@@ -94,8 +95,13 @@ void TestInvestments::add_startingValuesAndTotals()
     double amount = 1000;
     ModalScript modal([&](QDialog* dialog) {
         auto* e = qobject_cast<TForm10*>(dialog);
-        start = {e->windowTitle(), e->sb1->text(), e->rd->date().toString(Qt::ISODate), e->rd2->date().toString(Qt::ISODate),
-                 QString::number(e->re1->value()), QString::number(e->re2->value()), e->Edit1->text()};
+        start = {e->windowTitle(),
+                 e->sb1->text(),
+                 e->rd->date().toString(Qt::ISODate),
+                 e->rd2->date().toString(Qt::ISODate),
+                 QString::number(e->re1->value()),
+                 QString::number(e->re2->value()),
+                 e->Edit1->text()};
         e->Edit1->setText("  余额宝 ");
         e->re1->setValue(amount);
         e->re2->setValue(amount + 10);
@@ -177,9 +183,14 @@ void TestInvestments::edit_loadsAndChangesAllSixFields()
     QStringList loaded;
     ModalScript modal([&](QDialog* dialog) {
         auto* e = qobject_cast<TForm10*>(dialog);
-        loaded = {e->Edit1->text(), QString::number(e->re1->value()), QString::number(e->re2->value()),
-                  e->rd->date().toString(Qt::ISODate), e->rd2->date().toString(Qt::ISODate), e->Memo1->toPlainText(),
-                  e->sb1->text(), e->pubid};
+        loaded = {e->Edit1->text(),
+                  QString::number(e->re1->value()),
+                  QString::number(e->re2->value()),
+                  e->rd->date().toString(Qt::ISODate),
+                  e->rd2->date().toString(Qt::ISODate),
+                  e->Memo1->toPlainText(),
+                  e->sb1->text(),
+                  e->pubid};
         e->Edit1->setText("新项目");
         e->re1->setValue(301.5);
         e->re2->setValue(0);
@@ -193,7 +204,8 @@ void TestInvestments::edit_loadsAndChangesAllSixFields()
     w.ToolButton1->click();
     w.ng1->selectDataRow(1);
     w.SpeedButton14->click();
-    QCOMPARE(loaded, (QStringList{"原项目", "300", "330", "2026-04-02", "2026-06-01", "备注", "确定修改", QString::number(id)}));
+    QCOMPARE(loaded, (QStringList{"原项目", "300", "330", "2026-04-02", "2026-06-01", "备注", "确定修改",
+                                  QString::number(id)}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
     const QStringList row = {"1", "2026-04-03", "新项目", "2026-07-03", "301.5", "0", "改过", QString::number(id)};
     for (int c = 0; c < row.size(); ++c)

@@ -207,8 +207,8 @@ void TestLedger::totalRow_cannotBeEditedOrDeleted()
     w.SpeedButton4->click();
     w.fg1->clearSelection();
     w.SpeedButton6->click();
-    QCOMPARE(m_boxes->texts(), (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦",
-                                            "本行不可编辑修改"}));
+    QCOMPARE(m_boxes->texts(),
+             (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦", "本行不可编辑修改"}));
     QVERIFY(modal.shown.isEmpty());
 }
 
@@ -268,7 +268,8 @@ void TestLedger::add_refusalsInOrderWriteNothing()
     e.fc1->setEditText(QString(51, 'x'));
     e.re1->setValue(1);
     e.sb1->click();
-    QCOMPARE(m_boxes->texts(), (QStringList{"请选择或输入一下收入来源", "收入不能输入负的哦", "收入来源名称不能超过50个字符"}));
+    QCOMPARE(m_boxes->texts(),
+             (QStringList{"请选择或输入一下收入来源", "收入不能输入负的哦", "收入来源名称不能超过50个字符"}));
     QVERIFY(Sources::names(*m_dm).isEmpty());
     QVERIFY(Ledger::between(*m_dm, QDate(2000, 1, 1), QDate(2100, 1, 1)).isEmpty());
     QCOMPARE(e.result(), int(QDialog::Rejected));
@@ -301,8 +302,13 @@ void TestLedger::edit_loadsAndSavesAllFourFields()
     QStringList loaded;
     ModalScript modal([&](QDialog* dialog) {
         auto* e = qobject_cast<TForm7*>(dialog);
-        loaded = {e->fc1->currentText(), QString::number(e->re1->value()), e->rd->date().toString(Qt::ISODate),
-                  e->Memo1->toPlainText(), e->sb1->text(), QString::number(e->whatdo), e->pubid};
+        loaded = {e->fc1->currentText(),
+                  QString::number(e->re1->value()),
+                  e->rd->date().toString(Qt::ISODate),
+                  e->Memo1->toPlainText(),
+                  e->sb1->text(),
+                  QString::number(e->whatdo),
+                  e->pubid};
         e->fc1->setEditText("新来源");
         e->re1->setValue(9.75);
         e->rd->setDate(QDate(2026, 3, 6));
@@ -490,10 +496,14 @@ void TestLedger::chart_twelveMonths_data()
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::newRow("January") << QDate(2016, 1, 20) << "2015.2" << "2016.1";
-    QTest::newRow("March") << QDate(2016, 3, 31) << "2015.4" << "2016.3";
-    QTest::newRow("December") << QDate(2015, 12, 1) << "2015.1" << "2015.12";
-    QTest::newRow("29 February") << QDate(2024, 2, 29) << "2023.3" << "2024.2";
+    QTest::newRow("January") << QDate(2016, 1, 20) << "2015.2"
+                             << "2016.1";
+    QTest::newRow("March") << QDate(2016, 3, 31) << "2015.4"
+                           << "2016.3";
+    QTest::newRow("December") << QDate(2015, 12, 1) << "2015.1"
+                              << "2015.12";
+    QTest::newRow("29 February") << QDate(2024, 2, 29) << "2023.3"
+                                 << "2024.2";
 }
 
 void TestLedger::chart_twelveMonths()
@@ -522,12 +532,12 @@ void TestLedger::chart_twelveMonths()
 void TestLedger::chart_sumsWholeMonthsInclusive()
 {
     Clock::set(QDate(2024, 3, 10));
-    add("a", 1.5, QDate(2024, 2, 29));   // last day of a leap February
-    add("b", 2, QDate(2024, 3, 1));      // first day of March
-    add("c", 4, QDate(2024, 3, 31));     // later this month: in the chart, not in the listing
-    add("d", 8, QDate(2023, 3, 31));     // thirteen months back: outside
-    add("e", 16, QDate(2023, 4, 1));     // the oldest bar
-    add("f", 0.25, QDate(2023, 2, 28));  // outside
+    add("a", 1.5, QDate(2024, 2, 29));  // last day of a leap February
+    add("b", 2, QDate(2024, 3, 1));     // first day of March
+    add("c", 4, QDate(2024, 3, 31));    // later this month: in the chart, not in the listing
+    add("d", 8, QDate(2023, 3, 31));    // thirteen months back: outside
+    add("e", 16, QDate(2023, 4, 1));    // the oldest bar
+    add("f", 0.25, QDate(2023, 2, 28)); // outside
     TForm1 w;
     w.ToolButton4->click();
     QBarSet* set = w.Series1->barSets().first();

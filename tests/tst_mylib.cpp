@@ -2,9 +2,9 @@
 #include "util/mylib.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,12 +83,17 @@ void TestMylib::mycreate_data()
     QTest::addColumn<bool>("subIsFolder");     // afterwards
     QTest::addColumn<int>("entries");          // entries in S afterwards
 
-    QTest::newRow("empty folder: created") << "" << "" << true << 1;
-    QTest::newRow("already there: nothing happens") << "syslib" << "" << true << 1;
-    QTest::newRow("other entries only: created") << "other" << "notes.txt" << true << 3;
+    QTest::newRow("empty folder: created") << ""
+                                           << "" << true << 1;
+    QTest::newRow("already there: nothing happens") << "syslib"
+                                                    << "" << true << 1;
+    QTest::newRow("other entries only: created") << "other"
+                                                 << "notes.txt" << true << 3;
     // Letter case counts: a folder named SYSLIB is no match, and Linux lets both exist.
-    QTest::newRow("other letter case: created beside it") << "SYSLIB" << "" << true << 2;
-    QTest::newRow("file in the way: silent") << "" << "syslib" << false << 1;
+    QTest::newRow("other letter case: created beside it") << "SYSLIB"
+                                                          << "" << true << 2;
+    QTest::newRow("file in the way: silent") << ""
+                                             << "syslib" << false << 1;
 }
 
 void TestMylib::mycreate()
@@ -123,11 +128,18 @@ void TestMylib::trim_onlyControlCharacters_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("blanks and line breaks") << " \t\r\n abc \r\n" << "abc";
-    QTest::newRow("inside untouched") << "  a  b  " << "a  b";
-    QTest::newRow("ideographic space kept") << QString::fromUtf8("\u3000中文\u3000") << QString::fromUtf8("\u3000中文\u3000");
-    QTest::newRow("control characters") << QString("\x01\x1f" "x" "\x7f") << QString("x\x7f");
-    QTest::newRow("all blank") << " \r\n " << "";
+    QTest::newRow("blanks and line breaks") << " \t\r\n abc \r\n"
+                                            << "abc";
+    QTest::newRow("inside untouched") << "  a  b  "
+                                      << "a  b";
+    QTest::newRow("ideographic space kept")
+        << QString::fromUtf8("\u3000中文\u3000") << QString::fromUtf8("\u3000中文\u3000");
+    QTest::newRow("control characters") << QString("\x01\x1f"
+                                                   "x"
+                                                   "\x7f")
+                                        << QString("x\x7f");
+    QTest::newRow("all blank") << " \r\n "
+                               << "";
 }
 
 void TestMylib::trim_onlyControlCharacters()
@@ -150,37 +162,135 @@ void TestMylib::collecting_data()
 {
     addRoutineColumns();
     const QString page = "<html><head><title>ip</title></head>\r\n<body>\r\n 203.0.113.7 \r\n</body></html>";
-    QTest::newRow("copyab: body of a page") << "copyab" << page << "<body>" << "</body>"
+    QTest::newRow("copyab: body of a page") << "copyab" << page << "<body>"
+                                            << "</body>"
                                             << "<body>\r\n 203.0.113.7 \r\n</body>";
-    QTest::newRow("copyab: two stretches") << "copyab" << "(1) (2)" << "(" << ")" << "(1)" + BLANK + "(2)";
-    QTest::newRow("copyab: stray closer skipped") << "copyab" << "a)b(c)" << "(" << ")" << "(c)";
-    QTest::newRow("copyab: closer without opener in rest") << "copyab" << "(1) x) y" << "(" << ")" << "(1)";
-    QTest::newRow("copyab: no closer at all") << "copyab" << "abc(def" << "(" << ")" << "";
-    QTest::newRow("copyab: empty markers") << "copyab" << "abc" << "" << "" << "";
-    QTest::newRow("copyab: empty inside kept") << "copyab" << "() (x)" << "(" << ")" << "()" + BLANK + "(x)";
-    QTest::newRow("copyab: CJK") << "copyab" << "前【甲】中【乙】后" << "【" << "】" << "【甲】" + BLANK + "【乙】";
-    QTest::newRow("copyabnoab: insides") << "copyabnoab" << "[ a ] x [b]" << "[" << "]" << "a" + BLANK + "b";
-    QTest::newRow("copyabnoab: no closer") << "copyabnoab" << "[a" << "[" << "]" << "";
-    QTest::newRow("copyabnoab: closer without opener") << "copyabnoab" << "[a] b]" << "[" << "]" << "a";
-    QTest::newRow("copyabnoab: empty inside leaves no trace") << "copyabnoab" << "[][b]" << "[" << "]" << "b";
-    QTest::newRow("copyabnoab2: first only") << "copyabnoab2" << "x[ a ][b]" << "[" << "]" << "a";
-    QTest::newRow("copyabnoab2: no opener") << "copyabnoab2" << "x a]" << "[" << "]" << "";
-    QTest::newRow("copyonenos1s2: first only") << "copyonenos1s2" << "<b>bold</b><b>x</b>" << "<b>" << "</b>" << "bold";
-    QTest::newRow("copyonenos1s2: no closer") << "copyonenos1s2" << "<b>bold" << "<b>" << "</b>" << "";
-    QTest::newRow("copyallnos1s2: empty line inside") << "copyallnos1s2" << "[a][][b]" << "[" << "]" << "a" + CRLF + CRLF + "b";
-    QTest::newRow("copyallnos1s2: empty ends vanish") << "copyallnos1s2" << "[][a][]" << "[" << "]" << "a";
-    QTest::newRow("copyallnos1s2: unclosed last") << "copyallnos1s2" << "[a][b" << "[" << "]" << "a";
-    QTest::newRow("copyalls1tos2: with markers") << "copyalls1tos2" << "x<i>1</i>y<i>2</i>" << "<i>" << "</i>"
+    QTest::newRow("copyab: two stretches") << "copyab"
+                                           << "(1) (2)"
+                                           << "("
+                                           << ")"
+                                           << "(1)" + BLANK + "(2)";
+    QTest::newRow("copyab: stray closer skipped") << "copyab"
+                                                  << "a)b(c)"
+                                                  << "("
+                                                  << ")"
+                                                  << "(c)";
+    QTest::newRow("copyab: closer without opener in rest") << "copyab"
+                                                           << "(1) x) y"
+                                                           << "("
+                                                           << ")"
+                                                           << "(1)";
+    QTest::newRow("copyab: no closer at all") << "copyab"
+                                              << "abc(def"
+                                              << "("
+                                              << ")"
+                                              << "";
+    QTest::newRow("copyab: empty markers") << "copyab"
+                                           << "abc"
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("copyab: empty inside kept") << "copyab"
+                                               << "() (x)"
+                                               << "("
+                                               << ")"
+                                               << "()" + BLANK + "(x)";
+    QTest::newRow("copyab: CJK") << "copyab"
+                                 << "前【甲】中【乙】后"
+                                 << "【"
+                                 << "】"
+                                 << "【甲】" + BLANK + "【乙】";
+    QTest::newRow("copyabnoab: insides") << "copyabnoab"
+                                         << "[ a ] x [b]"
+                                         << "["
+                                         << "]"
+                                         << "a" + BLANK + "b";
+    QTest::newRow("copyabnoab: no closer") << "copyabnoab"
+                                           << "[a"
+                                           << "["
+                                           << "]"
+                                           << "";
+    QTest::newRow("copyabnoab: closer without opener") << "copyabnoab"
+                                                       << "[a] b]"
+                                                       << "["
+                                                       << "]"
+                                                       << "a";
+    QTest::newRow("copyabnoab: empty inside leaves no trace") << "copyabnoab"
+                                                              << "[][b]"
+                                                              << "["
+                                                              << "]"
+                                                              << "b";
+    QTest::newRow("copyabnoab2: first only") << "copyabnoab2"
+                                             << "x[ a ][b]"
+                                             << "["
+                                             << "]"
+                                             << "a";
+    QTest::newRow("copyabnoab2: no opener") << "copyabnoab2"
+                                            << "x a]"
+                                            << "["
+                                            << "]"
+                                            << "";
+    QTest::newRow("copyonenos1s2: first only") << "copyonenos1s2"
+                                               << "<b>bold</b><b>x</b>"
+                                               << "<b>"
+                                               << "</b>"
+                                               << "bold";
+    QTest::newRow("copyonenos1s2: no closer") << "copyonenos1s2"
+                                              << "<b>bold"
+                                              << "<b>"
+                                              << "</b>"
+                                              << "";
+    QTest::newRow("copyallnos1s2: empty line inside") << "copyallnos1s2"
+                                                      << "[a][][b]"
+                                                      << "["
+                                                      << "]"
+                                                      << "a" + CRLF + CRLF + "b";
+    QTest::newRow("copyallnos1s2: empty ends vanish") << "copyallnos1s2"
+                                                      << "[][a][]"
+                                                      << "["
+                                                      << "]"
+                                                      << "a";
+    QTest::newRow("copyallnos1s2: unclosed last") << "copyallnos1s2"
+                                                  << "[a][b"
+                                                  << "["
+                                                  << "]"
+                                                  << "a";
+    QTest::newRow("copyalls1tos2: with markers") << "copyalls1tos2"
+                                                 << "x<i>1</i>y<i>2</i>"
+                                                 << "<i>"
+                                                 << "</i>"
                                                  << "<i>1</i>" + CRLF + "<i>2</i>";
     // The next search starts at the closing marker just found, so a closer can open the next stretch.
-    QTest::newRow("copyalls1tos2: closer reopens") << "copyalls1tos2" << "|a|b|" << "|" << "|" << "|a|" + CRLF + "|b|";
-    QTest::newRow("copyalls1tos2: closer begins with opener") << "copyalls1tos2" << "<a></a>" << "<" << "</"
+    QTest::newRow("copyalls1tos2: closer reopens") << "copyalls1tos2"
+                                                   << "|a|b|"
+                                                   << "|"
+                                                   << "|"
+                                                   << "|a|" + CRLF + "|b|";
+    QTest::newRow("copyalls1tos2: closer begins with opener") << "copyalls1tos2"
+                                                              << "<a></a>"
+                                                              << "<"
+                                                              << "</"
                                                               << "<a></";
-    QTest::newRow("copyalls1tos2: opener begins with closer") << "copyalls1tos2" << "<b>x<y" << "<b" << "<"
+    QTest::newRow("copyalls1tos2: opener begins with closer") << "copyalls1tos2"
+                                                              << "<b>x<y"
+                                                              << "<b"
+                                                              << "<"
                                                               << "<b>x<";
-    QTest::newRow("copyalltotd: equal markers") << "copyalltotd" << "a,b,c" << "," << " , " << "";
-    QTest::newRow("copyalltotd: blank source") << "copyalltotd" << "   \r\n " << "<" << ">" << "";
-    QTest::newRow("copyalltotd: closer begins with opener") << "copyalltotd" << "<a></a>" << "<" << "</" << "<a></";
+    QTest::newRow("copyalltotd: equal markers") << "copyalltotd"
+                                                << "a,b,c"
+                                                << ","
+                                                << " , "
+                                                << "";
+    QTest::newRow("copyalltotd: blank source") << "copyalltotd"
+                                               << "   \r\n "
+                                               << "<"
+                                               << ">"
+                                               << "";
+    QTest::newRow("copyalltotd: closer begins with opener") << "copyalltotd"
+                                                            << "<a></a>"
+                                                            << "<"
+                                                            << "</"
+                                                            << "<a></";
 }
 
 void TestMylib::collecting()
@@ -209,30 +319,102 @@ void TestMylib::removing_data()
     const QString address = "<body>\r\n 203.0.113.7 \r\n</body>";
     for (const char* r : {"dels1tos2", "mydels1tos2"}) {
         const QString name(r);
-        QTest::addRow("%s: markup around an address", r) << name << address << "<" << ">" << "203.0.113.7";
-        QTest::addRow("%s: one space per stretch", r) << name << "a [b]x[/b] c" << "[" << "]" << "a  x  c";
-        QTest::addRow("%s: no opener", r) << name << "  plain text \r\n" << "[" << "]" << "plain text";
-        QTest::addRow("%s: unclosed keeps the text so far", r) << name << " a[b] c [d " << "[" << "]" << "a  c [d";
-        QTest::addRow("%s: empty opener", r) << name << " a[b] " << "" << "]" << "a[b]";
-        QTest::addRow("%s: empty closer", r) << name << " a[b] " << "[" << "" << "a[b]";
-        QTest::addRow("%s: closer behind blanks", r) << name << "x[ \r\n]y" << "[" << "]" << "x y";
+        QTest::addRow("%s: markup around an address", r) << name << address << "<"
+                                                         << ">"
+                                                         << "203.0.113.7";
+        QTest::addRow("%s: one space per stretch", r) << name << "a [b]x[/b] c"
+                                                      << "["
+                                                      << "]"
+                                                      << "a  x  c";
+        QTest::addRow("%s: no opener", r) << name << "  plain text \r\n"
+                                          << "["
+                                          << "]"
+                                          << "plain text";
+        QTest::addRow("%s: unclosed keeps the text so far", r) << name << " a[b] c [d "
+                                                               << "["
+                                                               << "]"
+                                                               << "a  c [d";
+        QTest::addRow("%s: empty opener", r) << name << " a[b] "
+                                             << ""
+                                             << "]"
+                                             << "a[b]";
+        QTest::addRow("%s: empty closer", r) << name << " a[b] "
+                                             << "["
+                                             << ""
+                                             << "a[b]";
+        QTest::addRow("%s: closer behind blanks", r) << name << "x[ \r\n]y"
+                                                     << "["
+                                                     << "]"
+                                                     << "x y";
         // The tail is trimmed before the closer is looked for: a closer that starts with a blank
         // is not found right after the opener.
-        QTest::addRow("%s: closer starting with a blank", r) << name << "a[ x" << "[" << " x" << "a[ x";
-        QTest::addRow("%s: opener across the inserted space", r) << name << "<< >x>" << "< " << ">" << "";
-        QTest::addRow("%s: nested", r) << name << "1<2<3>4>5" << "<" << ">" << "1 4>5";
-        QTest::addRow("%s: blank head", r) << name << " <x> y <z>" << "<" << ">" << "y";
+        QTest::addRow("%s: closer starting with a blank", r) << name << "a[ x"
+                                                             << "["
+                                                             << " x"
+                                                             << "a[ x";
+        QTest::addRow("%s: opener across the inserted space", r) << name << "<< >x>"
+                                                                 << "< "
+                                                                 << ">"
+                                                                 << "";
+        QTest::addRow("%s: nested", r) << name << "1<2<3>4>5"
+                                       << "<"
+                                       << ">"
+                                       << "1 4>5";
+        QTest::addRow("%s: blank head", r) << name << " <x> y <z>"
+                                           << "<"
+                                           << ">"
+                                           << "y";
     }
-    QTest::newRow("delab: inside emptied") << "delab" << " a[bc]d[e] " << "[" << "]" << "a[ ]d[ ]";
-    QTest::newRow("delab: no opener returns as is") << "delab" << " a b " << "[" << "]" << " a b ";
-    QTest::newRow("delab: unclosed stays") << "delab" << "a[b]c[d" << "[" << "]" << "a[ ]c[d";
-    QTest::newRow("delab: empty closer marks nothing") << "delab" << "a[b" << "[" << "" << "a[b";
-    QTest::newRow("mydelab: no closer anywhere") << "mydelab" << " a[b " << "[" << "]" << " a[b ";
-    QTest::newRow("mydelab: unclosed keeps rest") << "mydelab" << "a[b]c[d" << "[" << "]" << "a[ ]c[ d";
-    QTest::newRow("mydelab: inside emptied") << "mydelab" << "<p>x</p>" << "<p>" << "</p>" << "<p> </p>";
-    QTest::newRow("delabnospace: inside removed") << "delabnospace" << "a[bc]d[e]" << "[" << "]" << "a[]d[]";
-    QTest::newRow("delabnospace: unclosed stays") << "delabnospace" << "a[b]c[d" << "[" << "]" << "a[]c[d";
-    QTest::newRow("delabnospace: CJK") << "delabnospace" << "甲「乙」丙" << "「" << "」" << "甲「」丙";
+    QTest::newRow("delab: inside emptied") << "delab"
+                                           << " a[bc]d[e] "
+                                           << "["
+                                           << "]"
+                                           << "a[ ]d[ ]";
+    QTest::newRow("delab: no opener returns as is") << "delab"
+                                                    << " a b "
+                                                    << "["
+                                                    << "]"
+                                                    << " a b ";
+    QTest::newRow("delab: unclosed stays") << "delab"
+                                           << "a[b]c[d"
+                                           << "["
+                                           << "]"
+                                           << "a[ ]c[d";
+    QTest::newRow("delab: empty closer marks nothing") << "delab"
+                                                       << "a[b"
+                                                       << "["
+                                                       << ""
+                                                       << "a[b";
+    QTest::newRow("mydelab: no closer anywhere") << "mydelab"
+                                                 << " a[b "
+                                                 << "["
+                                                 << "]"
+                                                 << " a[b ";
+    QTest::newRow("mydelab: unclosed keeps rest") << "mydelab"
+                                                  << "a[b]c[d"
+                                                  << "["
+                                                  << "]"
+                                                  << "a[ ]c[ d";
+    QTest::newRow("mydelab: inside emptied") << "mydelab"
+                                             << "<p>x</p>"
+                                             << "<p>"
+                                             << "</p>"
+                                             << "<p> </p>";
+    QTest::newRow("delabnospace: inside removed") << "delabnospace"
+                                                  << "a[bc]d[e]"
+                                                  << "["
+                                                  << "]"
+                                                  << "a[]d[]";
+    QTest::newRow("delabnospace: unclosed stays") << "delabnospace"
+                                                  << "a[b]c[d"
+                                                  << "["
+                                                  << "]"
+                                                  << "a[]c[d";
+    QTest::newRow("delabnospace: CJK") << "delabnospace"
+                                       << "甲「乙」丙"
+                                       << "「"
+                                       << "」"
+                                       << "甲「」丙";
 }
 
 void TestMylib::removing()
@@ -256,13 +438,20 @@ void TestMylib::gettbid_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("address") << "http://example.test/show.asp?id=35812&x=1" << "35812";
-    QTest::newRow("first id= inside tbid=") << "tbid=12&id=34" << "12";
-    QTest::newRow("no digits") << "id=abc" << "";
-    QTest::newRow("blanks after id=") << "  id= \t 7x " << "7";
-    QTest::newRow("no key") << "x=5" << "";
-    QTest::newRow("letter case counts") << "ID=5" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("address") << "http://example.test/show.asp?id=35812&x=1"
+                             << "35812";
+    QTest::newRow("first id= inside tbid=") << "tbid=12&id=34"
+                                            << "12";
+    QTest::newRow("no digits") << "id=abc"
+                               << "";
+    QTest::newRow("blanks after id=") << "  id= \t 7x "
+                                      << "7";
+    QTest::newRow("no key") << "x=5"
+                            << "";
+    QTest::newRow("letter case counts") << "ID=5"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMylib::gettbid()

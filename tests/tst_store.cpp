@@ -37,7 +37,7 @@ void raw(const QString& path, const QStringList& statements)
     QSqlDatabase::removeDatabase("raw");
 }
 
-const QStringList kAllLines = {"数据库建立成功", "mylb Create ok", "mycount Create ok", "mymm Create ok",
+const QStringList kAllLines = {"数据库建立成功",    "mylb Create ok",  "mycount Create ok", "mymm Create ok",
                                "myoutdo Create ok", "meblb Create ok", "reginfo Create ok"};
 } // namespace
 
@@ -97,9 +97,9 @@ void TestStore::firstRun_createsFolderFileAndSixTables()
 
     // Identity keys start at 1; memo may be empty; every other column may be null.
     dm.openconn(db());
-    QCOMPARE(dm.insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, NULL)",
-                       {"广告联盟", 12345, "2026-12-01"}),
-             qint64(1));
+    QCOMPARE(
+        dm.insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, NULL)", {"广告联盟", 12345, "2026-12-01"}),
+        qint64(1));
     QCOMPARE(dm.insert("INSERT INTO reginfo (webname) VALUES (?)", {"站点"}), qint64(1));
     const auto rows = dm.select("SELECT fm, dem FROM mycount");
     QCOMPARE(rows.size(), 1);
@@ -245,14 +245,22 @@ void TestStore::store_refusesTextsTooLong_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("width");
-    QTest::newRow("mylb.lb") << "mylb" << "lb" << 50;
-    QTest::newRow("mycount.fin") << "mycount" << "fin" << 50;
-    QTest::newRow("mymb.year1") << "mymb" << "year1" << 30;
-    QTest::newRow("myoutdo.name") << "myoutdo" << "name" << 30;
-    QTest::newRow("weblb.title") << "weblb" << "title" << 50;
-    QTest::newRow("reginfo.weburl") << "reginfo" << "weburl" << 250;
-    QTest::newRow("reginfo.regname") << "reginfo" << "regname" << 80;
-    QTest::newRow("reginfo.lb") << "reginfo" << "lb" << 30;
+    QTest::newRow("mylb.lb") << "mylb"
+                             << "lb" << 50;
+    QTest::newRow("mycount.fin") << "mycount"
+                                 << "fin" << 50;
+    QTest::newRow("mymb.year1") << "mymb"
+                                << "year1" << 30;
+    QTest::newRow("myoutdo.name") << "myoutdo"
+                                  << "name" << 30;
+    QTest::newRow("weblb.title") << "weblb"
+                                 << "title" << 50;
+    QTest::newRow("reginfo.weburl") << "reginfo"
+                                    << "weburl" << 250;
+    QTest::newRow("reginfo.regname") << "reginfo"
+                                     << "regname" << 80;
+    QTest::newRow("reginfo.lb") << "reginfo"
+                                << "lb" << 30;
 }
 
 void TestStore::store_refusesTextsTooLong()

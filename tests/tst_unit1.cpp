@@ -24,9 +24,9 @@ class FakeRegional : public RegionalSettings
 {
 public:
     explicit FakeRegional(QString format, QStringList* calls)
-        : m_format(std::move(format)), m_calls(calls)
-    {
-    }
+        : m_format(std::move(format))
+        , m_calls(calls)
+    {}
     QString shortDateFormat() const override { return m_format; }
     bool setFormats(const QString& d, const QString& t) override
     {
@@ -86,8 +86,8 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(w.width(), 865);
     QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
 
-    const QStringList names = {"tb9", "ToolButton7", "ToolButton11", "ToolButton4", "ToolButton1",
-                               "ToolButton5", "ToolButton3", "ToolButton6", "ToolButton12"};
+    const QStringList names = {"tb9",         "ToolButton7", "ToolButton11", "ToolButton4", "ToolButton1",
+                               "ToolButton5", "ToolButton3", "ToolButton6",  "ToolButton12"};
     const QStringList captions = {"网赚项目列表", "网赚知识", "账号管理", "赚钱记录", "待收投资",
                                   "互动QQ群",     "爱心赞助", "返回主页", "升级软件"};
     QStringList seenNames;
@@ -254,8 +254,9 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
     {
         QDate today, start, end;
     };
-    for (const Case& c : {Case{{2026, 1, 31}, {2026, 1, 1}, {2026, 2, 1}}, Case{{2026, 12, 31}, {2026, 12, 1}, {2027, 1, 1}},
-                          Case{{2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}}, Case{{2026, 3, 1}, {2026, 3, 1}, {2026, 3, 2}}}) {
+    for (const Case& c :
+         {Case{{2026, 1, 31}, {2026, 1, 1}, {2026, 2, 1}}, Case{{2026, 12, 31}, {2026, 12, 1}, {2027, 1, 1}},
+          Case{{2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}}, Case{{2026, 3, 1}, {2026, 3, 1}, {2026, 3, 2}}}) {
         Clock::set(c.today);
         w.fpc->setCurrentIndex(1);
         w.ToolButton4->click();

@@ -15,8 +15,8 @@ Account fromRecord(const QSqlRecord& r)
 
 QVariantList trimmedFields(const Account& a)
 {
-    return {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), Tmylib::trim(a.pass), Tmylib::trim(a.lb),
-            Tmylib::trim(a.dem), Tmylib::trim(a.webname)};
+    return {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), Tmylib::trim(a.pass),
+            Tmylib::trim(a.lb),     Tmylib::trim(a.dem),     Tmylib::trim(a.webname)};
 }
 
 const QString kColumns = QStringLiteral("webname, weburl, regname, pass, lb, dem");
@@ -43,8 +43,9 @@ std::optional<Account> find(Tdm& dm, const QString& webname)
 void add(Tdm& dm, const Account& a)
 {
     DbSession db(dm);
-    db->insert(QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
-               trimmedFields(a));
+    db->insert(
+        QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
+        trimmedFields(a));
 }
 
 bool update(Tdm& dm, const Account& a)
@@ -53,8 +54,7 @@ bool update(Tdm& dm, const Account& a)
     // The first record of that name, as the editor found it.
     return db->exec(QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? "
                                    "WHERE id = (SELECT id FROM reginfo WHERE webname = ? ORDER BY id LIMIT 1)"),
-                    trimmedFields(a))
-        > 0;
+                    trimmedFields(a)) > 0;
 }
 
 void remove(Tdm& dm, const QString& webname)

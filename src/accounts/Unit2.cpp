@@ -108,13 +108,14 @@ void TForm2::sb9Click()
     if (Tmylib::trim(fc1->currentText()).isEmpty())
         return refuse(QStringLiteral("没有选择所属分类，如果还没有分类信息，请先进行添加分类"), fc1);
 
-    const Account a{Tmylib::trim(Edit5->text()), Edit6->text(), Edit7->text(), Edit8->text(), fc1->currentText(),
-                    Memo1->toPlainText()};
+    const Account a{Tmylib::trim(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
+                    fc1->currentText(),          Memo1->toPlainText()};
     if (whatdo == 1 && Accounts::find(*dm, a.webname)) {
         MsgBox::notice(QStringLiteral("该网站名称已存在，请换名"));
         return;
     }
-    RecordSave::finish(this, whatdo, [&] { Accounts::add(*dm, a); }, [&] { return Accounts::update(*dm, a); });
+    RecordSave::finish(
+        this, whatdo, [&] { Accounts::add(*dm, a); }, [&] { return Accounts::update(*dm, a); });
 }
 
 void TForm2::SpeedButton1Click()

@@ -12,8 +12,7 @@
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool QuilletApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -65,7 +64,8 @@ int run(QuilletApplication& app)
 
     Tdm data;
     TForm1 mainWindow;
-    QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow, [&mainWindow] { restoreAndRaise(&mainWindow); });
+    QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow,
+                     [&mainWindow] { restoreAndRaise(&mainWindow); });
 
     DelayMessages(1500);
     splash->hide();

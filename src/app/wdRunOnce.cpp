@@ -30,7 +30,8 @@ QString wdRunOnce::defaultName()
     if (!fromEnv.isEmpty())
         return QString::fromLocal8Bit(fromEnv);
     const QByteArray user = QByteArray::number(qulonglong(::getuid())) + QDir::homePath().toUtf8();
-    return QStringLiteral("quillet-") + QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(16));
+    return QStringLiteral("quillet-") +
+           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 bool wdRunOnce::AlreadyRunning()

@@ -61,9 +61,9 @@ bool update(Tdm& dm, const Investment& i)
     DbSession db(dm);
     QVariantList values = fields(i);
     values << i.id;
-    return db->exec(QStringLiteral("UPDATE myoutdo SET name = ?, fin = ?, fout = ?, fda = ?, fda2 = ?, dem = ? WHERE id = ?"),
-                    values)
-        > 0;
+    return db->exec(QStringLiteral(
+                        "UPDATE myoutdo SET name = ?, fin = ?, fout = ?, fda = ?, fda2 = ?, dem = ? WHERE id = ?"),
+                    values) > 0;
 }
 
 void remove(Tdm& dm, qint64 id)

@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 TForm10::TForm10(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
 {
@@ -114,11 +113,13 @@ void TForm10::sb1Click()
         return;
     }
     Investment i{0, name, *fin, *fout, rd->date(), rd2->date(), Memo1->toPlainText()};
-    RecordSave::finish(this, whatdo, [&] { Investments::add(*dm, i); }, [&] {
-        bool ok = false;
-        i.id = Tmylib::trim(pubid).toLongLong(&ok);
-        return ok && Investments::update(*dm, i);
-    });
+    RecordSave::finish(
+        this, whatdo, [&] { Investments::add(*dm, i); },
+        [&] {
+            bool ok = false;
+            i.id = Tmylib::trim(pubid).toLongLong(&ok);
+            return ok && Investments::update(*dm, i);
+        });
 }
 
 void TForm10::SpeedButton2Click()

@@ -26,8 +26,9 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to)
     DbSession db(dm);
     QList<Entry> out;
     // In the order the entries were made; the date index finds them, the key orders them.
-    const auto rows = db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE fda >= ? AND fda <= ? ORDER BY id"),
-                                 {Dates::toText(from), Dates::toText(to)});
+    const auto rows =
+        db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE fda >= ? AND fda <= ? ORDER BY id"),
+                   {Dates::toText(from), Dates::toText(to)});
     out.reserve(rows.size());
     for (const QSqlRecord& r : rows)
         out << fromRecord(r);

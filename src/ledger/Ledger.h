@@ -9,11 +9,11 @@ class Tdm;
 
 struct Entry
 {
-    qint64 id = 0;  // key, assigned by the store
-    QString fin;    // income source
-    qint64 fm = 0;  // amount in ten-thousandths
-    QDate fda;      // day received
-    QString dem;    // note
+    qint64 id = 0; // key, assigned by the store
+    QString fin;   // income source
+    qint64 fm = 0; // amount in ten-thousandths
+    QDate fda;     // day received
+    QString dem;   // note
 };
 
 struct MonthBar

@@ -109,11 +109,13 @@ void TForm7::sb1Click()
     }
     Sources::registerName(*dm, source);
     Entry e{0, source, *amount, rd->date(), Memo1->toPlainText()};
-    RecordSave::finish(this, whatdo, [&] { Ledger::add(*dm, e); }, [&] {
-        bool ok = false;
-        e.id = Tmylib::trim(pubid).toLongLong(&ok);
-        return ok && Ledger::update(*dm, e);
-    });
+    RecordSave::finish(
+        this, whatdo, [&] { Ledger::add(*dm, e); },
+        [&] {
+            bool ok = false;
+            e.id = Tmylib::trim(pubid).toLongLong(&ok);
+            return ok && Ledger::update(*dm, e);
+        });
 }
 
 void TForm7::SpeedButton2Click()

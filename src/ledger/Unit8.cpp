@@ -57,7 +57,8 @@ void TForm8::setini()
     Edit2->setText(Targets::monthText(today));
     Edit1->setEnabled(false);
     Edit2->setEnabled(false);
-    if (const std::optional<double> target = Targets::find(*dm, Tmylib::trim(Edit1->text()), Tmylib::trim(Edit2->text())))
+    if (const std::optional<double> target =
+            Targets::find(*dm, Tmylib::trim(Edit1->text()), Tmylib::trim(Edit2->text())))
         re1->setValue(*target);
 }
 

@@ -31,7 +31,8 @@ const QList<TableDef>& tables()
         {QStringLiteral("mylb"), table("mylb", {text("lb", 50)}), QStringLiteral("mylb Create ok"), 40},
         {QStringLiteral("mycount"),
          table("mycount", {text("fin", 50), money("fm"), day("fda"), QStringLiteral("dem TEXT NULL")}),
-         QStringLiteral("mycount Create ok"), 50,
+         QStringLiteral("mycount Create ok"),
+         50,
          // The monthly listing, the period query and the chart all select by date.
          {QStringLiteral("CREATE INDEX mycount_fda ON mycount (fda)")}},
         {QStringLiteral("mymb"),

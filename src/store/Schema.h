@@ -10,10 +10,10 @@
 
 struct TableDef
 {
-    QString name;      // table name
-    QString createSql; // the statement that creates it
-    QString logLine;   // the set-up log line once it is created
-    int progressAfter; // the set-up progress once it is present
+    QString name;                 // table name
+    QString createSql;            // the statement that creates it
+    QString logLine;              // the set-up log line once it is created
+    int progressAfter;            // the set-up progress once it is present
     QStringList afterCreate = {}; // statements that complete the table once it is created (indexes)
 };
 

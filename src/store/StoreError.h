@@ -7,9 +7,9 @@ class StoreError : public std::runtime_error
 {
 public:
     explicit StoreError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     // The store's message, as the user is shown it.
     const QString& message() const { return m_message; }
 

@@ -72,7 +72,11 @@ extern Tdm* dm;
 class DbSession
 {
 public:
-    explicit DbSession(Tdm& data) : m_dm(data) { m_dm.openconn(Tdm::dbPath()); }
+    explicit DbSession(Tdm& data)
+        : m_dm(data)
+    {
+        m_dm.openconn(Tdm::dbPath());
+    }
     ~DbSession() { m_dm.closedb(); }
     DbSession(const DbSession&) = delete;
     DbSession& operator=(const DbSession&) = delete;

@@ -98,16 +98,16 @@ QByteArray font()
 QByteArray xf(bool style)
 {
     QByteArray b;
-    Biff::u16(b, 0);                          // font 0
-    Biff::u16(b, 0);                          // format "General"
-    Biff::u16(b, style ? 0xFFF5 : 0x0001);    // locked; style records have no parent
-    Biff::u8(b, 0x20);                        // bottom aligned
+    Biff::u16(b, 0);                       // font 0
+    Biff::u16(b, 0);                       // format "General"
+    Biff::u16(b, style ? 0xFFF5 : 0x0001); // locked; style records have no parent
+    Biff::u8(b, 0x20);                     // bottom aligned
     Biff::u8(b, 0);
     Biff::u8(b, 0);
     Biff::u8(b, style ? 0xF4 : 0x00);
     Biff::u32(b, 0);
     Biff::u32(b, 0);
-    Biff::u16(b, 0x20C0);                     // default pattern colours
+    Biff::u16(b, 0x20C0); // default pattern colours
     return b;
 }
 

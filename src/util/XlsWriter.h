@@ -9,7 +9,9 @@
 class XlsError : public std::runtime_error
 {
 public:
-    explicit XlsError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit XlsError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {}
 };
 
 struct XlsCell

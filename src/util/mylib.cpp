@@ -413,9 +413,9 @@ QString Tmylib::UpperCaseMoney(double Money)
 {
     if (std::isnan(Money) || Money < 0 || std::isinf(Money))
         throw std::invalid_argument("UpperCaseMoney: not a non-negative amount");
-    static const QString digits[] = {QStringLiteral("零"), QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
-                                     QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆"), QStringLiteral("柒"),
-                                     QStringLiteral("捌"), QStringLiteral("玖")};
+    static const QString digits[] = {
+        QStringLiteral("零"), QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"), QStringLiteral("肆"),
+        QStringLiteral("伍"), QStringLiteral("陆"), QStringLiteral("柒"), QStringLiteral("捌"), QStringLiteral("玖")};
     static const QString places[] = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
     static const QString groups[] = {QStringLiteral("元"), QStringLiteral("万"), QStringLiteral("亿")};
 

@@ -46,8 +46,7 @@ private:
 };
 
 // Finds a child widget of a given type by object name; fails the test when absent.
-template <typename T>
-T* child(QObject* parent, const QString& name)
+template <typename T> T* child(QObject* parent, const QString& name)
 {
     return parent->findChild<T*>(name);
 }

@@ -15,12 +15,9 @@ void show(const std::exception& e);
 bool guard(const std::function<void()>& work);
 
 // Wraps a handler so that it runs under guard().
-template <typename F>
-auto guarded(F&& f)
+template <typename F> auto guarded(F&& f)
 {
-    return [f = std::forward<F>(f)](auto&&... args) {
-        guard([&] { f(std::forward<decltype(args)>(args)...); });
-    };
+    return [f = std::forward<F>(f)](auto&&... args) { guard([&] { f(std::forward<decltype(args)>(args)...); }); };
 }
 
 // Connects signal to a member handler of receiver that runs under guard().

@@ -8,7 +8,7 @@ namespace FileChooser {
 
 struct Request
 {
-    bool save;             // true: a file to write; false: a file to open
+    bool save; // true: a file to write; false: a file to open
     QString title;
     QString folder;        // the folder shown first
     QString filter;        // e.g. "*.xls"

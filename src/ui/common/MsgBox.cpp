@@ -42,8 +42,8 @@ void prompt(const QString& text)
 
 bool confirm(const QString& text)
 {
-    return show({QStringLiteral("删除确认"), text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No})
-        == QMessageBox::Yes;
+    return show({QStringLiteral("删除确认"), text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}) ==
+           QMessageBox::Yes;
 }
 
 void error(const QString& text)

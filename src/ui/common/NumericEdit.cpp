@@ -9,7 +9,8 @@ namespace {
 const QRegularExpression& amountPattern()
 {
     // Optional sign, digits with optional thousands commas, optional fraction; or the same in parentheses.
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(\()?\s*([-+])?\s*((?:\d{1,3}(?:,\d{3})+|\d*)(?:\.\d*)?)\s*(\))?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\()?\s*([-+])?\s*((?:\d{1,3}(?:,\d{3})+|\d*)(?:\.\d*)?)\s*(\))?\s*$)"));
     return re;
 }
 } // namespace
@@ -18,7 +19,8 @@ NumericEdit::NumericEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([-+(]?[0-9,]*\.?[0-9]*\)?)")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([-+(]?[0-9,]*\.?[0-9]*\)?)")), this));
     connect(this, &QLineEdit::textEdited, this, &NumericEdit::takeTyped);
     setValue(0);
 }

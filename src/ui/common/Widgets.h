@@ -10,7 +10,8 @@ class QWidget;
 namespace Widgets {
 
 // A text button named name; at least minWidth pixels wide (and fixed to it when fixedWidth).
-QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth = 90, bool fixedWidth = false);
+QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth = 90,
+                    bool fixedWidth = false);
 // Lays an editor out: its form on top, then the save and close buttons at the bottom right.
 void editorLayout(QWidget* editor, QFormLayout* form, QWidget* save, QWidget* close);
 // A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.

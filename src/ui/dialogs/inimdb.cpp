@@ -52,9 +52,9 @@ void Tinimymb::myini()
     Memo1->clear();
     pb1->setRange(1, 100);
     pb1->setValue(1);
-    const bool ok = Inimdb::run(*dm, Tmylib::getpath(),
-                                {[this](const QString& line) { Memo1->appendPlainText(line); },
-                                 [this](int value) { pb1->setValue(value); }});
+    const bool ok = Inimdb::run(
+        *dm, Tmylib::getpath(),
+        {[this](const QString& line) { Memo1->appendPlainText(line); }, [this](int value) { pb1->setValue(value); }});
     if (ok) {
         MsgBox::notice(QStringLiteral("初始化成功"));
         accept();

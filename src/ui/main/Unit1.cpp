@@ -15,20 +15,20 @@
 #include "ledger/Unit9.h"
 #include "store/Inimdb.h"
 #include "store/mydm.h"
-#include "ui/common/MsgBox.h"
 #include "ui/common/ErrorReport.h"
+#include "ui/common/FileChooser.h"
 #include "ui/common/Modal.h"
+#include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
 #include "ui/common/WebPane.h"
 #include "ui/common/Widgets.h"
 #include "ui/dialogs/inimdb.h"
-#include "ui/common/FileChooser.h"
 #include "util/Calculator.h"
 #include "util/Clock.h"
-#include "util/XlsWriter.h"
 #include "util/Dates.h"
 #include "util/Money.h"
 #include "util/RegionalSettings.h"
+#include "util/XlsWriter.h"
 #include "util/mylib.h"
 
 #include <QApplication>
@@ -37,7 +37,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QValueAxis>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +58,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 
@@ -185,8 +185,9 @@ void TForm1::buildStatusBar()
     bar->setObjectName(QStringLiteral("stb1"));
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(true);
-    const QStringList texts = {QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
-                               QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
+    const QStringList texts = {
+        QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
+        QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
     const int widths[] = {50, 200, 70, 150, 50};
     for (int i = 0; i < texts.size(); ++i) {
         auto* panel = new QLabel(texts[i], bar);
@@ -292,10 +293,11 @@ QWidget* TForm1::buildAccountsPage()
     row->addLayout(left);
 
     auto* right = new QVBoxLayout;
-    dg1 = grid(page, "dg1",
-               {QStringLiteral("序号"), QStringLiteral("网站名称"), QStringLiteral("网址"), QStringLiteral("注册用户名"),
-                QStringLiteral("密码"), QStringLiteral("所属类别"), QStringLiteral("备注")},
-               {64, 87, 160, 102, 90, 64, 64});
+    dg1 =
+        grid(page, "dg1",
+             {QStringLiteral("序号"), QStringLiteral("网站名称"), QStringLiteral("网址"), QStringLiteral("注册用户名"),
+              QStringLiteral("密码"), QStringLiteral("所属类别"), QStringLiteral("备注")},
+             {64, 87, 160, 102, 90, 64, 64});
     right->addWidget(dg1, 1);
     accountOps = new QTabWidget(page);
     accountOps->setObjectName(QStringLiteral("accountOps"));
@@ -358,8 +360,8 @@ QWidget* TForm1::buildIncomePage()
     TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
     auto* listing = new QVBoxLayout(TabSheet5);
     fg1 = grid(TabSheet5, "fg1",
-               {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"), QStringLiteral("收入金额"),
-                QStringLiteral("备注"), QStringLiteral("ID")},
+               {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"),
+                QStringLiteral("收入金额"), QStringLiteral("备注"), QStringLiteral("ID")},
                {64, 143, 202, 64, 161, 64});
     listing->addWidget(fg1, 1);
     auto* bar = new QHBoxLayout;
@@ -427,8 +429,9 @@ QWidget* TForm1::buildInvestmentsPage()
     left->addStretch(1);
     row->addLayout(left);
     ng1 = grid(page, "ng1",
-               {QStringLiteral("序号"), QStringLiteral("投资日期"), QStringLiteral("项目名称"), QStringLiteral("到期日期"),
-                QStringLiteral("投入金额"), QStringLiteral("到期收益"), QStringLiteral("备注"), QStringLiteral("ID号")},
+               {QStringLiteral("序号"), QStringLiteral("投资日期"), QStringLiteral("项目名称"),
+                QStringLiteral("到期日期"), QStringLiteral("投入金额"), QStringLiteral("到期收益"),
+                QStringLiteral("备注"), QStringLiteral("ID号")},
                {64, 99, 118, 96, 71, 67, 147, 64});
     row->addWidget(ng1, 1);
 
@@ -683,8 +686,7 @@ double TForm1::getmb()
     return Targets::getmb(*dm, Clock::today());
 }
 
-template <typename Editor>
-void TForm1::openRecordEditor(const QString& id)
+template <typename Editor> void TForm1::openRecordEditor(const QString& id)
 {
     Editor editor(this);
     const bool adding = id.isNull();
@@ -746,7 +748,8 @@ void TForm1::SpeedButton6Click()
 
 void TForm1::SpeedButton4Click()
 {
-    deleteChosenRecord(fg1, 5, [](qint64 id) { Ledger::remove(*dm, id); }, [this] { listcount(); });
+    deleteChosenRecord(
+        fg1, 5, [](qint64 id) { Ledger::remove(*dm, id); }, [this] { listcount(); });
 }
 
 void TForm1::SpeedButton5Click()
@@ -813,8 +816,8 @@ void TForm1::listcount2()
     ng1->setRowCountAll(int(all.size()) + 2);
     for (int i = 0; i < all.size(); ++i) {
         const Investment& v = all[i];
-        const QStringList cells = {Dates::toText(v.fda), v.name, Dates::toText(v.fda2), Money::toText(v.fin),
-                                   Money::toText(v.fout), v.dem, QString::number(v.id)};
+        const QStringList cells = {Dates::toText(v.fda),  v.name, Dates::toText(v.fda2), Money::toText(v.fin),
+                                   Money::toText(v.fout), v.dem,  QString::number(v.id)};
         for (int c = 0; c < cells.size(); ++c)
             ng1->setCell(c + 1, i + 1, cells[c]);
     }
@@ -866,7 +869,8 @@ void TForm1::SpeedButton14Click()
 
 void TForm1::SpeedButton13Click()
 {
-    deleteChosenRecord(ng1, 7, [](qint64 id) { Investments::remove(*dm, id); }, [this] { listcount2(); });
+    deleteChosenRecord(
+        ng1, 7, [](qint64 id) { Investments::remove(*dm, id); }, [this] { listcount2(); });
 }
 
 void TForm1::exportGrid(StrGrid* grid, const QList<int>& amountColumns)

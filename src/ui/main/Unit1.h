@@ -209,8 +209,7 @@ private:
     // Sets td1 to the first of the month and td2 to tomorrow.
     void resetQueryDates();
     // Opens an entry or investment editor: adding for a null id, else editing the record id.
-    template <typename Editor>
-    void openRecordEditor(const QString& id);
+    template <typename Editor> void openRecordEditor(const QString& id);
     // The key in the chosen row of a ledger grid; says why not when the row has none.
     std::optional<QString> chosenRecordForEdit(StrGrid* grid, int idColumn);
     // Deletes the record of the chosen row of a ledger grid after confirmation, then refills it.
