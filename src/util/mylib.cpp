@@ -130,6 +130,30 @@ QString collectWithMarkers(const QString& Src, const QString& Before, const QStr
     return Tmylib::trim(C);
 }
 
+// Collects marked stretches joined by blank lines (copyab with the markers, copyabnoab without).
+QString collectJoined(const QString& Src, const QString& Before, const QString& After, bool withMarkers)
+{
+    QString T = Src;
+    QString C;
+    do {
+        const qsizetype opening = pos(Before, T);
+        const qsizetype closing = pos(After, T);
+        // Without a closing marker nothing is marked; the piece (and so the result) is empty.
+        if (closing == 0)
+            break;
+        const qsizetype a = withMarkers ? opening : opening + Before.size();
+        const qsizetype b = withMarkers ? closing + After.size() : closing;
+        // A remaining text without an opening marker, or whose first opening marker comes after
+        // the closing one, holds no stretch: the piece is empty and leaves no trace.
+        QString piece;
+        if (opening > 0 && b > a)
+            piece = Tmylib::trim(copy(T, a, b - a));
+        C = Tmylib::trim(C + kBlankLine + piece);
+        T = copy(T, closing + After.size());
+    } while (pos(After, T) > 0);
+    return C;
+}
+
 enum class Inside { Space, SpaceTolerant, Nothing };
 
 // Empties the inside of every marked stretch (delab, mydelab, delabnospace).
@@ -171,44 +195,12 @@ QString emptyInside(const QString& Src, const QString& Before, const QString& Af
 
 QString Tmylib::copyab(const QString& Src, const QString& Before, const QString& After)
 {
-    QString T = Src;
-    QString C;
-    do {
-        const qsizetype opening = pos(Before, T);
-        const qsizetype closing = pos(After, T);
-        // No closing marker at all, or none with an opening marker before it: nothing is marked
-        // here, and the piece is empty.
-        if (closing == 0)
-            break;
-        const qsizetype a = opening;
-        const qsizetype b = closing + After.size();
-        QString piece;
-        if (a > 0 && b > a)
-            piece = trim(copy(T, a, b - a));
-        C = trim(C + kBlankLine + piece);
-        T = copy(T, b);
-    } while (pos(After, T) > 0);
-    return C;
+    return collectJoined(Src, Before, After, true);
 }
 
 QString Tmylib::copyabnoab(const QString& Src, const QString& Before, const QString& After)
 {
-    QString T = Src;
-    QString C;
-    do {
-        const qsizetype opening = pos(Before, T);
-        const qsizetype b = pos(After, T);
-        if (b == 0)
-            break;
-        // A remaining text without an opening marker has no inside to take.
-        const qsizetype a = opening + Before.size();
-        QString piece;
-        if (opening > 0 && b > a)
-            piece = trim(copy(T, a, b - a));
-        C = trim(C + kBlankLine + piece);
-        T = copy(T, b + After.size());
-    } while (pos(After, T) > 0);
-    return C;
+    return collectJoined(Src, Before, After, false);
 }
 
 QString Tmylib::copyabnoab2(const QString& Src, const QString& Before, const QString& After)
