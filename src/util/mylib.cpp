@@ -103,8 +103,10 @@ QString copy(const QString& t, qsizetype start, qsizetype count = std::numeric_l
     return t.mid(start - 1, qMin(count, t.size() - start + 1));
 }
 
-// Collects marked stretches one per line (copyalls1tos2 and copyalltotd).
-QString collectWithMarkers(const QString& Src, const QString& Before, const QString& After, QStringList* td)
+// Collects marked stretches one per line: with their markers (copyalls1tos2, copyalltotd; the
+// next search starts at the closing marker found) or without (copyallnos1s2; the next search
+// starts after it). Each piece is also appended to td when one is given.
+QString collectLines(const QString& Src, const QString& Before, const QString& After, bool withMarkers, QStringList* td)
 {
     QString T = Src;
     QString C;
@@ -112,20 +114,20 @@ QString collectWithMarkers(const QString& Src, const QString& Before, const QStr
         const qsizetype p = pos(Before, T);
         if (p == 0)
             break;
-        const QString R = copy(T, p);
+        const QString R = copy(T, withMarkers ? p : p + Before.size());
         qsizetype q = pos(After, R);
-        // When the closing marker stands where the opening one starts (one marker begins with the
-        // other), it is searched again from the next character: otherwise the search would start
-        // at the same place for ever.
-        if (q == 1)
+        // With the markers, a closing marker standing where the opening one starts (one marker
+        // begins with the other) is searched again from the next character: otherwise the next
+        // search would start at the same place for ever.
+        if (withMarkers && q == 1)
             q = pos(After, R, 2);
         if (q == 0)
             break;
-        const QString piece = Tmylib::trim(copy(R, 1, q + After.size() - 1));
+        const QString piece = Tmylib::trim(copy(R, 1, withMarkers ? q + After.size() - 1 : q - 1));
         C += kLineBreak + piece;
         if (td)
             td->append(piece);
-        T = copy(R, q);
+        T = copy(R, withMarkers ? q : q + After.size());
     }
     return Tmylib::trim(C);
 }
@@ -218,32 +220,19 @@ QString Tmylib::copyabnoab2(const QString& Src, const QString& Before, const QSt
 
 QString Tmylib::copyallnos1s2(const QString& Src, const QString& Before, const QString& After)
 {
-    QString T = Src;
-    QString C;
-    for (;;) {
-        const qsizetype p = pos(Before, T);
-        if (p == 0)
-            break;
-        const QString R = copy(T, p + Before.size());
-        const qsizetype q = pos(After, R);
-        if (q == 0)
-            break;
-        C += kLineBreak + trim(copy(R, 1, q - 1));
-        T = copy(R, q + After.size());
-    }
-    return trim(C);
+    return collectLines(Src, Before, After, false, nullptr);
 }
 
 QString Tmylib::copyalls1tos2(const QString& Src, const QString& Before, const QString& After)
 {
-    return collectWithMarkers(Src, Before, After, nullptr);
+    return collectLines(Src, Before, After, true, nullptr);
 }
 
 QString Tmylib::copyalltotd(QStringList& td, const QString& Src, const QString& Before, const QString& After)
 {
     if (trim(Before) == trim(After) || trim(Src).isEmpty())
         return QString();
-    return collectWithMarkers(Src, Before, After, &td);
+    return collectLines(Src, Before, After, true, &td);
 }
 
 QString Tmylib::copyonenos1s2(const QString& Src, const QString& Before, const QString& After)
