@@ -10,11 +10,6 @@
 namespace Inimdb {
 
 namespace {
-QString dbFile(const QString& folder)
-{
-    return folder + QStringLiteral("syslib") + QStringLiteral("/funlib.mdb");
-}
-
 bool entryExists(const QString& path)
 {
     const QFileInfo info(path);
@@ -35,13 +30,13 @@ QString failureText()
 bool needed(const QString& folder)
 {
     Tmylib::mycreate(folder, QStringLiteral("syslib"));
-    return !entryExists(dbFile(folder));
+    return !entryExists(Tdm::dbPath(folder));
 }
 
 bool run(Tdm& dm, const QString& folder, const Sink& sink)
 {
     Tmylib::mycreate(folder, QStringLiteral("syslib"));
-    const QString path = dbFile(folder);
+    const QString path = Tdm::dbPath(folder);
     sink.progress(1);
     if (!entryExists(path)) {
         try {

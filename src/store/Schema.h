@@ -22,7 +22,4 @@ namespace Schema {
 // The tables, in the order in which they are created.
 const QList<TableDef>& tables();
 
-// Ten-thousandths per unit of money in the money columns.
-inline constexpr qint64 kMoneyScale = 10000;
-
 } // namespace Schema

@@ -77,7 +77,12 @@ Tdm::~Tdm()
 
 QString Tdm::dbPath()
 {
-    return Tmylib::getpath() + QStringLiteral("syslib/funlib.mdb");
+    return dbPath(Tmylib::getpath());
+}
+
+QString Tdm::dbPath(const QString& folder)
+{
+    return folder + QStringLiteral("syslib/funlib.mdb");
 }
 
 QSqlDatabase Tdm::general() const

@@ -18,6 +18,8 @@ public:
 
     // The database file: program folder + "syslib/funlib.mdb".
     static QString dbPath();
+    // The database file under another program folder (ending in "/").
+    static QString dbPath(const QString& folder);
 
     // Closes whatever the general query holds and points it at the file tab.
     void openconn(const QString& tab);

@@ -1,5 +1,6 @@
 #include "support/Seams.h"
 
+#include "store/mydm.h"
 #include "ui/common/Modal.h"
 #include "util/mylib.h"
 
@@ -81,5 +82,5 @@ QString TempProgramFolder::path() const
 
 QString TempProgramFolder::dbPath() const
 {
-    return path() + QStringLiteral("syslib/funlib.mdb");
+    return Tdm::dbPath(path());
 }

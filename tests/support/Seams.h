@@ -44,9 +44,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// Finds a child widget of a given type by object name; fails the test when absent.
-template <typename T> T* child(QObject* parent, const QString& name)
-{
-    return parent->findChild<T*>(name);
-}

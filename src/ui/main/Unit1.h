@@ -20,7 +20,6 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
-class QProgressBar;
 class QStackedWidget;
 class QTabWidget;
 class QToolBar;
