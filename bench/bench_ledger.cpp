@@ -1,11 +1,23 @@
 // Times the income page at 100,000 entries over ten years: the monthly listing, a one-year period
 // query, the chart fill and bringing up the page. Usage: bench_ledger [entries] [rounds]
 #include "ledger/Ledger.h"
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 #include "util/Clock.h"
 #include "util/mylib.h"
 
@@ -44,7 +56,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Tmylib::setProgramFolder(dir.path());
     Tdm data;
-    Inimdb::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
+    FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
     MsgBox::setHandler([](const MsgBox::Request&) { return QMessageBox::Ok; });
 
     const QDate today(2026, 12, 13);
@@ -71,14 +83,14 @@ int main(int argc, char** argv)
     w.resize(865, 560);
     w.show();
     w.ToolButton4->click();
-    std::printf("rows in this month's listing: %d\n", w.fg1->rowCountAll() - 2);
+    std::printf("rows in this month's listing: %d\n", ui<StrGrid>(w, "fg1")->rowCountAll() - 2);
 
-    const double listing = medianMs(rounds, [&] { w.listcount(); });
-    w.td1->setDate(today.addYears(-1));
-    w.td2->setDate(today);
-    const double query = medianMs(rounds, [&] { w.sb1Click(); });
-    std::printf("rows in the one-year query: %d\n", w.fg1->rowCountAll() - 2);
-    const double chart = medianMs(rounds, [&] { w.mysetpic(); });
+    const double listing = medianMs(rounds, [&] { w.TabSheet4->listcount(); });
+    ui<QDateEdit>(w, "td1")->setDate(today.addYears(-1));
+    ui<QDateEdit>(w, "td2")->setDate(today);
+    const double query = medianMs(rounds, [&] { w.TabSheet4->sb1Click(); });
+    std::printf("rows in the one-year query: %d\n", ui<StrGrid>(w, "fg1")->rowCountAll() - 2);
+    const double chart = medianMs(rounds, [&] { ui<IncomeChart>(w, "Chart1")->mysetpic(); });
     const double page = medianMs(rounds, [&] {
         w.ToolButton4->click();
         QCoreApplication::processEvents();

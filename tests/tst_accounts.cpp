@@ -4,11 +4,23 @@
 #include "accounts/Categories.h"
 #include "accounts/Unit2.h"
 #include "accounts/mysetlb.h"
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -55,7 +67,7 @@ private slots:
     void quotesAndWildcardsInEveryField();
 
 private:
-    TempProgramFolder* m_folder = nullptr;
+    FreshDatabase* m_db = nullptr;
     Tdm* m_dm = nullptr;
     MsgRecorder* m_boxes = nullptr;
 
@@ -67,17 +79,15 @@ private:
 
 void TestAccounts::init()
 {
-    m_folder = new TempProgramFolder;
-    m_dm = new Tdm;
-    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_db = new FreshDatabase;
+    m_dm = &m_db->dm();
     m_boxes = new MsgRecorder;
 }
 
 void TestAccounts::cleanup()
 {
     delete m_boxes;
-    delete m_dm;
-    delete m_folder;
+    delete m_db;
 }
 
 void TestAccounts::addCategories(const QStringList& titles)
@@ -101,9 +111,9 @@ QStringList TestAccounts::gridColumn(StrGrid* g, int col)
 
 void TestAccounts::choose(TForm1& w, const QString& title)
 {
-    const auto items = w.lb1->findItems(title, Qt::MatchExactly);
+    const auto items = ui<QListWidget>(w, "lb1")->findItems(title, Qt::MatchExactly);
     QVERIFY(!items.isEmpty());
-    w.lb1->setCurrentItem(items.first());
+    ui<QListWidget>(w, "lb1")->setCurrentItem(items.first());
 }
 
 void TestAccounts::categories_emptyListShowsOneNumberedBlankRow()
@@ -218,13 +228,13 @@ void TestAccounts::categories_rename_carriesIntoAccountsAndList()
     });
     TForm1 w;
     w.ToolButton11->click();
-    w.sb17->click();
+    ui<QToolButton>(w, "sb17")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"修改完毕"});
     QCOMPARE(Accounts::inCategory(*m_dm, "网赚项目").size(), 2);
     QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 0);
-    QCOMPARE(w.lb1->count(), 2);
-    QCOMPARE(w.lb1->item(0)->text(), QString("网赚项目"));
-    QVERIFY(w.lb1->selectedItems().isEmpty());
+    QCOMPARE(ui<QListWidget>(w, "lb1")->count(), 2);
+    QCOMPARE(ui<QListWidget>(w, "lb1")->item(0)->text(), QString("网赚项目"));
+    QVERIFY(ui<QListWidget>(w, "lb1")->selectedItems().isEmpty());
 }
 
 void TestAccounts::categories_rename_isAtomic()
@@ -300,7 +310,7 @@ void TestAccounts::add_withNoCategoryOpensCategoryDialog()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.ToolButton11->click();
-    w.SpeedButton9->click();
+    ui<QToolButton>(w, "SpeedButton9")->click();
     QCOMPARE(m_boxes->texts(),
              QStringList{"您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"});
     QCOMPARE(modal.shown, QList<QString>{"Tsetlb"});
@@ -326,14 +336,14 @@ void TestAccounts::add_storesTrimmedAndListsPasswordInClear()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "挂机");
-    w.SpeedButton9->click();
+    ui<QToolButton>(w, "SpeedButton9")->click();
     QVERIFY(editorState);
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
-    QCOMPARE(w.dg1->rowCountAll(), 2);
+    QCOMPARE(ui<StrGrid>(w, "dg1")->rowCountAll(), 2);
     const QStringList row = {"1", "威客网", "http://weike.test/", "张三", "s3cr3t", "挂机", "第一行\n第二行"};
     for (int c = 0; c < row.size(); ++c)
-        QCOMPARE(w.dg1->cell(c, 1), row[c]);
-    QCOMPARE(w.dg1->columnWidth(6), 350);
+        QCOMPARE(ui<StrGrid>(w, "dg1")->cell(c, 1), row[c]);
+    QCOMPARE(ui<StrGrid>(w, "dg1")->columnWidth(6), 350);
 }
 
 void TestAccounts::add_duplicateNameInOtherCategoryKeepsEditorOpen()
@@ -354,7 +364,7 @@ void TestAccounts::add_duplicateNameInOtherCategoryKeepsEditorOpen()
     });
     TForm1 w;
     w.ToolButton11->click();
-    w.SpeedButton9->click();
+    ui<QToolButton>(w, "SpeedButton9")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"该网站名称已存在，请换名"});
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(kept, QString("http://other.test"));
@@ -411,10 +421,10 @@ void TestAccounts::add_toOtherCategoryIsListedOnlyThere()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
-    w.SpeedButton9->click();
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"旧站"});
+    ui<QToolButton>(w, "SpeedButton9")->click();
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"旧站"});
     choose(w, "挂机");
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"新站"});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"新站"});
 }
 
 void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
@@ -437,19 +447,19 @@ void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
-    w.dg1->selectDataRow(1);
-    w.SpeedButton11->click();
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton11")->click();
     QCOMPARE(loaded, (QStringList{"站甲", "disabled", "pw1", "网赚", "note", "确定修改", "2"}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站乙"});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站乙"});
     const auto moved = Accounts::find(*m_dm, "站甲");
     QVERIFY(moved);
     QCOMPARE(moved->lb, QString("挂机"));
     QCOMPARE(moved->weburl, QString("http://moved.test"));
 
     // A double click edits as the button does.
-    w.dg1->selectDataRow(1);
-    emit w.dg1->cellDoubleClicked(0, 1);
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
+    emit ui<StrGrid>(w, "dg1")->cellDoubleClicked(0, 1);
     QCOMPARE(loaded.first(), QString("站乙"));
 }
 
@@ -462,11 +472,11 @@ void TestAccounts::edit_accountDeletedMeanwhile()
     w.ToolButton11->click();
     choose(w, "网赚");
     Accounts::remove(*m_dm, "站点");
-    w.dg1->selectDataRow(1);
-    w.SpeedButton11->click();
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton11")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"该条记录不存在，无法编辑"});
     QVERIFY(modal.shown.isEmpty());
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{""});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{""});
 
     // Saving an edit whose account vanished after it was loaded.
     addAccount("站点", "网赚");
@@ -487,11 +497,11 @@ void TestAccounts::blankRow_editDeleteAndDoubleClickRefused()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "空类");
-    QCOMPARE(gridColumn(w.dg1, 0), QStringList{"1"});
-    w.dg1->selectDataRow(1);
-    w.SpeedButton11->click();
-    w.SpeedButton10->click();
-    emit w.dg1->cellDoubleClicked(0, 1);
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 0), QStringList{"1"});
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton11")->click();
+    ui<QToolButton>(w, "SpeedButton10")->click();
+    emit ui<StrGrid>(w, "dg1")->cellDoubleClicked(0, 1);
     QCOMPARE(m_boxes->texts(), QStringList(3, "没有选定任何数据哦"));
     QVERIFY(modal.shown.isEmpty());
 }
@@ -504,9 +514,9 @@ void TestAccounts::noRowChosen_headerIsNeverTakenForAnAccount()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
-    w.dg1->clearSelection();
-    w.SpeedButton11->click();
-    w.SpeedButton10->click();
+    ui<StrGrid>(w, "dg1")->clearSelection();
+    ui<QToolButton>(w, "SpeedButton11")->click();
+    ui<QToolButton>(w, "SpeedButton10")->click();
     QCOMPARE(m_boxes->texts(), QStringList(2, "没有选定任何数据哦"));
     QVERIFY(modal.shown.isEmpty());
 
@@ -527,10 +537,10 @@ void TestAccounts::clickOnCurrentButUnchosenCategory_fillsGrid()
     w.ToolButton11->click();
     w.show();
     // Gaining the focus makes the first item current without choosing it.
-    w.lb1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    QVERIFY(w.lb1->selectedItems().isEmpty());
-    QTest::mouseClick(w.lb1->viewport(), Qt::LeftButton, {}, w.lb1->visualItemRect(w.lb1->item(0)).center());
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站点"});
+    ui<QListWidget>(w, "lb1")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QVERIFY(ui<QListWidget>(w, "lb1")->selectedItems().isEmpty());
+    QTest::mouseClick(ui<QListWidget>(w, "lb1")->viewport(), Qt::LeftButton, {}, ui<QListWidget>(w, "lb1")->visualItemRect(ui<QListWidget>(w, "lb1")->item(0)).center());
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站点"});
 }
 
 void TestAccounts::delete_confirmedRemovesOnlyThatAccount()
@@ -542,15 +552,15 @@ void TestAccounts::delete_confirmedRemovesOnlyThatAccount()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
-    w.dg1->selectDataRow(1);
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
     m_boxes->answers = {QMessageBox::No};
-    w.SpeedButton10->click();
+    ui<QToolButton>(w, "SpeedButton10")->click();
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
-    QCOMPARE(gridColumn(w.dg1, 1), (QStringList{"a_c", "abc"}));
-    w.SpeedButton10->click();
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), (QStringList{"a_c", "abc"}));
+    ui<QToolButton>(w, "SpeedButton10")->click();
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"abc"});
-    QCOMPARE(gridColumn(w.dg1, 0), QStringList{"1"});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"abc"});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 0), QStringList{"1"});
 }
 
 void TestAccounts::afterCategoryDialog_noCategoryChosenGridKept()
@@ -569,13 +579,13 @@ void TestAccounts::afterCategoryDialog_noCategoryChosenGridKept()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
-    w.sb17->click();
-    QVERIFY(w.lb1->selectedItems().isEmpty());
-    w.SpeedButton9->click();
+    ui<QToolButton>(w, "sb17")->click();
+    QVERIFY(ui<QListWidget>(w, "lb1")->selectedItems().isEmpty());
+    ui<QToolButton>(w, "SpeedButton9")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
-    QCOMPARE(gridColumn(w.dg1, 1), QStringList{"站点"});
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站点"});
     choose(w, "网赚");
-    QCOMPARE(gridColumn(w.dg1, 1), (QStringList{"站点", "新站"}));
+    QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), (QStringList{"站点", "新站"}));
 }
 
 void TestAccounts::quotesAndWildcardsInEveryField()
@@ -594,16 +604,16 @@ void TestAccounts::quotesAndWildcardsInEveryField()
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "x%");
-    w.SpeedButton9->click();
+    ui<QToolButton>(w, "SpeedButton9")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
     for (int c = 1; c <= 4; ++c)
-        QCOMPARE(w.dg1->cell(c, 1), kNasty);
-    QCOMPARE(w.dg1->cell(5, 1), QString("x%"));
-    QCOMPARE(w.dg1->cell(6, 1), kNasty);
+        QCOMPARE(ui<StrGrid>(w, "dg1")->cell(c, 1), kNasty);
+    QCOMPARE(ui<StrGrid>(w, "dg1")->cell(5, 1), QString("x%"));
+    QCOMPARE(ui<StrGrid>(w, "dg1")->cell(6, 1), kNasty);
     // Only the category "x%" itself is listed, not "xy".
-    QCOMPARE(w.dg1->rowCountAll(), 2);
-    w.dg1->selectDataRow(1);
-    w.SpeedButton10->click();
+    QCOMPARE(ui<StrGrid>(w, "dg1")->rowCountAll(), 2);
+    ui<StrGrid>(w, "dg1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton10")->click();
     QCOMPARE(Accounts::inCategory(*m_dm, "x%").size(), 0);
     QCOMPARE(Accounts::inCategory(*m_dm, "xy").size(), 1);
 }

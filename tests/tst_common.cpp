@@ -159,20 +159,14 @@ void TestCommon::grid_countsRowsFromHeaderAndKeepsHiddenCells()
 
 void TestCommon::fileChooser_addsDefaultSuffixAndPassesCancel()
 {
-    QString answer = "/tmp/收入";
-    FileChooser::Request asked;
-    FileChooser::setHandler([&](const FileChooser::Request& r) {
-        asked = r;
-        return answer;
-    });
+    ChooserAnswer chooser("/tmp/收入");
     QCOMPARE(FileChooser::saveFile(nullptr, "请输入要保存的文件名", "*.xls", "xls"), QString("/tmp/收入.xls"));
-    QVERIFY(asked.save);
-    QCOMPARE(asked.title, QString("请输入要保存的文件名"));
-    answer = "/tmp/a.xls";
+    QVERIFY(chooser.asked.last().save);
+    QCOMPARE(chooser.asked.last().title, QString("请输入要保存的文件名"));
+    chooser.answer = "/tmp/a.xls";
     QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString("/tmp/a.xls"));
-    answer.clear();
+    chooser.answer.clear();
     QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString());
-    FileChooser::setHandler({});
 }
 
 void TestCommon::styleSheet_missingFileWarnsAndKeepsDefaultLook()

@@ -2,12 +2,24 @@
 // (Debian's python3-xlrd), and the calculator buttons.
 #include "investments/Investments.h"
 #include "ledger/Ledger.h"
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/FileChooser.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 #include "util/Clock.h"
 #include "util/Money.h"
 
@@ -41,19 +53,6 @@ print(json.dumps([[{"t": sheet.cell_type(r, c), "v": sheet.cell_value(r, c)} for
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
-class Chooser
-{
-public:
-    explicit Chooser(QString answer)
-    {
-        FileChooser::setHandler([this, answer](const FileChooser::Request& r) {
-            asked << r;
-            return answer;
-        });
-    }
-    ~Chooser() { FileChooser::setHandler({}); }
-    QList<FileChooser::Request> asked;
-};
 } // namespace
 
 class TestExport : public QObject
@@ -72,7 +71,7 @@ private slots:
     void calculator_startsFirstFoundOrNothing();
 
 private:
-    TempProgramFolder* m_folder = nullptr;
+    FreshDatabase* m_db = nullptr;
     Tdm* m_dm = nullptr;
     MsgRecorder* m_boxes = nullptr;
     QTemporaryDir* m_out = nullptr;
@@ -81,9 +80,8 @@ private:
 
 void TestExport::init()
 {
-    m_folder = new TempProgramFolder;
-    m_dm = new Tdm;
-    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_db = new FreshDatabase;
+    m_dm = &m_db->dm();
     m_boxes = new MsgRecorder;
     m_out = new QTemporaryDir;
     Clock::set(QDate(2026, 12, 13));
@@ -94,8 +92,7 @@ void TestExport::cleanup()
     Clock::reset();
     delete m_out;
     delete m_boxes;
-    delete m_dm;
-    delete m_folder;
+    delete m_db;
 }
 
 void TestExport::compare(StrGrid* grid, const QString& path, const QList<int>& amountColumns, int expectedColumns)
@@ -132,16 +129,16 @@ void TestExport::incomeGrid_rightAfterPageUp()
     Ledger::add(*m_dm, {0, "问卷", 1000, QDate(2026, 12, 2), ""});
     Ledger::add(*m_dm, {0, "下月", 5, QDate(2027, 1, 2), ""});
     const QString path = m_out->path() + "/收入.xls";
-    Chooser chooser(path);
+    ChooserAnswer chooser(path);
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton7->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
     QCOMPARE(chooser.asked.size(), 1);
     QCOMPARE(chooser.asked[0].title, QString("请输入要保存的文件名"));
     QCOMPARE(chooser.asked[0].filter, QString("*.xls"));
     QCOMPARE(chooser.asked[0].defaultSuffix, QString("xls"));
     QVERIFY(m_boxes->seen.isEmpty());
-    compare(w.fg1, path, {3}, 5);
+    compare(ui<StrGrid>(w, "fg1"), path, {3}, 5);
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet[0].toArray()[4].toObject()["v"].toString(), QString("备注"));
     QCOMPARE(sheet[3].toArray()[0].toObject()["v"].toString(), QString("汇总"));
@@ -151,15 +148,15 @@ void TestExport::incomeGrid_rightAfterPageUp()
 void TestExport::incomeGrid_emptyMonth()
 {
     const QString path = m_out->path() + "/empty.xls";
-    Chooser chooser(path);
+    ChooserAnswer chooser(path);
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton7->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet.size(), 2);
     QCOMPARE(sheet[1].toArray()[0].toObject()["v"].toString(), QString("汇总"));
     QCOMPARE(sheet[1].toArray()[3].toObject()["v"].toDouble(), 0.0);
-    compare(w.fg1, path, {3}, 5);
+    compare(ui<StrGrid>(w, "fg1"), path, {3}, 5);
 }
 
 void TestExport::investmentGrid_withNegativeAndChinese()
@@ -167,11 +164,11 @@ void TestExport::investmentGrid_withNegativeAndChinese()
     Investments::add(*m_dm, {0, "余额宝", 10000000, 10100000, QDate(2026, 11, 1), QDate(2027, 1, 1), "稳健"});
     Investments::add(*m_dm, {0, "P2P 项目", 2345000, -202500, QDate(2026, 11, 5), QDate(), ""});
     const QString path = m_out->path() + "/投资.xls";
-    Chooser chooser(path);
+    ChooserAnswer chooser(path);
     TForm1 w;
     w.ToolButton1->click();
-    w.SpeedButton15->click();
-    compare(w.ng1, path, {4, 5}, 7);
+    ui<QToolButton>(w, "SpeedButton15")->click();
+    compare(ui<StrGrid>(w, "ng1"), path, {4, 5}, 7);
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet[3].toArray()[5].toObject()["v"].toDouble(), 989.75);
 }
@@ -183,24 +180,23 @@ void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(100000, 'x'));
     old.close();
-    FileChooser::setHandler([&](const FileChooser::Request&) { return base; });
+    ChooserAnswer chooser(base);
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton7->click();
-    FileChooser::setHandler({});
+    ui<QToolButton>(w, "SpeedButton7")->click();
     QVERIFY(!QFileInfo::exists(base));
     QVERIFY(QFileInfo(base + ".xls").size() < 100000);
-    compare(w.fg1, base + ".xls", {3}, 5);
+    compare(ui<StrGrid>(w, "fg1"), base + ".xls", {3}, 5);
 }
 
 void TestExport::cancel_writesAndShowsNothing()
 {
-    Chooser chooser{QString()};
+    ChooserAnswer chooser{QString()};
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton7->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
     w.ToolButton1->click();
-    w.SpeedButton15->click();
+    ui<QToolButton>(w, "SpeedButton15")->click();
     QCOMPARE(chooser.asked.size(), 2);
     QVERIFY(m_boxes->seen.isEmpty());
     QVERIFY(QDir(m_out->path()).isEmpty());
@@ -212,9 +208,9 @@ void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
     w.ToolButton4->click();
     for (const QString& path : {m_out->path() + "/no/such/folder/a.xls", m_out->path() + "/taken.xls"}) {
         QDir(m_out->path()).mkdir("taken.xls"); // a folder in the way of the file
-        Chooser chooser(path);
+        ChooserAnswer chooser(path);
         m_boxes->seen.clear();
-        w.SpeedButton7->click();
+        ui<QToolButton>(w, "SpeedButton7")->click();
         QCOMPARE(m_boxes->seen.size(), 1);
         QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
         QVERIFY2(m_boxes->seen[0].text.contains("无法写入文件"), qPrintable(m_boxes->seen[0].text));
@@ -238,13 +234,13 @@ void TestExport::tenThousandRows()
         });
     }
     const QString path = m_out->path() + "/big.xls";
-    Chooser chooser(path);
+    ChooserAnswer chooser(path);
     TForm1 w;
     w.ToolButton4->click();
-    QCOMPARE(w.fg1->rowCountAll(), 10002);
-    w.SpeedButton7->click();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 10002);
+    ui<QToolButton>(w, "SpeedButton7")->click();
     QVERIFY(m_boxes->seen.isEmpty());
-    compare(w.fg1, path, {3}, 5);
+    compare(ui<StrGrid>(w, "fg1"), path, {3}, 5);
 }
 
 void TestExport::calculator_startsFirstFoundOrNothing()
@@ -261,17 +257,17 @@ void TestExport::calculator_startsFirstFoundOrNothing()
     qputenv("PATH", bin.path().toLocal8Bit());
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton8->click();
+    ui<QToolButton>(w, "SpeedButton8")->click();
     QTRY_VERIFY(QFileInfo::exists(marker));
     QFile::remove(marker);
     w.ToolButton1->click();
-    w.SpeedButton16->click();
+    ui<QToolButton>(w, "SpeedButton16")->click();
     QTRY_VERIFY(QFileInfo::exists(marker));
     QFile::remove(marker);
 
     QFile::remove(bin.path() + "/galculator");
-    w.SpeedButton16->click();
-    w.SpeedButton8->click();
+    ui<QToolButton>(w, "SpeedButton16")->click();
+    ui<QToolButton>(w, "SpeedButton8")->click();
     qputenv("PATH", oldPath);
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(marker));

@@ -1,5 +1,5 @@
 // The database set-up dialog, driven through its buttons on a real SQLite file.
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/dialogs/inimdb.h"
@@ -58,7 +58,7 @@ void TestInimdb::startsWithPromptStateAndHiddenCloseButton()
 void TestInimdb::firstRun_logsEveryStepAndCloses()
 {
     Tinimymb d;
-    d.Memo1->setPlainText(Inimdb::promptText());
+    d.Memo1->setPlainText(FirstRun::promptText());
     d.show();
     d.SpeedButton2->click();
     QCOMPARE(d.Memo1->toPlainText().split('\n'),

@@ -1,12 +1,24 @@
 // The investments page and its editor, driven through their buttons on a real database file.
 #include "investments/Investments.h"
 #include "investments/Unit10.h"
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 #include "util/Clock.h"
 #include "util/Money.h"
 
@@ -33,7 +45,7 @@ private slots:
     void delete_recomputesTotals();
 
 private:
-    TempProgramFolder* m_folder = nullptr;
+    FreshDatabase* m_db = nullptr;
     Tdm* m_dm = nullptr;
     MsgRecorder* m_boxes = nullptr;
     qint64 add(const QString& name, double fin, double fout, const QDate& fda = QDate(2026, 5, 1));
@@ -42,9 +54,8 @@ private:
 
 void TestInvestments::init()
 {
-    m_folder = new TempProgramFolder;
-    m_dm = new Tdm;
-    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_db = new FreshDatabase;
+    m_dm = &m_db->dm();
     m_boxes = new MsgRecorder;
     Clock::set(QDate(2026, 5, 20));
 }
@@ -53,8 +64,7 @@ void TestInvestments::cleanup()
 {
     Clock::reset();
     delete m_boxes;
-    delete m_dm;
-    delete m_folder;
+    delete m_db;
 }
 
 qint64 TestInvestments::add(const QString& name, double fin, double fout, const QDate& fda)
@@ -76,17 +86,17 @@ void TestInvestments::emptyTable_onlyTotalRow()
     TForm1 w;
     w.ToolButton1->click();
     QCOMPARE(w.pc1->currentIndex(), 5);
-    QCOMPARE(w.ng1->rowCountAll(), 2);
-    QCOMPARE(w.ng1->cell(0, 1), QString("汇总"));
-    QCOMPARE(w.ng1->cell(4, 1), QString("0"));
-    QCOMPARE(w.ng1->cell(5, 1), QString("0"));
-    QCOMPARE(w.ng1->cellColor(4, 1), QColor(Qt::red));
-    QCOMPARE(w.ng1->cellColor(5, 1), QColor(Qt::green));
-    QVERIFY(w.ng1->colHidden(7));
-    QCOMPARE(w.ng1->columnWidth(0), 50);
+    QCOMPARE(ui<StrGrid>(w, "ng1")->rowCountAll(), 2);
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cell(0, 1), QString("汇总"));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cell(4, 1), QString("0"));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cell(5, 1), QString("0"));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cellColor(4, 1), QColor(Qt::red));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cellColor(5, 1), QColor(Qt::green));
+    QVERIFY(ui<StrGrid>(w, "ng1")->colHidden(7));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->columnWidth(0), 50);
     const QStringList headers = {"序号", "投资日期", "项目名称", "到期日期", "投入金额", "到期收益", "备注", "ID号"};
     for (int c = 0; c < headers.size(); ++c)
-        QCOMPARE(w.ng1->cell(c, 0), headers[c]);
+        QCOMPARE(ui<StrGrid>(w, "ng1")->cell(c, 0), headers[c]);
 }
 
 void TestInvestments::add_startingValuesAndTotals()
@@ -111,19 +121,19 @@ void TestInvestments::add_startingValuesAndTotals()
     });
     TForm1 w;
     w.ToolButton1->click();
-    w.SpeedButton12->click();
+    ui<QToolButton>(w, "SpeedButton12")->click();
     amount = 234.5;
-    w.SpeedButton12->click();
+    ui<QToolButton>(w, "SpeedButton12")->click();
     QCOMPARE(start, (QStringList{"投资收益", "确定增加", "2026-05-20", "2026-06-19", "0", "0", ""}));
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
-    QCOMPARE(column(w.ng1, 0), (QStringList{"1", "2", "汇总"}));
-    QCOMPARE(column(w.ng1, 1), (QStringList{"2026-05-20", "2026-05-20", ""}));
-    QCOMPARE(column(w.ng1, 2), (QStringList{"余额宝", "余额宝", ""}));
-    QCOMPARE(column(w.ng1, 3), (QStringList{"2026-06-19", "2026-06-19", ""}));
-    QCOMPARE(column(w.ng1, 4), (QStringList{"1000", "234.5", "1234.5"}));
-    QCOMPARE(column(w.ng1, 5), (QStringList{"1010", "244.5", "1254.5"}));
-    QCOMPARE(column(w.ng1, 6), (QStringList{"稳健", "稳健", ""}));
-    QCOMPARE(w.ng1->cell(7, 3), QString());
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 0), (QStringList{"1", "2", "汇总"}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 1), (QStringList{"2026-05-20", "2026-05-20", ""}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 2), (QStringList{"余额宝", "余额宝", ""}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 3), (QStringList{"2026-06-19", "2026-06-19", ""}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4), (QStringList{"1000", "234.5", "1234.5"}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 5), (QStringList{"1010", "244.5", "1254.5"}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 6), (QStringList{"稳健", "稳健", ""}));
+    QCOMPARE(ui<StrGrid>(w, "ng1")->cell(7, 3), QString());
 }
 
 void TestInvestments::save_refusalsInOrder()
@@ -158,9 +168,9 @@ void TestInvestments::negativeReturn_lowersGreenTotal()
     });
     TForm1 w;
     w.ToolButton1->click();
-    w.SpeedButton12->click();
-    QCOMPARE(column(w.ng1, 5), (QStringList{"150", "-20.25", "129.75"}));
-    QCOMPARE(column(w.ng1, 4).last(), QString("150"));
+    ui<QToolButton>(w, "SpeedButton12")->click();
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 5), (QStringList{"150", "-20.25", "129.75"}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4).last(), QString("150"));
 }
 
 void TestInvestments::totalRow_cannotBeEditedOrDeleted()
@@ -169,10 +179,10 @@ void TestInvestments::totalRow_cannotBeEditedOrDeleted()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.ToolButton1->click();
-    w.ng1->selectDataRow(2);
-    emit w.ng1->cellDoubleClicked(1, 0);
-    w.SpeedButton14->click();
-    w.SpeedButton13->click();
+    ui<StrGrid>(w, "ng1")->selectDataRow(2);
+    emit ui<StrGrid>(w, "ng1")->cellDoubleClicked(1, 0);
+    ui<QToolButton>(w, "SpeedButton14")->click();
+    ui<QToolButton>(w, "SpeedButton13")->click();
     QCOMPARE(m_boxes->texts(), (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦"}));
     QVERIFY(modal.shown.isEmpty());
 }
@@ -202,14 +212,14 @@ void TestInvestments::edit_loadsAndChangesAllSixFields()
     });
     TForm1 w;
     w.ToolButton1->click();
-    w.ng1->selectDataRow(1);
-    w.SpeedButton14->click();
+    ui<StrGrid>(w, "ng1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton14")->click();
     QCOMPARE(loaded, (QStringList{"原项目", "300", "330", "2026-04-02", "2026-06-01", "备注", "确定修改",
                                   QString::number(id)}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
     const QStringList row = {"1", "2026-04-03", "新项目", "2026-07-03", "301.5", "0", "改过", QString::number(id)};
     for (int c = 0; c < row.size(); ++c)
-        QCOMPARE(w.ng1->cell(c, 1), row[c]);
+        QCOMPARE(ui<StrGrid>(w, "ng1")->cell(c, 1), row[c]);
 }
 
 void TestInvestments::edit_recordDeletedMeanwhile()
@@ -228,8 +238,8 @@ void TestInvestments::edit_recordDeletedMeanwhile()
     TForm1 w;
     w.ToolButton1->click();
     Investments::remove(*m_dm, id);
-    w.ng1->selectDataRow(1);
-    emit w.ng1->cellDoubleClicked(2, 1);
+    ui<StrGrid>(w, "ng1")->selectDataRow(1);
+    emit ui<StrGrid>(w, "ng1")->cellDoubleClicked(2, 1);
     QVERIFY(starting);
     QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
     QCOMPARE(result, int(QDialog::Rejected));
@@ -242,16 +252,16 @@ void TestInvestments::delete_recomputesTotals()
     add("乙", 234.5, 250);
     TForm1 w;
     w.ToolButton1->click();
-    w.ng1->selectDataRow(1);
+    ui<StrGrid>(w, "ng1")->selectDataRow(1);
     m_boxes->answers = {QMessageBox::No};
-    w.SpeedButton13->click();
+    ui<QToolButton>(w, "SpeedButton13")->click();
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
-    QCOMPARE(w.ng1->rowCountAll(), 4);
-    w.SpeedButton13->click();
+    QCOMPARE(ui<StrGrid>(w, "ng1")->rowCountAll(), 4);
+    ui<QToolButton>(w, "SpeedButton13")->click();
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
-    QCOMPARE(column(w.ng1, 2), (QStringList{"乙", ""}));
-    QCOMPARE(column(w.ng1, 4).last(), QString("234.5"));
-    QCOMPARE(column(w.ng1, 5).last(), QString("250"));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 2), (QStringList{"乙", ""}));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4).last(), QString("234.5"));
+    QCOMPARE(column(ui<StrGrid>(w, "ng1"), 5).last(), QString("250"));
 }
 
 QTEST_MAIN(TestInvestments)

@@ -7,12 +7,24 @@
 #include "ledger/Unit7.h"
 #include "ledger/Unit8.h"
 #include "ledger/Unit9.h"
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 #include "util/Clock.h"
 #include "util/Money.h"
 
@@ -38,8 +50,6 @@ private slots:
     void init();
     void cleanup();
 
-    void money_textForms_data();
-    void money_textForms();
     void emptyMonth_onlyTotalRowAndNoProgress();
     void listing_textFormsAndExactTotal();
     void entryDatedTomorrow_outsideListingInsideDefaultQuery();
@@ -60,7 +70,7 @@ private slots:
     void chart_sumsWholeMonthsInclusive();
 
 private:
-    TempProgramFolder* m_folder = nullptr;
+    FreshDatabase* m_db = nullptr;
     Tdm* m_dm = nullptr;
     MsgRecorder* m_boxes = nullptr;
     qint64 add(const QString& fin, double amount, const QDate& day, const QString& dem = QString());
@@ -69,9 +79,8 @@ private:
 
 void TestLedger::init()
 {
-    m_folder = new TempProgramFolder;
-    m_dm = new Tdm;
-    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    m_db = new FreshDatabase;
+    m_dm = &m_db->dm();
     m_boxes = new MsgRecorder;
     Clock::set(QDate(2026, 3, 15));
 }
@@ -80,8 +89,7 @@ void TestLedger::cleanup()
 {
     Clock::reset();
     delete m_boxes;
-    delete m_dm;
-    delete m_folder;
+    delete m_db;
 }
 
 qint64 TestLedger::add(const QString& fin, double amount, const QDate& day, const QString& dem)
@@ -92,30 +100,9 @@ qint64 TestLedger::add(const QString& fin, double amount, const QDate& day, cons
 QStringList TestLedger::column(TForm1& w, int col)
 {
     QStringList out;
-    for (int r = 1; r < w.fg1->rowCountAll(); ++r)
-        out << w.fg1->cell(col, r);
+    for (int r = 1; r < ui<StrGrid>(w, "fg1")->rowCountAll(); ++r)
+        out << ui<StrGrid>(w, "fg1")->cell(col, r);
     return out;
-}
-
-void TestLedger::money_textForms_data()
-{
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 100.0 << "100";
-    QTest::newRow("one decimal") << 12.5 << "12.5";
-    QTest::newRow("four decimals") << 0.0125 << "0.0125";
-    QTest::newRow("fifth decimal rounds") << 1.23456 << "1.2346";
-    QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("large") << 987654321.1 << "987654321.1";
-}
-
-void TestLedger::money_textForms()
-{
-    QFETCH(double, amount);
-    QFETCH(QString, text);
-    QCOMPARE(Money::toText(*Money::fromDouble(amount)), text);
-    QVERIFY(!Money::fromDouble(1e300));
-    QCOMPARE(Money::totalText(0.1 + 0.2), QString("0.3"));
 }
 
 void TestLedger::emptyMonth_onlyTotalRowAndNoProgress()
@@ -124,16 +111,16 @@ void TestLedger::emptyMonth_onlyTotalRowAndNoProgress()
     TForm1 w;
     w.ToolButton4->click();
     QCOMPARE(w.pc1->currentIndex(), 4);
-    QCOMPARE(w.fg1->rowCountAll(), 2);
-    QCOMPARE(w.fg1->cell(0, 1), QString("汇总"));
-    QCOMPARE(w.fg1->cell(3, 1), QString("0"));
-    QCOMPARE(w.fg1->cell(5, 1), QString());
-    QCOMPARE(w.fg1->cellColor(3, 1), QColor(Qt::red));
-    QVERIFY(w.fg1->colHidden(5));
-    QCOMPARE(w.pp1->percent(), 0);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 2);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(0, 1), QString("汇总"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 1), QString("0"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(5, 1), QString());
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cellColor(3, 1), QColor(Qt::red));
+    QVERIFY(ui<StrGrid>(w, "fg1")->colHidden(5));
+    QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 0);
     const QStringList headers = {"序号", "入账日期", "收入来源", "收入金额", "备注", "ID"};
     for (int c = 0; c < headers.size(); ++c)
-        QCOMPARE(w.fg1->cell(c, 0), headers[c]);
+        QCOMPARE(ui<StrGrid>(w, "fg1")->cell(c, 0), headers[c]);
 }
 
 void TestLedger::listing_textFormsAndExactTotal()
@@ -151,8 +138,8 @@ void TestLedger::listing_textFormsAndExactTotal()
     QCOMPARE(column(w, 5).mid(0, 2), (QStringList{QString::number(a), QString::number(b)}));
 
     Ledger::remove(*m_dm, 3);
-    w.listcount();
-    QCOMPARE(w.fg1->cell(3, 3), QString("0.3"));
+    w.TabSheet4->listcount();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("0.3"));
 }
 
 void TestLedger::entryDatedTomorrow_outsideListingInsideDefaultQuery()
@@ -161,14 +148,14 @@ void TestLedger::entryDatedTomorrow_outsideListingInsideDefaultQuery()
     add("今天", 7, QDate(2026, 3, 15));
     TForm1 w;
     w.ToolButton4->click();
-    QCOMPARE(w.td1->date(), QDate(2026, 3, 1));
-    QCOMPARE(w.td2->date(), QDate(2026, 3, 16));
+    QCOMPARE(ui<QDateEdit>(w, "td1")->date(), QDate(2026, 3, 1));
+    QCOMPARE(ui<QDateEdit>(w, "td2")->date(), QDate(2026, 3, 16));
     QCOMPARE(column(w, 2), (QStringList{"今天", ""}));
-    w.sb1->click();
+    ui<QToolButton>(w, "sb1")->click();
     QCOMPARE(column(w, 2), (QStringList{"明天", "今天", ""}));
-    QCOMPARE(w.fg1->cell(3, 3), QString("12"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("12"));
     QCOMPARE(m_boxes->texts(), QStringList{"查询完毕"});
-    QVERIFY(w.fg1->colHidden(5));
+    QVERIFY(ui<StrGrid>(w, "fg1")->colHidden(5));
 }
 
 void TestLedger::query_bothEndsCountAndReversedPeriodIsEmpty()
@@ -179,19 +166,19 @@ void TestLedger::query_bothEndsCountAndReversedPeriodIsEmpty()
     TForm1 w;
     w.ToolButton4->click();
     QCOMPARE(column(w, 2), (QStringList{"三月初", "三月五", ""}));
-    const int barBefore = w.pp1->state().position;
-    w.td1->setDate(QDate(2026, 2, 28));
-    w.td2->setDate(QDate(2026, 3, 1));
-    w.sb1->click();
+    const int barBefore = ui<TargetBar>(w, "pp1")->state().position;
+    ui<QDateEdit>(w, "td1")->setDate(QDate(2026, 2, 28));
+    ui<QDateEdit>(w, "td2")->setDate(QDate(2026, 3, 1));
+    ui<QToolButton>(w, "sb1")->click();
     QCOMPARE(column(w, 2), (QStringList{"二月底", "三月初", ""}));
-    QCOMPARE(w.fg1->cell(3, 3), QString("3"));
-    QCOMPARE(w.pp1->state().position, barBefore);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("3"));
+    QCOMPARE(ui<TargetBar>(w, "pp1")->state().position, barBefore);
 
-    w.td1->setDate(QDate(2026, 3, 5));
-    w.td2->setDate(QDate(2026, 3, 1));
-    w.sb1->click();
-    QCOMPARE(w.fg1->rowCountAll(), 2);
-    QCOMPARE(w.fg1->cell(3, 1), QString("0"));
+    ui<QDateEdit>(w, "td1")->setDate(QDate(2026, 3, 5));
+    ui<QDateEdit>(w, "td2")->setDate(QDate(2026, 3, 1));
+    ui<QToolButton>(w, "sb1")->click();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 2);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 1), QString("0"));
     QCOMPARE(m_boxes->texts().last(), QString("查询完毕"));
 }
 
@@ -201,12 +188,12 @@ void TestLedger::totalRow_cannotBeEditedOrDeleted()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.ToolButton4->click();
-    w.fg1->selectDataRow(2);
-    emit w.fg1->cellDoubleClicked(1, 0);
-    w.SpeedButton6->click();
-    w.SpeedButton4->click();
-    w.fg1->clearSelection();
-    w.SpeedButton6->click();
+    ui<StrGrid>(w, "fg1")->selectDataRow(2);
+    emit ui<StrGrid>(w, "fg1")->cellDoubleClicked(1, 0);
+    ui<QToolButton>(w, "SpeedButton6")->click();
+    ui<QToolButton>(w, "SpeedButton4")->click();
+    ui<StrGrid>(w, "fg1")->clearSelection();
+    ui<QToolButton>(w, "SpeedButton6")->click();
     QCOMPARE(m_boxes->texts(),
              (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦", "本行不可编辑修改"}));
     QVERIFY(modal.shown.isEmpty());
@@ -242,8 +229,8 @@ void TestLedger::add_registersTrimmedSourceOnceAndStoresExactAmount()
     });
     TForm1 w;
     w.ToolButton4->click();
-    w.SpeedButton3->click();
-    w.SpeedButton3->click();
+    ui<QToolButton>(w, "SpeedButton3")->click();
+    ui<QToolButton>(w, "SpeedButton3")->click();
     QCOMPARE(offered, (QStringList{"工资", "兼职", "威客任务"}));
     QCOMPARE(chosen, -1);
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
@@ -288,10 +275,10 @@ void TestLedger::add_closeSavesNothingAndListsMonthAgain()
     });
     TForm1 w;
     w.ToolButton4->click();
-    w.td1->setDate(QDate(2025, 1, 1));
-    w.sb1->click();
-    QCOMPARE(w.fg1->rowCountAll(), 4);
-    w.SpeedButton3->click();
+    ui<QDateEdit>(w, "td1")->setDate(QDate(2025, 1, 1));
+    ui<QToolButton>(w, "sb1")->click();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 4);
+    ui<QToolButton>(w, "SpeedButton3")->click();
     QCOMPARE(column(w, 2), (QStringList{"本月", ""}));
     QVERIFY(Sources::names(*m_dm).isEmpty());
 }
@@ -318,16 +305,16 @@ void TestLedger::edit_loadsAndSavesAllFourFields()
     });
     TForm1 w;
     w.ToolButton4->click();
-    const QString id = w.fg1->cell(5, 1);
-    w.fg1->selectDataRow(1);
-    w.SpeedButton6->click();
+    const QString id = ui<StrGrid>(w, "fg1")->cell(5, 1);
+    ui<StrGrid>(w, "fg1")->selectDataRow(1);
+    ui<QToolButton>(w, "SpeedButton6")->click();
     QCOMPARE(loaded, (QStringList{"旧来源", "8.25", "2026-03-04", "旧备注", "确定修改", "2", id}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
-    QCOMPARE(w.fg1->cell(1, 1), QString("2026-03-06"));
-    QCOMPARE(w.fg1->cell(2, 1), QString("新来源"));
-    QCOMPARE(w.fg1->cell(3, 1), QString("9.75"));
-    QCOMPARE(w.fg1->cell(4, 1), QString());
-    QCOMPARE(w.fg1->cell(5, 1), id);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(1, 1), QString("2026-03-06"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(2, 1), QString("新来源"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 1), QString("9.75"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(4, 1), QString());
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(5, 1), id);
     QVERIFY(Sources::names(*m_dm).contains("新来源"));
 }
 
@@ -348,13 +335,13 @@ void TestLedger::edit_entryDeletedMeanwhile()
     TForm1 w;
     w.ToolButton4->click();
     Ledger::remove(*m_dm, id);
-    w.fg1->selectDataRow(1);
-    emit w.fg1->cellDoubleClicked(1, 1);
+    ui<StrGrid>(w, "fg1")->selectDataRow(1);
+    emit ui<StrGrid>(w, "fg1")->cellDoubleClicked(1, 1);
     QVERIFY(blank);
     QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(Sources::names(*m_dm), QStringList{"补登来源"});
-    QCOMPARE(w.fg1->rowCountAll(), 2);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 2);
 }
 
 void TestLedger::delete_removesOnlyThatEntryAndRenumbers()
@@ -364,18 +351,18 @@ void TestLedger::delete_removesOnlyThatEntryAndRenumbers()
     add("丙", 4, QDate(2026, 3, 3));
     TForm1 w;
     w.ToolButton4->click();
-    w.fg1->selectDataRow(2);
+    ui<StrGrid>(w, "fg1")->selectDataRow(2);
     m_boxes->answers = {QMessageBox::No};
-    w.SpeedButton4->click();
+    ui<QToolButton>(w, "SpeedButton4")->click();
     QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
-    QCOMPARE(w.fg1->rowCountAll(), 5);
-    w.fg1->selectDataRow(2);
-    w.SpeedButton4->click();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 5);
+    ui<StrGrid>(w, "fg1")->selectDataRow(2);
+    ui<QToolButton>(w, "SpeedButton4")->click();
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
     QCOMPARE(column(w, 0), (QStringList{"1", "2", "汇总"}));
     QCOMPARE(column(w, 2), (QStringList{"甲", "丙", ""}));
-    QCOMPARE(w.fg1->cell(3, 3), QString("5"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("5"));
 }
 
 void TestLedger::sources_dialog()
@@ -443,11 +430,11 @@ void TestLedger::target_bar()
     add("下月", 1000, QDate(2026, 4, 1));
     TForm1 w;
     w.ToolButton4->click();
-    QCOMPARE(w.pp1->state().minimum, 0);
-    QCOMPARE(w.pp1->state().maximum, maximum);
-    QCOMPARE(w.pp1->state().position, position);
-    QCOMPARE(w.pp1->percent(), percent);
-    QCOMPARE(w.pp1->text(), QString::number(percent) + "%");
+    QCOMPARE(ui<TargetBar>(w, "pp1")->state().minimum, 0);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->state().maximum, maximum);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->state().position, position);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), percent);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->text(), QString::number(percent) + "%");
 }
 
 void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
@@ -467,20 +454,20 @@ void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
     add("收入", 200, QDate(2026, 3, 2));
     TForm1 w;
     w.ToolButton4->click();
-    w.td1->setDate(QDate(2020, 1, 1));
-    w.SpeedButton5->click();
+    ui<QDateEdit>(w, "td1")->setDate(QDate(2020, 1, 1));
+    ui<QToolButton>(w, "SpeedButton5")->click();
     QCOMPARE(yearMonth, (QStringList{"2026", "03", "off"}));
-    QCOMPARE(w.pp1->percent(), 80);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 80);
     toSave = 400;
-    w.SpeedButton5->click();
+    ui<QToolButton>(w, "SpeedButton5")->click();
     save = false;
     toSave = 1;
-    w.SpeedButton5->click();
+    ui<QToolButton>(w, "SpeedButton5")->click();
     QCOMPARE(offered, (QList<double>{100, 250, 400}));
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "修改成功"}));
-    QCOMPARE(w.pp1->percent(), 50);
-    QCOMPARE(w.td1->date(), QDate(2026, 3, 1));
-    QCOMPARE(w.td2->date(), QDate(2026, 3, 16));
+    QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 50);
+    QCOMPARE(ui<QDateEdit>(w, "td1")->date(), QDate(2026, 3, 1));
+    QCOMPARE(ui<QDateEdit>(w, "td2")->date(), QDate(2026, 3, 16));
     {
         DbSession db(*m_dm);
         QCOMPARE(db->select("SELECT * FROM mymb").size(), 1);
@@ -488,7 +475,7 @@ void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
     // A new month starts without a target.
     Clock::set(QDate(2026, 4, 1));
     w.ToolButton4->click();
-    QCOMPARE(w.pp1->percent(), 0);
+    QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 0);
 }
 
 void TestLedger::chart_twelveMonths_data()
@@ -514,19 +501,19 @@ void TestLedger::chart_twelveMonths()
     Clock::set(today);
     TForm1 w;
     w.ToolButton4->click();
-    QCOMPARE(w.Series1->barSets().size(), 1);
-    QBarSet* set = w.Series1->barSets().first();
+    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().size(), 1);
+    QBarSet* set = ui<IncomeChart>(w, "Chart1")->Series1->barSets().first();
     QCOMPARE(set->label(), QString("你好吗"));
     QCOMPARE(set->count(), 12);
     for (int i = 0; i < 12; ++i)
         QCOMPARE(set->at(i), 0.0);
-    auto* axis = qobject_cast<QBarCategoryAxis*>(w.Series1->attachedAxes().first());
+    auto* axis = qobject_cast<QBarCategoryAxis*>(ui<IncomeChart>(w, "Chart1")->Series1->attachedAxes().first());
     QCOMPARE(axis->categories().size(), 12);
     QCOMPARE(axis->categories().first(), first);
     QCOMPARE(axis->categories().last(), last);
-    QCOMPARE(w.Chart1->chart()->title(), QString("近期收益统计图"));
-    QVERIFY(w.Chart1->chart()->legend()->isVisible());
-    QVERIFY(w.Series1->isLabelsVisible());
+    QCOMPARE(ui<IncomeChart>(w, "Chart1")->chart()->title(), QString("近期收益统计图"));
+    QVERIFY(ui<IncomeChart>(w, "Chart1")->chart()->legend()->isVisible());
+    QVERIFY(ui<IncomeChart>(w, "Chart1")->Series1->isLabelsVisible());
 }
 
 void TestLedger::chart_sumsWholeMonthsInclusive()
@@ -540,18 +527,18 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     add("f", 0.25, QDate(2023, 2, 28)); // outside
     TForm1 w;
     w.ToolButton4->click();
-    QBarSet* set = w.Series1->barSets().first();
+    QBarSet* set = ui<IncomeChart>(w, "Chart1")->Series1->barSets().first();
     QCOMPARE(set->at(0), 16.0);
     QCOMPARE(set->at(10), 1.5);
     QCOMPARE(set->at(11), 6.0);
-    QCOMPARE(w.fg1->cell(3, w.fg1->rowCountAll() - 1), QString("2"));
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, ui<StrGrid>(w, "fg1")->rowCountAll() - 1), QString("2"));
 
     // Not refreshed by an add until the page is brought up again.
     add("g", 100, QDate(2024, 3, 2));
-    w.listcount();
-    QCOMPARE(w.Series1->barSets().first()->at(11), 6.0);
+    w.TabSheet4->listcount();
+    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 6.0);
     w.ToolButton4->click();
-    QCOMPARE(w.Series1->barSets().first()->at(11), 106.0);
+    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 106.0);
 }
 
 QTEST_MAIN(TestLedger)

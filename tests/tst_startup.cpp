@@ -7,6 +7,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QLocalServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -113,6 +115,8 @@ void TestStartup::secondCopy_bringsOpenModalDialogToFront()
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()
 {
     const QString name = uniqueName("real");
+    // The copies are killed, so they leave their socket behind: take it away after them.
+    const auto removeSocket = qScopeGuard([&] { QLocalServer::removeServer(name); });
     QTemporaryDir dir;
     {
         Copy first(dir.path(), name);

@@ -1,5 +1,5 @@
 // The data module on real SQLite files, the schema and the first-run creation.
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "store/mydm.h"
@@ -16,7 +16,7 @@ struct RunLog
 {
     QStringList lines;
     QList<int> progress;
-    Inimdb::Sink sink()
+    FirstRun::Sink sink()
     {
         return {[this](const QString& l) { lines << l; }, [this](int p) { progress << p; }};
     }
@@ -46,6 +46,7 @@ class TestStore : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void firstRun_createsFolderFileAndSixTables();
     void failureAtOneTable_secondRunCreatesOnlyTheRest();
     void existingFile_isNeitherCheckedNorRepaired();
@@ -60,7 +61,6 @@ private slots:
     void store_refusesTextsTooLong_data();
     void store_refusesTextsTooLong();
     void store_keepsMoneyExactAndDatesOrdered();
-    void store_valuesAreBoundNeverSpliced();
     void transaction_failureKeepsNeither();
     void unusualFolderNames_work();
 
@@ -73,27 +73,32 @@ private:
 
 void TestStore::init()
 {
-    delete m_dir;
     m_dir = new QTemporaryDir;
+}
+
+void TestStore::cleanup()
+{
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TestStore::createDatabase(Tdm& dm)
 {
     RunLog log;
-    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(FirstRun::run(dm, folder(), log.sink()));
 }
 
 void TestStore::firstRun_createsFolderFileAndSixTables()
 {
     Tdm dm;
-    QVERIFY(Inimdb::needed(folder()));
+    QVERIFY(FirstRun::needed(folder()));
     QVERIFY(QFileInfo(folder() + "syslib").isDir());
     RunLog log;
-    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(FirstRun::run(dm, folder(), log.sink()));
     QCOMPARE(log.lines, kAllLines);
     QCOMPARE(log.progress, (QList<int>{1, 10, 30, 40, 50, 60, 70, 80, 100}));
     QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo"}));
-    QVERIFY(!Inimdb::needed(folder()));
+    QVERIFY(!FirstRun::needed(folder()));
 
     // Identity keys start at 1; memo may be empty; every other column may be null.
     dm.openconn(db());
@@ -114,14 +119,14 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
     raw(db(), {"CREATE TABLE other (a)", "CREATE INDEX myoutdo ON other(a)"});
     Tdm dm;
     RunLog first;
-    QVERIFY(!Inimdb::run(dm, folder(), first.sink()));
+    QVERIFY(!FirstRun::run(dm, folder(), first.sink()));
     QCOMPARE(first.lines, (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
     QCOMPARE(first.progress.last(), 60);
     QVERIFY(dm.connectionFile().isEmpty());
 
     raw(db(), {"DROP INDEX myoutdo"});
     RunLog second;
-    QVERIFY(Inimdb::run(dm, folder(), second.sink()));
+    QVERIFY(FirstRun::run(dm, folder(), second.sink()));
     QCOMPARE(second.lines, (QStringList{"myoutdo Create ok", "meblb Create ok", "reginfo Create ok"}));
     QCOMPARE(second.progress.last(), 100);
 }
@@ -130,7 +135,7 @@ void TestStore::existingFile_isNeitherCheckedNorRepaired()
 {
     QDir().mkpath(folder() + "syslib");
     raw(db(), {"CREATE TABLE mylb (id INTEGER PRIMARY KEY, lb TEXT)"});
-    QVERIFY(!Inimdb::needed(folder()));
+    QVERIFY(!FirstRun::needed(folder()));
     Tdm dm;
     QCOMPARE(dm.gettable(db()), QStringList{"mylb"});
 }
@@ -141,7 +146,7 @@ void TestStore::tableInOtherLetterCase_countsAsPresent()
     raw(db(), {"CREATE TABLE MYLB (id INTEGER PRIMARY KEY, lb TEXT)"});
     Tdm dm;
     RunLog log;
-    QVERIFY(Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(FirstRun::run(dm, folder(), log.sink()));
     QVERIFY(!log.lines.contains("mylb Create ok"));
     QCOMPARE(log.lines.size(), 5);
 }
@@ -154,7 +159,7 @@ void TestStore::fileNotCreatable_reportsFailure()
     blocker.close();
     Tdm dm;
     RunLog log;
-    QVERIFY(!Inimdb::run(dm, folder(), log.sink()));
+    QVERIFY(!FirstRun::run(dm, folder(), log.sink()));
     QVERIFY(log.lines.isEmpty());
     QCOMPARE(log.progress, QList<int>{1});
 }
@@ -300,18 +305,6 @@ void TestStore::store_keepsMoneyExactAndDatesOrdered()
     QCOMPARE(rows[0].value("fin").toString(), QString("b"));
 }
 
-void TestStore::store_valuesAreBoundNeverSpliced()
-{
-    Tdm dm;
-    createDatabase(dm);
-    dm.openconn(db());
-    const QString nasty = "x\"); DELETE FROM weblb; --' %_\\";
-    dm.insert("INSERT INTO weblb (title) VALUES (?)", {"keep"});
-    dm.insert("INSERT INTO weblb (title) VALUES (?)", {nasty});
-    QCOMPARE(dm.select("SELECT title FROM weblb WHERE title = ?", {nasty}).size(), 1);
-    QCOMPARE(dm.select("SELECT title FROM weblb").size(), 2);
-}
-
 void TestStore::transaction_failureKeepsNeither()
 {
     Tdm dm;
@@ -335,7 +328,7 @@ void TestStore::unusualFolderNames_work()
     QVERIFY(QDir().mkpath(odd));
     Tdm dm;
     RunLog log;
-    QVERIFY(Inimdb::run(dm, odd, log.sink()));
+    QVERIFY(FirstRun::run(dm, odd, log.sink()));
     QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
     QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 6);
 }

@@ -1,10 +1,22 @@
 // The main window: its frame, its start-up steps and its navigation.
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/WebPane.h"
 #include "ui/dialogs/inimdb.h"
 #include "ui/main/Unit1.h"
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
+#include "ui/main/StartPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QDateEdit>
+#include <QTabWidget>
 #include "util/Clock.h"
 
 #include <QDateEdit>
@@ -82,7 +94,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     QCOMPARE(w.windowTitle(), QString("QuilletV1.0"));
-    QCOMPARE(w.centralWidget()->size().width() >= 0, true);
+    QCOMPARE(w.centralWidget(), w.pc1);
     QCOMPARE(w.width(), 865);
     QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
 
@@ -132,11 +144,11 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(w.pc1->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(w.pc1->widget(i)->objectName(), pages[i]);
-    QCOMPARE(w.mymsg1->title(), QString("最新消息:"));
-    QCOMPARE(w.pm1->actions().size(), 4);
-    QCOMPARE(w.fpc->tabText(0), QString("日积月累"));
-    QCOMPARE(w.fpc->tabText(1), QString("图表分析"));
-    QCOMPARE(w.td1->displayFormat(), QString("yyyy-MM-dd"));
+    QCOMPARE(ui<QGroupBox>(w, "mymsg1")->title(), QString("最新消息:"));
+    QCOMPARE(ui<QMenu>(w, "pm1")->actions().size(), 4);
+    QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(0), QString("日积月累"));
+    QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(1), QString("图表分析"));
+    QCOMPARE(ui<QDateEdit>(w, "td1")->displayFormat(), QString("yyyy-MM-dd"));
     QCOMPARE(w.mydv1, 1.1);
     QCOMPARE(w.myip.size(), 10);
     QCOMPARE(w.myip[0], QString("127.0.0.1"));
@@ -227,7 +239,7 @@ void TestUnit1::resize_keepsNewsBoxInCorner()
         QCoreApplication::processEvents();
         const QSize page = w.mts1->size();
         QCOMPARE(page, w.pc1->contentsRect().size());
-        QCOMPARE(w.mymsg1->pos(), QPoint(page.width() - w.mymsg1->width() - 3, page.height() - w.mymsg1->height() - 3));
+        QCOMPARE(ui<QGroupBox>(w, "mymsg1")->pos(), QPoint(page.width() - ui<QGroupBox>(w, "mymsg1")->width() - 3, page.height() - ui<QGroupBox>(w, "mymsg1")->height() - 3));
     }
 }
 
@@ -247,7 +259,7 @@ void TestUnit1::hint_goesToPanelOne()
 void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
 {
     MsgRecorder boxes;
-    QVERIFY(Inimdb::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     struct Case
@@ -258,12 +270,12 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
          {Case{{2026, 1, 31}, {2026, 1, 1}, {2026, 2, 1}}, Case{{2026, 12, 31}, {2026, 12, 1}, {2027, 1, 1}},
           Case{{2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}}, Case{{2026, 3, 1}, {2026, 3, 1}, {2026, 3, 2}}}) {
         Clock::set(c.today);
-        w.fpc->setCurrentIndex(1);
+        ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
         w.ToolButton4->click();
-        QCOMPARE(w.td1->date(), c.start);
-        QCOMPARE(w.td2->date(), c.end);
+        QCOMPARE(ui<QDateEdit>(w, "td1")->date(), c.start);
+        QCOMPARE(ui<QDateEdit>(w, "td2")->date(), c.end);
         QCOMPARE(w.pc1->currentIndex(), 4);
-        QCOMPARE(w.fpc->currentIndex(), 0);
+        QCOMPARE(ui<QTabWidget>(w, "fpc")->currentIndex(), 0);
     }
     w.ToolButton11->click();
     QCOMPARE(w.pc1->currentIndex(), 2);

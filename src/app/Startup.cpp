@@ -14,6 +14,8 @@ QuilletApplication::QuilletApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {}
 
+// The last resort only: every handler of the program runs under ErrorReport::connect or guard, so
+// an error reaching this point comes from a path that forgot to; it is still reported, not lost.
 bool QuilletApplication::notify(QObject* receiver, QEvent* event)
 {
     try {

@@ -1,14 +1,10 @@
 #include "support/Seams.h"
 
-#include "store/mydm.h"
 #include "ui/common/Modal.h"
-#include "util/mylib.h"
 
 #include <QtTest>
 
 namespace {
-// Outside a MsgRecorder or a ModalScript, a box or a modal dialog would wait for a person: fail
-// the test and answer at once instead.
 QMessageBox::StandardButton unexpectedBox(const MsgBox::Request& r)
 {
     QTest::qFail(qPrintable("unexpected message box: " + r.caption + ": " + r.text), __FILE__, __LINE__);
@@ -21,10 +17,17 @@ int unexpectedDialog(QDialog* d)
     return QDialog::Rejected;
 }
 
+QString unexpectedChooser(const FileChooser::Request& r)
+{
+    QTest::qFail(qPrintable("unexpected file chooser: " + r.title), __FILE__, __LINE__);
+    return QString();
+}
+
 void installFailFastSeams()
 {
     MsgBox::setHandler(unexpectedBox);
     Modal::setHandler(unexpectedDialog);
+    FileChooser::setHandler(unexpectedChooser);
 }
 Q_CONSTRUCTOR_FUNCTION(installFailFastSeams)
 } // namespace
@@ -65,22 +68,16 @@ ModalScript::~ModalScript()
     Modal::setHandler(unexpectedDialog);
 }
 
-TempProgramFolder::TempProgramFolder()
+ChooserAnswer::ChooserAnswer(QString a)
+    : answer(std::move(a))
 {
-    Tmylib::setProgramFolder(m_dir.path());
+    FileChooser::setHandler([this](const FileChooser::Request& r) {
+        asked << r;
+        return answer;
+    });
 }
 
-TempProgramFolder::~TempProgramFolder()
+ChooserAnswer::~ChooserAnswer()
 {
-    Tmylib::setProgramFolder(QString());
-}
-
-QString TempProgramFolder::path() const
-{
-    return m_dir.path() + QLatin1Char('/');
-}
-
-QString TempProgramFolder::dbPath() const
-{
-    return Tdm::dbPath(path());
+    FileChooser::setHandler(unexpectedChooser);
 }

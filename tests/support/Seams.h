@@ -1,12 +1,14 @@
 #pragma once
 // Test side of the program's seams: recorded message boxes, scripted modal dialogs, answered
-// file choosers, a temporary program folder.
+// file choosers, and finding a window's controls by object name. Outside a recorder or script,
+// a box, a modal dialog or a file chooser fails the test at once instead of waiting for a person.
+#include "support/Fixtures.h"
+#include "ui/common/FileChooser.h"
 #include "ui/common/MsgBox.h"
 
 #include <QDialog>
 #include <QList>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <functional>
 
 // Records every message box and answers them from a queue (OK, or Yes when the queue is empty).
@@ -30,17 +32,22 @@ public:
     QList<QString> shown; // object names of the dialogs shown, in order
 };
 
-// A fresh program folder for one test; the program is pointed at it while this lives.
-class TempProgramFolder
+// Answers the file choosers with answer (empty: a cancel) and records what they asked.
+class ChooserAnswer
 {
 public:
-    TempProgramFolder();
-    ~TempProgramFolder();
-    // The folder, ending in "/".
-    QString path() const;
-    // program folder + "syslib/funlib.mdb"
-    QString dbPath() const;
-
-private:
-    QTemporaryDir m_dir;
+    explicit ChooserAnswer(QString answer);
+    ~ChooserAnswer();
+    QString answer;
+    QList<FileChooser::Request> asked;
 };
+
+// The control of root named name; ends the test run with a message when there is none, since a
+// test that cannot reach its control cannot go on.
+template <typename T> T* ui(const QObject& root, const char* name)
+{
+    T* found = root.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s under %s", name, qPrintable(root.objectName()));
+    return found;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The program's one error report: an error raised inside a screen operation ends that operation
-// and its message is shown here. Handlers connected through guarded() never let it escape into
-// Qt's event loop.
+// and its message is shown here. Pages and dialogs connect their handlers through connect() below,
+// so that no error escapes into Qt's event loop; nothing else in the screens catches.
 #include <QObject>
 #include <exception>
 #include <functional>
@@ -13,12 +13,6 @@ void show(const std::exception& e);
 
 // Runs work; an error it raises is shown and the work ends there. False when it failed.
 bool guard(const std::function<void()>& work);
-
-// Wraps a handler so that it runs under guard().
-template <typename F> auto guarded(F&& f)
-{
-    return [f = std::forward<F>(f)](auto&&... args) { guard([&] { f(std::forward<decltype(args)>(args)...); }); };
-}
 
 // Connects signal to a member handler of receiver that runs under guard().
 template <typename Sender, typename Signal, typename Receiver>

@@ -15,6 +15,18 @@ StrGrid::StrGrid(QWidget* parent)
     setAlternatingRowColors(false);
 }
 
+StrGrid::StrGrid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
+    : StrGrid(parent)
+{
+    setObjectName(QLatin1String(name));
+    setColCount(int(headers.size()));
+    setRowCountAll(2);
+    for (int c = 0; c < headers.size(); ++c) {
+        setCell(c, 0, headers[c]);
+        setColWidth(c, widths.value(c, 64));
+    }
+}
+
 void StrGrid::setColCount(int n)
 {
     setColumnCount(n);

@@ -9,6 +9,9 @@ class StrGrid : public QTableWidget
     Q_OBJECT
 public:
     explicit StrGrid(QWidget* parent = nullptr);
+    // A grid named name with one header row of headers at widths (64 where none is given) and one
+    // blank data row.
+    StrGrid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths);
 
     // Number of columns.
     int colCount() const { return columnCount(); }

@@ -1,6 +1,6 @@
 #include "ui/dialogs/inimdb.h"
 
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/MsgBox.h"
@@ -52,7 +52,7 @@ void Tinimymb::myini()
     Memo1->clear();
     pb1->setRange(1, 100);
     pb1->setValue(1);
-    const bool ok = Inimdb::run(
+    const bool ok = FirstRun::run(
         *dm, Tmylib::getpath(),
         {[this](const QString& line) { Memo1->appendPlainText(line); }, [this](int value) { pb1->setValue(value); }});
     if (ok) {
@@ -60,7 +60,7 @@ void Tinimymb::myini()
         accept();
         return;
     }
-    MsgBox::show({QStringLiteral("提示"), Inimdb::failureText(), QMessageBox::Information, QMessageBox::Ok});
+    MsgBox::show({QStringLiteral("提示"), FirstRun::failureText(), QMessageBox::Information, QMessageBox::Ok});
     sb2->setVisible(true);
 }
 

@@ -1,13 +1,15 @@
-#include "store/Inimdb.h"
+#include "store/FirstRun.h"
 
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "store/mydm.h"
 #include "util/mylib.h"
 
+#include "QuilletConfig.h"
+
 #include <QFileInfo>
 
-namespace Inimdb {
+namespace FirstRun {
 
 namespace {
 bool entryExists(const QString& path)
@@ -63,4 +65,4 @@ bool run(Tdm& dm, const QString& folder, const Sink& sink)
     return true;
 }
 
-} // namespace Inimdb
+} // namespace FirstRun

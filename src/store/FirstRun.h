@@ -5,7 +5,7 @@
 
 class Tdm;
 
-namespace Inimdb {
+namespace FirstRun {
 
 // The prompt shown before the set-up runs.
 QString promptText();
@@ -27,4 +27,4 @@ struct Sink
 // while connecting to the file raise StoreError.
 bool run(Tdm& dm, const QString& folder, const Sink& sink);
 
-} // namespace Inimdb
+} // namespace FirstRun

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Walks through the program as a user would, under Xvfb with the openbox window manager, and saves a
+# screenshot of each page: the set-up of a fresh database, the accounts page, the income page and
+# its chart, the investments page. Sample records are written with the sqlite3 shell.
+# Usage: scripts/tour.sh PROGRAM_DIR OUT_FOLDER
+set -euo pipefail
+src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$src"/. "$work"/
+rm -rf "$work/syslib" "$work/系统数据"
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
+export QUILLET_INSTANCE="quillet-tour-$$"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    set -u
+    work=$1; out=$2
+    openbox >/dev/null 2>&1 & sleep 1
+    "$work/quillet" >/dev/null 2>&1 & pid=$!
+    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
+    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+    shot 00-setup 4
+    # The set-up dialog: "开始初始化", then the notice that it worked.
+    dlg=$(xdotool search --name "系统初始化" | head -n1)
+    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1
+    shot 01-setup-done 0.5
+    xdotool key Return; sleep 1
+    db="$work/syslib/funlib.mdb"
+    today=$(date +%Y-%m)
+    sqlite3 "$db" "INSERT INTO weblb(title) VALUES (\"网赚项目\"),(\"挂机赚钱\");
+      INSERT INTO reginfo(webname,weburl,regname,pass,lb,dem) VALUES
+        (\"点击赚\",\"http://click.example\",\"小王\",\"pw123\",\"网赚项目\",\"每天签到一次，月底结算\"),
+        (\"问卷站\",\"http://survey.example\",\"wang2026\",\"secret\",\"网赚项目\",\"\");
+      INSERT INTO mylb(lb) VALUES (\"问卷调查\"),(\"广告点击\");
+      INSERT INTO mycount(fin,fm,fda,dem) VALUES
+        (\"问卷调查\",1234500,\"$today-01\",\"第一笔\"),
+        (\"广告点击\",99999999990,\"$today-02\",\"很大的一笔收入\"),
+        (\"问卷调查\",1,\"$today-03\",\"\");
+      INSERT INTO mymb(year1,month1,mm) VALUES (\"$(date +%Y)\",\"$(date +%-m)\",20000);
+      INSERT INTO myoutdo(name,fin,fout,fda,fda2,dem) VALUES
+        (\"理财一号\",100000000,112345678,\"$today-01\",\"2027-06-30\",\"半年期\");"
+    win=$(xdotool search --name "QuilletV1.0" | head -n1)
+    shot 02-welcome 0.5
+    # Toolbar buttons are 79 pixels wide, below the menu bar.
+    bar=40
+    click $((79*2+40)) $bar; shot 03-accounts
+    click 60 85; shot 04-accounts-category
+    click $((79*3+40)) $bar; shot 05-income
+    click 330 85; shot 06-chart
+    click $((79*4+40)) $bar; shot 07-investments
+    xdotool key super+Up 2>/dev/null; xdotool windowsize "$win" 1280 760; shot 08-large 1.5
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    rm -f "/tmp/$QUILLET_INSTANCE"
+' _ "$work" "$out"
+ls "$out"

@@ -1,0 +1,217 @@
+// The income page.
+#include "ledger/IncomePage.h"
+
+#include "ledger/IncomeChart.h"
+#include "ledger/Ledger.h"
+#include "ledger/TargetBar.h"
+#include "ledger/Targets.h"
+#include "ledger/Unit7.h"
+#include "ledger/Unit8.h"
+#include "store/mydm.h"
+#include "ui/common/ErrorReport.h"
+#include "ui/common/Modal.h"
+#include "ui/common/MsgBox.h"
+#include "ui/common/RecordFlows.h"
+#include "ui/common/StrGrid.h"
+#include "ui/common/Widgets.h"
+#include "util/Calculator.h"
+#include "util/Clock.h"
+#include "util/Dates.h"
+#include "util/Money.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The ledger grid's columns.
+constexpr int kAmountColumn = 3;
+constexpr int kIdColumn = 5;
+} // namespace
+
+IncomePage::IncomePage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet4"));
+    auto* row = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    queryBox = new QGroupBox(QStringLiteral("查询选项："), this);
+    queryBox->setObjectName(QStringLiteral("queryBox"));
+    queryBox->setFixedWidth(170);
+    auto* form = new QVBoxLayout(queryBox);
+    td1 = Widgets::dateEdit(queryBox, "td1");
+    td2 = Widgets::dateEdit(queryBox, "td2");
+    sb1 = Widgets::button(queryBox, "sb1", QStringLiteral("开始查询"));
+    form->addWidget(new QLabel(QStringLiteral("起始日期："), queryBox));
+    form->addWidget(td1);
+    form->addWidget(new QLabel(QStringLiteral("结束日期："), queryBox));
+    form->addWidget(td2);
+    form->addWidget(sb1);
+    left->addWidget(queryBox);
+    SpeedButton3 = Widgets::button(this, "SpeedButton3", QStringLiteral("新增一笔"), 170, true);
+    SpeedButton4 = Widgets::button(this, "SpeedButton4", QStringLiteral("删除选定记录"), 170, true);
+    SpeedButton6 = Widgets::button(this, "SpeedButton6", QStringLiteral("编辑选定记录"), 170, true);
+    SpeedButton7 = Widgets::button(this, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170, true);
+    SpeedButton8 = Widgets::button(this, "SpeedButton8", QStringLiteral("计算器"), 170, true);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8})
+        left->addWidget(b);
+    left->addStretch(1);
+    row->addLayout(left);
+
+    fpc = new QTabWidget(this);
+    fpc->setObjectName(QStringLiteral("fpc"));
+    TabSheet5 = new QWidget(fpc);
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    auto* listing = new QVBoxLayout(TabSheet5);
+    fg1 = new StrGrid(TabSheet5, "fg1",
+                      {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"),
+                       QStringLiteral("收入金额"), QStringLiteral("备注"), QStringLiteral("ID")},
+                      {64, 143, 202, 64, 161, 64});
+    listing->addWidget(fg1, 1);
+    auto* bar = new QHBoxLayout;
+    auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
+    barLabel->setObjectName(QStringLiteral("targetLabel"));
+    barLabel->setStyleSheet(QStringLiteral("color: green;"));
+    pp1 = new TargetBar(TabSheet5);
+    pp1->setObjectName(QStringLiteral("pp1"));
+    SpeedButton5 = Widgets::button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
+    bar->addWidget(barLabel);
+    bar->addWidget(pp1, 1);
+    bar->addWidget(SpeedButton5);
+    listing->addLayout(bar);
+    fpc->addTab(TabSheet5, QStringLiteral("日积月累"));
+
+    TabSheet6 = new QWidget(fpc);
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    auto* chartLayout = new QVBoxLayout(TabSheet6);
+    Chart1 = new IncomeChart(TabSheet6);
+    chartLayout->addWidget(Chart1);
+    fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
+    row->addWidget(fpc, 1);
+
+    ErrorReport::connect(sb1, &QToolButton::clicked, this, &IncomePage::sb1Click);
+    ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &IncomePage::SpeedButton3Click);
+    ErrorReport::connect(SpeedButton4, &QToolButton::clicked, this, &IncomePage::SpeedButton4Click);
+    ErrorReport::connect(SpeedButton5, &QToolButton::clicked, this, &IncomePage::SpeedButton5Click);
+    ErrorReport::connect(SpeedButton6, &QToolButton::clicked, this, &IncomePage::SpeedButton6Click);
+    ErrorReport::connect(fg1, &QTableWidget::cellDoubleClicked, this, &IncomePage::fg1DblClick);
+    ErrorReport::connect(SpeedButton7, &QToolButton::clicked, this, &IncomePage::SpeedButton7Click);
+    ErrorReport::connect(SpeedButton8, &QToolButton::clicked, this, &IncomePage::SpeedButton8Click);
+}
+
+void IncomePage::reset()
+{
+    resetQueryDates();
+    fpc->setCurrentIndex(0);
+    listcount();
+    Chart1->mysetpic();
+}
+
+void IncomePage::resetQueryDates()
+{
+    const QDate today = Clock::today();
+    td1->setDate(QDate(today.year(), today.month(), 1));
+    td2->setDate(today.addDays(1));
+}
+
+void IncomePage::mycountini()
+{
+    fg1->clearData();
+    fg1->setRowCountAll(2);
+}
+
+void IncomePage::showEntries(const QList<Entry>& entries)
+{
+    mycountini();
+    fg1->setUpdatesEnabled(false);
+    fg1->setRowCountAll(int(entries.size()) + 2);
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int r = i + 1;
+        fg1->setCell(1, r, Dates::toText(e.fda));
+        fg1->setCell(2, r, e.fin);
+        fg1->setCell(kAmountColumn, r, Money::toText(e.fm));
+        fg1->setCell(4, r, e.dem);
+        fg1->setCell(kIdColumn, r, QString::number(e.id));
+    }
+    fg1->numberRows(QStringLiteral("汇总"));
+    fg1->setUpdatesEnabled(true);
+}
+
+void IncomePage::listcount()
+{
+    const QDate today = Clock::today();
+    showEntries(Ledger::between(*dm, QDate(today.year(), today.month(), 1), today));
+    fg1->setColHidden(kIdColumn, true);
+    showSumInfo();
+    pp1->setState(Targets::bar(Money::cellValue(fg1->cell(kAmountColumn, fg1->rowCountAll() - 1)), getmb()));
+}
+
+void IncomePage::sb1Click()
+{
+    showEntries(Ledger::between(*dm, td1->date(), td2->date()));
+    showSumInfo();
+    MsgBox::notice(QStringLiteral("查询完毕"));
+}
+
+void IncomePage::showSumInfo()
+{
+    RecordFlows::writeTotal(fg1, kAmountColumn, Qt::red);
+}
+
+double IncomePage::getmb()
+{
+    return Targets::getmb(*dm, Clock::today());
+}
+
+void IncomePage::SpeedButton3Click()
+{
+    RecordFlows::openEditor<TForm7>(this, QString());
+    listcount();
+}
+
+void IncomePage::fg1DblClick()
+{
+    const std::optional<QString> id = RecordFlows::chosenForEdit(fg1, kIdColumn);
+    if (!id)
+        return;
+    RecordFlows::openEditor<TForm7>(this, *id);
+    listcount();
+}
+
+void IncomePage::SpeedButton6Click()
+{
+    fg1DblClick();
+}
+
+void IncomePage::SpeedButton4Click()
+{
+    RecordFlows::deleteChosen(
+        fg1, kIdColumn, [](qint64 id) { Ledger::remove(*dm, id); }, [this] { listcount(); });
+}
+
+void IncomePage::SpeedButton5Click()
+{
+    {
+        TForm8 dialog(this);
+        dialog.setini();
+        Modal::exec(&dialog);
+    }
+    resetQueryDates();
+    listcount();
+}
+
+void IncomePage::SpeedButton7Click()
+{
+    RecordFlows::exportGrid(this, fg1, {kAmountColumn});
+}
+
+void IncomePage::SpeedButton8Click()
+{
+    Calculator::start();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The income page: the query box, the ledger grid with its total row and target bar, the chart.
+#include <QWidget>
+
+struct Entry;
+class IncomeChart;
+class QDateEdit;
+class QGroupBox;
+class QTabWidget;
+class QToolButton;
+class StrGrid;
+class TargetBar;
+
+class IncomePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IncomePage(QWidget* parent = nullptr);
+
+    QGroupBox* queryBox;
+    QDateEdit* td1;
+    QDateEdit* td2;
+    QToolButton* sb1;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton6;
+    QToolButton* SpeedButton7;
+    QToolButton* SpeedButton8;
+    QTabWidget* fpc;
+    QWidget* TabSheet5;
+    QWidget* TabSheet6;
+    StrGrid* fg1;
+    TargetBar* pp1;
+    QToolButton* SpeedButton5;
+    IncomeChart* Chart1;
+
+    // Brings the page to its opening state: this month's listing on the first tab, the chart filled.
+    void reset();
+    // Sets td1 to the first of the month and td2 to tomorrow.
+    void resetQueryDates();
+    // Empties the ledger grid: header and one blank row.
+    void mycountini();
+    // Lists the entries of this month up to today with their total, then updates the target bar.
+    void listcount();
+    // Lists the entries of the period td1..td2 with their total.
+    void sb1Click();
+    // Writes the total row of the ledger grid.
+    void showSumInfo();
+    // This month's target, 0 when none is stored.
+    double getmb();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void fg1DblClick();
+
+private:
+    // Fills the ledger grid with entries and their total row.
+    void showEntries(const QList<Entry>& entries);
+};

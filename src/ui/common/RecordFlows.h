@@ -1,0 +1,44 @@
+#pragma once
+// The flows every record grid of the ledger shares (income entries, investments): open a record's
+// editor, choose a record, confirm and delete it, write a total row, export the grid.
+#include "ui/common/Modal.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class StrGrid;
+class QWidget;
+
+namespace RecordFlows {
+
+// Opens an entry or investment editor over parent: adding for a null id ("确定增加"), else
+// editing record id ("确定修改").
+template <typename Editor> void openEditor(QWidget* parent, const QString& id)
+{
+    Editor editor(parent);
+    const bool adding = id.isNull();
+    if (!adding)
+        editor.pubid = id;
+    editor.whatdo = adding ? 1 : 2;
+    editor.sb1->setText(adding ? QStringLiteral("确定增加") : QStringLiteral("确定修改"));
+    editor.setini();
+    if (!adding)
+        editor.readini(id);
+    Modal::exec(&editor);
+}
+
+// The key in column idColumn of the chosen row; says "本行不可编辑修改" when the row has none.
+std::optional<QString> chosenForEdit(StrGrid* grid, int idColumn);
+// Deletes the record of the chosen row after confirmation, then refills and says "删除完毕";
+// "选中行无数据可删除哦" when the row holds no record.
+void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,
+                  const std::function<void()>& refill);
+// Sums column col of the data rows into the total row, on a coloured background.
+void writeTotal(StrGrid* grid, int col, const QColor& colour);
+// Writes the grid, as shown, to an .xls file the user chooses; amount columns as numbers.
+void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns);
+
+} // namespace RecordFlows

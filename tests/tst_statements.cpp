@@ -1,0 +1,166 @@
+// The features' rules and statements on a real database file, without any window: categories and
+// accounts, ledger entries and their monthly sums, targets, sources, investments, money texts.
+#include "accounts/Accounts.h"
+#include "accounts/Categories.h"
+#include "investments/Investments.h"
+#include "ledger/Ledger.h"
+#include "ledger/Sources.h"
+#include "ledger/Targets.h"
+#include "store/StoreError.h"
+#include "store/mydm.h"
+#include "support/Fixtures.h"
+#include "util/Money.h"
+
+#include <QtTest>
+
+class TestStatements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void money_textForms_data();
+    void money_textForms();
+    void categories_renameCarriesIntoAccounts_removeRefusedWhileUsed();
+    void accounts_trimmedAndMatchedExactly();
+    void ledger_betweenBothEndsInStoreOrder();
+    void ledger_lastTwelveMonthsSumsWholeMonths();
+    void targets_saveChangesTheMonthsRecordElseAdds();
+    void sources_registeredOnce();
+    void investments_roundTripAndMissingRecord();
+
+private:
+    FreshDatabase* m_db = nullptr;
+    Tdm& dm() { return m_db->dm(); }
+    qint64 entry(const QString& fin, double amount, const QDate& day);
+};
+
+void TestStatements::init()
+{
+    m_db = new FreshDatabase;
+}
+
+void TestStatements::cleanup()
+{
+    delete m_db;
+    m_db = nullptr;
+}
+
+qint64 TestStatements::entry(const QString& fin, double amount, const QDate& day)
+{
+    return Ledger::add(dm(), {0, fin, *Money::fromDouble(amount), day, QString()});
+}
+
+void TestStatements::money_textForms_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 100.0 << "100";
+    QTest::newRow("one decimal") << 12.5 << "12.5";
+    QTest::newRow("four decimals") << 0.0125 << "0.0125";
+    QTest::newRow("fifth decimal rounds") << 1.23456 << "1.2346";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("large") << 987654321.1 << "987654321.1";
+}
+
+void TestStatements::money_textForms()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(Money::toText(*Money::fromDouble(amount)), text);
+    QVERIFY(!Money::fromDouble(1e300));
+    QCOMPARE(Money::totalText(0.1 + 0.2), QString("0.3"));
+}
+
+void TestStatements::categories_renameCarriesIntoAccounts_removeRefusedWhileUsed()
+{
+    Categories::add(dm(), "网赚");
+    Categories::add(dm(), "挂机");
+    Accounts::add(dm(), {"站点", "http://a.test", "u", "p", "网赚", ""});
+    Categories::rename(dm(), "网赚", "网赚项目");
+    QCOMPARE(Categories::titles(dm()), (QStringList{"网赚项目", "挂机"}));
+    QCOMPARE(Categories::accountCount(dm(), "网赚项目"), 1);
+    QCOMPARE(Accounts::find(dm(), "站点")->lb, QString("网赚项目"));
+    QVERIFY(!Categories::remove(dm(), "网赚项目"));
+    QVERIFY(Categories::remove(dm(), "挂机"));
+    QCOMPARE(Categories::titles(dm()), QStringList{"网赚项目"});
+}
+
+void TestStatements::accounts_trimmedAndMatchedExactly()
+{
+    Accounts::add(dm(), {" a_c ", " http://x.test ", " 用户 ", " 密码 ", " 网赚 ", " 备注 "});
+    Accounts::add(dm(), {"abc", "http://y.test", "", "", "网赚", ""});
+    const Account a = *Accounts::find(dm(), "a_c");
+    QCOMPARE(QStringList({a.webname, a.weburl, a.regname, a.pass, a.lb, a.dem}),
+             (QStringList{"a_c", "http://x.test", "用户", "密码", "网赚", "备注"}));
+    Accounts::remove(dm(), "a_c");
+    QVERIFY(!Accounts::find(dm(), "a_c"));
+    QVERIFY(Accounts::find(dm(), "abc")); // the wildcard in "a_c" matched nothing else
+    QVERIFY(!Accounts::update(dm(), {"gone", "http://z.test", "", "", "网赚", ""}));
+}
+
+void TestStatements::ledger_betweenBothEndsInStoreOrder()
+{
+    const qint64 late = entry("b", 2, QDate(2026, 3, 31));
+    const qint64 early = entry("a", 1, QDate(2026, 3, 1));
+    entry("outside", 4, QDate(2026, 4, 1));
+    const QList<Entry> got = Ledger::between(dm(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].id, late); // the order the entries were made, not their dates
+    QCOMPARE(got[1].id, early);
+    QVERIFY(Ledger::between(dm(), QDate(2026, 3, 31), QDate(2026, 3, 1)).isEmpty());
+}
+
+void TestStatements::ledger_lastTwelveMonthsSumsWholeMonths()
+{
+    entry("a", 1.5, QDate(2024, 2, 29));
+    entry("b", 2, QDate(2024, 3, 1));
+    entry("c", 4, QDate(2024, 3, 31));
+    entry("d", 8, QDate(2023, 3, 31));
+    entry("e", 16, QDate(2023, 4, 1));
+    const QList<MonthBar> bars = Ledger::lastTwelveMonths(dm(), QDate(2024, 3, 10));
+    QCOMPARE(bars.size(), 12);
+    QCOMPARE(bars.first().label, QString("2023.4"));
+    QCOMPARE(bars.first().value, 16.0);
+    QCOMPARE(bars[10].value, 1.5);
+    QCOMPARE(bars.last().label, QString("2024.3"));
+    QCOMPARE(bars.last().value, 6.0);
+}
+
+void TestStatements::targets_saveChangesTheMonthsRecordElseAdds()
+{
+    QVERIFY(!Targets::find(dm(), "2026", "03"));
+    QCOMPARE(Targets::getmb(dm(), QDate(2026, 3, 15)), 0.0);
+    QVERIFY(!Targets::save(dm(), "2026", "03", 500));
+    QVERIFY(Targets::save(dm(), "2026", "03", 800.5));
+    QCOMPARE(Targets::getmb(dm(), QDate(2026, 3, 1)), 800.5);
+    QCOMPARE(Targets::getmb(dm(), QDate(2026, 4, 1)), 0.0);
+}
+
+void TestStatements::sources_registeredOnce()
+{
+    Sources::registerName(dm(), " 问卷 ");
+    Sources::registerName(dm(), "问卷");
+    Sources::registerName(dm(), "点击");
+    QCOMPARE(Sources::names(dm()), (QStringList{"问卷", "点击"}));
+    Sources::remove(dm(), "问卷");
+    QCOMPARE(Sources::names(dm()), QStringList{"点击"});
+}
+
+void TestStatements::investments_roundTripAndMissingRecord()
+{
+    Investment v{0, " 理财 ", *Money::fromDouble(1000.5), *Money::fromDouble(-3.25), QDate(2026, 1, 2),
+                 QDate(2026, 7, 2), "半年"};
+    v.id = Investments::add(dm(), v);
+    const Investment back = *Investments::find(dm(), v.id);
+    QCOMPARE(back.name, QString("理财"));
+    QCOMPARE(back.fin, qint64(10005000));
+    QCOMPARE(back.fout, qint64(-32500));
+    QCOMPARE(back.fda2, QDate(2026, 7, 2));
+    Investments::remove(dm(), v.id);
+    QVERIFY(!Investments::update(dm(), v));
+    QVERIFY(Investments::all(dm()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStatements)
+#include "tst_statements.moc"
