@@ -1,25 +1,25 @@
 // Times the income page at 100,000 entries over ten years: the monthly listing, a one-year period
 // query, the chart fill and bringing up the page. Usage: bench_ledger [entries] [rounds]
-#include "ledger/Ledger.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "ui/common/MsgBox.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
 #include "accounts/AccountsPage.h"
 #include "investments/InvestmentsPage.h"
 #include "ledger/IncomeChart.h"
 #include "ledger/IncomePage.h"
+#include "ledger/Ledger.h"
 #include "ledger/TargetBar.h"
+#include "store/FirstRun.h"
+#include "store/mydm.h"
+#include "ui/common/MsgBox.h"
+#include "ui/common/StrGrid.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include "util/Clock.h"
+#include "util/mylib.h"
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
-#include "util/Clock.h"
-#include "util/mylib.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,25 +1,25 @@
 // Website categories and accounts: the category dialog, the account editor and the accounts page,
 // driven through their buttons on a real database file.
 #include "accounts/Accounts.h"
+#include "accounts/AccountsPage.h"
 #include "accounts/Categories.h"
 #include "accounts/Unit2.h"
 #include "accounts/mysetlb.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "support/Seams.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
-#include "accounts/AccountsPage.h"
 #include "investments/InvestmentsPage.h"
 #include "ledger/IncomeChart.h"
 #include "ledger/IncomePage.h"
 #include "ledger/TargetBar.h"
+#include "store/FirstRun.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/StrGrid.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
 
 #include <QComboBox>
@@ -539,7 +539,8 @@ void TestAccounts::clickOnCurrentButUnchosenCategory_fillsGrid()
     // Gaining the focus makes the first item current without choosing it.
     ui<QListWidget>(w, "lb1")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     QVERIFY(ui<QListWidget>(w, "lb1")->selectedItems().isEmpty());
-    QTest::mouseClick(ui<QListWidget>(w, "lb1")->viewport(), Qt::LeftButton, {}, ui<QListWidget>(w, "lb1")->visualItemRect(ui<QListWidget>(w, "lb1")->item(0)).center());
+    QTest::mouseClick(ui<QListWidget>(w, "lb1")->viewport(), Qt::LeftButton, {},
+                      ui<QListWidget>(w, "lb1")->visualItemRect(ui<QListWidget>(w, "lb1")->item(0)).center());
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站点"});
 }
 

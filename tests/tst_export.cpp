@@ -1,27 +1,27 @@
 // Export of the income and investment grids to .xls files, read back with an independent reader
 // (Debian's python3-xlrd), and the calculator buttons.
+#include "accounts/AccountsPage.h"
 #include "investments/Investments.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
 #include "ledger/Ledger.h"
+#include "ledger/TargetBar.h"
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/FileChooser.h"
 #include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
-#include "accounts/AccountsPage.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/TargetBar.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include "util/Clock.h"
+#include "util/Money.h"
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
-#include "util/Clock.h"
-#include "util/Money.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,26 +1,26 @@
 // The investments page and its editor, driven through their buttons on a real database file.
+#include "accounts/AccountsPage.h"
 #include "investments/Investments.h"
+#include "investments/InvestmentsPage.h"
 #include "investments/Unit10.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
+#include "ledger/TargetBar.h"
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
-#include "accounts/AccountsPage.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/TargetBar.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include "util/Clock.h"
+#include "util/Money.h"
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
-#include "util/Clock.h"
-#include "util/Money.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

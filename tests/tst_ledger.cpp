@@ -1,5 +1,9 @@
 // The income ledger: sources, entries, the monthly listing and period query, the target and the chart,
 // driven through the income page and its dialogs on a real database file, with the clock pinned.
+#include "accounts/AccountsPage.h"
+#include "investments/InvestmentsPage.h"
+#include "ledger/IncomeChart.h"
+#include "ledger/IncomePage.h"
 #include "ledger/Ledger.h"
 #include "ledger/Sources.h"
 #include "ledger/TargetBar.h"
@@ -12,21 +16,16 @@
 #include "support/Seams.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
-#include "accounts/AccountsPage.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/TargetBar.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include "util/Clock.h"
+#include "util/Money.h"
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
-#include "util/Clock.h"
-#include "util/Money.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

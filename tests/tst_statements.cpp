@@ -149,8 +149,9 @@ void TestStatements::sources_registeredOnce()
 
 void TestStatements::investments_roundTripAndMissingRecord()
 {
-    Investment v{0, " 理财 ", *Money::fromDouble(1000.5), *Money::fromDouble(-3.25), QDate(2026, 1, 2),
-                 QDate(2026, 7, 2), "半年"};
+    Investment v{
+        0,     " 理财 ", *Money::fromDouble(1000.5), *Money::fromDouble(-3.25), QDate(2026, 1, 2), QDate(2026, 7, 2),
+        "半年"};
     v.id = Investments::add(dm(), v);
     const Investment back = *Investments::find(dm(), v.id);
     QCOMPARE(back.name, QString("理财"));

@@ -1,23 +1,23 @@
 // The main window: its frame, its start-up steps and its navigation.
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "support/Seams.h"
-#include "ui/common/WebPane.h"
-#include "ui/dialogs/inimdb.h"
-#include "ui/main/Unit1.h"
 #include "accounts/AccountsPage.h"
 #include "investments/InvestmentsPage.h"
 #include "ledger/IncomeChart.h"
 #include "ledger/IncomePage.h"
 #include "ledger/TargetBar.h"
+#include "store/FirstRun.h"
+#include "store/mydm.h"
+#include "support/Seams.h"
+#include "ui/common/WebPane.h"
+#include "ui/dialogs/inimdb.h"
 #include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
 
+#include "util/Clock.h"
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QDateEdit>
 #include <QTabWidget>
-#include "util/Clock.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -239,7 +239,8 @@ void TestUnit1::resize_keepsNewsBoxInCorner()
         QCoreApplication::processEvents();
         const QSize page = w.mts1->size();
         QCOMPARE(page, w.pc1->contentsRect().size());
-        QCOMPARE(ui<QGroupBox>(w, "mymsg1")->pos(), QPoint(page.width() - ui<QGroupBox>(w, "mymsg1")->width() - 3, page.height() - ui<QGroupBox>(w, "mymsg1")->height() - 3));
+        QCOMPARE(ui<QGroupBox>(w, "mymsg1")->pos(), QPoint(page.width() - ui<QGroupBox>(w, "mymsg1")->width() - 3,
+                                                           page.height() - ui<QGroupBox>(w, "mymsg1")->height() - 3));
     }
 }
 

@@ -92,17 +92,12 @@ void InvestmentsPage::showSumInfo3()
 
 void InvestmentsPage::SpeedButton12Click()
 {
-    RecordFlows::openEditor<TForm10>(this, QString());
-    listcount2();
+    RecordFlows::add<TForm10>(this, [this] { listcount2(); });
 }
 
 void InvestmentsPage::ng1DblClick()
 {
-    const std::optional<QString> id = RecordFlows::chosenForEdit(ng1, kIdColumn);
-    if (!id)
-        return;
-    RecordFlows::openEditor<TForm10>(this, *id);
-    listcount2();
+    RecordFlows::editChosen<TForm10>(this, ng1, kIdColumn, [this] { listcount2(); });
 }
 
 void InvestmentsPage::SpeedButton14Click()

@@ -171,17 +171,12 @@ double IncomePage::getmb()
 
 void IncomePage::SpeedButton3Click()
 {
-    RecordFlows::openEditor<TForm7>(this, QString());
-    listcount();
+    RecordFlows::add<TForm7>(this, [this] { listcount(); });
 }
 
 void IncomePage::fg1DblClick()
 {
-    const std::optional<QString> id = RecordFlows::chosenForEdit(fg1, kIdColumn);
-    if (!id)
-        return;
-    RecordFlows::openEditor<TForm7>(this, *id);
-    listcount();
+    RecordFlows::editChosen<TForm7>(this, fg1, kIdColumn, [this] { listcount(); });
 }
 
 void IncomePage::SpeedButton6Click()

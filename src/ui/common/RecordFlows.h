@@ -32,6 +32,24 @@ template <typename Editor> void openEditor(QWidget* parent, const QString& id)
 
 // The key in column idColumn of the chosen row; says "本行不可编辑修改" when the row has none.
 std::optional<QString> chosenForEdit(StrGrid* grid, int idColumn);
+
+// Opens the editor to add a record, then refills the grid.
+template <typename Editor> void add(QWidget* parent, const std::function<void()>& refill)
+{
+    openEditor<Editor>(parent, QString());
+    refill();
+}
+
+// Opens the editor on the chosen row's record, then refills the grid; refused for a row without one.
+template <typename Editor>
+void editChosen(QWidget* parent, StrGrid* grid, int idColumn, const std::function<void()>& refill)
+{
+    const std::optional<QString> id = chosenForEdit(grid, idColumn);
+    if (!id)
+        return;
+    openEditor<Editor>(parent, *id);
+    refill();
+}
 // Deletes the record of the chosen row after confirmation, then refills and says "删除完毕";
 // "选中行无数据可删除哦" when the row holds no record.
 void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,

@@ -59,13 +59,13 @@ public:
 
     // Pages, at the indexes of pc1
     QStackedWidget* pc1;
-    StartPage* mts1;               // 0
-    QWidget* TabSheet2;            // 1: the web page view
+    StartPage* mts1;    // 0
+    QWidget* TabSheet2; // 1: the web page view
     WebPane* adweb;
-    AccountsPage* TabSheet3;       // 2
-    QWidget* TabSheet1;            // 3
-    IncomePage* TabSheet4;         // 4
-    InvestmentsPage* TabSheet7;    // 5
+    AccountsPage* TabSheet3;    // 2
+    QWidget* TabSheet1;         // 3
+    IncomePage* TabSheet4;      // 4
+    InvestmentsPage* TabSheet7; // 5
 
     // Start-up steps of the window, in order.
     void FormCreate();
