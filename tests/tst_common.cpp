@@ -35,7 +35,7 @@ void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
     MsgRecorder boxes;
     QPushButton button;
     bool after = false;
-    struct Screen : QObject
+    struct Screen : QWidget
     {
         bool* after;
         void handler()
@@ -49,6 +49,7 @@ void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
     button.click();
     QCOMPARE(boxes.texts(), QStringList{"no such table: weblb"});
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.seen[0].owner.data(), &screen);
     QVERIFY(!after);
     // The program goes on: a second press reports again.
     button.click();
@@ -58,8 +59,8 @@ void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
 void TestCommon::errorReport_guardReturnsWhetherWorkRan()
 {
     MsgRecorder boxes;
-    QVERIFY(ErrorReport::guard([] {}));
-    QVERIFY(!ErrorReport::guard([] { throw std::runtime_error("disk full"); }));
+    QVERIFY(ErrorReport::guard(nullptr, [] {}));
+    QVERIFY(!ErrorReport::guard(nullptr, [] { throw std::runtime_error("disk full"); }));
     QCOMPARE(boxes.texts(), QStringList{"disk full"});
 }
 

@@ -34,12 +34,16 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
+#include <QValueAxis>
 #include <QtTest>
 
 class TestLedger : public QObject
@@ -67,6 +71,10 @@ private slots:
     void chart_twelveMonths_data();
     void chart_twelveMonths();
     void chart_sumsWholeMonthsInclusive();
+    void totals_exactWhereDoublesGoWrong_data();
+    void totals_exactWhereDoublesGoWrong();
+    void amounts_rightAlignedAndColumnWidensToFit();
+    void chart_marksInFullDigitsAndRoundTicks();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -512,7 +520,7 @@ void TestLedger::chart_twelveMonths()
     QCOMPARE(axis->categories().last(), last);
     QCOMPARE(ui<IncomeChart>(w, "Chart1")->chart()->title(), QString("近期收益统计图"));
     QVERIFY(ui<IncomeChart>(w, "Chart1")->chart()->legend()->isVisible());
-    QVERIFY(ui<IncomeChart>(w, "Chart1")->Series1->isLabelsVisible());
+    QCOMPARE(ui<IncomeChart>(w, "Chart1")->marks(), QStringList(12, "0"));
 }
 
 void TestLedger::chart_sumsWholeMonthsInclusive()
@@ -538,6 +546,102 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 6.0);
     w.ToolButton4->click();
     QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 106.0);
+}
+
+void TestLedger::totals_exactWhereDoublesGoWrong_data()
+{
+    QTest::addColumn<QList<double>>("amounts");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("tenths") << QList<double>{0.1, 0.2, 0.3} << "0.6";
+    QTest::newRow("large and small") << QList<double>{5000000, 1799.3451} << "5001799.3451";
+    QTest::newRow("ten of 0.1") << QList<double>(10, 0.1) << "1";
+    QTest::newRow("beyond a double's digits") << QList<double>{999999999999, 0.0001} << "999999999999.0001";
+    QTest::newRow("cancelling") << QList<double>{-0.7, 0.1, 0.6} << "0";
+    QTest::newRow("more than 64 bits hold") << QList<double>(1000, 1e12) << "1000000000000000";
+}
+
+void TestLedger::totals_exactWhereDoublesGoWrong()
+{
+    QFETCH(QList<double>, amounts);
+    QFETCH(QString, total);
+    for (double a : amounts)
+        add("来源", a, QDate(2026, 3, 2));
+    TForm1 w;
+    w.ToolButton4->click();
+    auto* fg1 = ui<StrGrid>(w, "fg1");
+    QCOMPARE(fg1->cell(3, fg1->rowCountAll() - 1), total);
+    ui<QToolButton>(w, "sb1")->click();
+    QCOMPARE(fg1->cell(3, fg1->rowCountAll() - 1), total);
+}
+
+void TestLedger::amounts_rightAlignedAndColumnWidensToFit()
+{
+    add("来源", 999999999.9999, QDate(2026, 3, 2));
+    add("来源", 13395.4321, QDate(2026, 3, 3));
+    TForm1 w;
+    w.resize(1000, 700);
+    w.show();
+    w.ToolButton4->click();
+    auto* fg1 = ui<StrGrid>(w, "fg1");
+    const QFontMetrics metrics(fg1->font());
+    const int last = fg1->rowCountAll() - 1;
+    QCOMPARE(fg1->cell(3, last), QString("1000013395.432"));
+    for (int r = 1; r <= last; ++r) {
+        QVERIFY2(fg1->columnWidth(3) > metrics.horizontalAdvance(fg1->cell(3, r)), qPrintable(fg1->cell(3, r)));
+        QCOMPARE(fg1->item(r - 1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    // Never narrower than the listing's own width, however short the amounts.
+    Ledger::remove(*m_dm, 1);
+    Ledger::remove(*m_dm, 2);
+    w.ToolButton4->click();
+    QCOMPARE(fg1->columnWidth(3), 64);
+    // Column 0 stays in view when the grid scrolls sideways.
+    fg1->setColWidth(2, 3000);
+    QApplication::processEvents();
+    fg1->horizontalScrollBar()->setValue(fg1->horizontalScrollBar()->maximum());
+    QVERIFY(fg1->horizontalScrollBar()->value() > 0);
+    QVERIFY(fg1->frozenColumn()->isVisible());
+    QCOMPARE(fg1->frozenColumn()->geometry().left(), fg1->frameWidth());
+    QCOMPARE(fg1->frozenColumn()->columnWidth(0), fg1->columnWidth(0));
+    QVERIFY(fg1->frozenColumn()->isColumnHidden(1));
+}
+
+void TestLedger::chart_marksInFullDigitsAndRoundTicks()
+{
+    Clock::set(QDate(2026, 3, 15));
+    add("大", 100000007.3, QDate(2026, 1, 5));
+    add("小", 12345.6789, QDate(2026, 2, 5));
+    TForm1 w;
+    w.resize(1000, 700);
+    w.show();
+    w.ToolButton4->click();
+    auto* chart = ui<IncomeChart>(w, "Chart1");
+    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QStringList marks = chart->marks();
+    QCOMPARE(marks.size(), 12);
+    QCOMPARE(marks.mid(9), (QStringList{"100000007.3", "12345.6789", "0"}));
+    QCOMPARE(marks.count("0"), 10);
+    // Each mark stands just above its own bar, in the chart's scene.
+    QList<QGraphicsSimpleTextItem*> items;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item); mark && mark->text() == "100000007.3")
+            items << mark;
+    QCOMPARE(items.size(), 1);
+    const QPointF barTop = chart->chart()->mapToPosition(QPointF(9, 100000007.3), chart->Series1);
+    QVERIFY(qAbs(items[0]->sceneBoundingRect().center().x() - chart->chart()->mapToScene(barTop).x()) < 2);
+    QVERIFY(items[0]->sceneBoundingRect().bottom() <= chart->chart()->mapToScene(barTop).y());
+    auto* values = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).first());
+    QCOMPARE(values->min(), 0.0);
+    QCOMPARE(values->max(), 150000000.0);
+    QCOMPARE(values->tickCount(), 4); // 0, 50000000, 100000000, 150000000
+
+    // An empty ledger: 0 to 1, nothing else.
+    Ledger::remove(*m_dm, 1);
+    Ledger::remove(*m_dm, 2);
+    w.ToolButton4->click();
+    QCOMPARE(values->max(), 1.0);
+    QCOMPARE(values->tickCount(), 2);
 }
 
 QTEST_MAIN(TestLedger)

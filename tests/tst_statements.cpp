@@ -69,7 +69,6 @@ void TestStatements::money_textForms()
     QFETCH(QString, text);
     QCOMPARE(Money::toText(*Money::fromDouble(amount)), text);
     QVERIFY(!Money::fromDouble(1e300));
-    QCOMPARE(Money::totalText(0.1 + 0.2), QString("0.3"));
 }
 
 void TestStatements::categories_renameCarriesIntoAccounts_removeRefusedWhileUsed()

@@ -131,7 +131,8 @@ void AccountsPage::openEditor(int whatdo, const QString& webname)
 void AccountsPage::SpeedButton9Click()
 {
     if (lb1->count() == 0) {
-        MsgBox::notice(QStringLiteral("您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"));
+        MsgBox::notice(this,
+                       QStringLiteral("您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"));
         sb17Click();
         return;
     }
@@ -144,21 +145,21 @@ void AccountsPage::SpeedButton10Click()
 {
     const QString name = Tmylib::trim(dg1->currentCell(1));
     if (name.isEmpty()) {
-        MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
+        MsgBox::notice(this, QStringLiteral("没有选定任何数据哦"));
         return;
     }
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+    if (!MsgBox::confirm(this, QStringLiteral("确定要删除选定行数据吗?")))
         return;
     Accounts::remove(*dm, name);
     listitem(chosenCategory());
-    MsgBox::notice(QStringLiteral("删除完毕"));
+    MsgBox::notice(this, QStringLiteral("删除完毕"));
 }
 
 void AccountsPage::SpeedButton11Click()
 {
     const QString name = dg1->currentCell(1);
     if (Tmylib::trim(name).isEmpty()) {
-        MsgBox::notice(QStringLiteral("没有选定任何数据哦"));
+        MsgBox::notice(this, QStringLiteral("没有选定任何数据哦"));
         return;
     }
     openEditor(2, name);

@@ -79,7 +79,7 @@ bool TForm2::readini(const QString& webname)
 {
     const std::optional<Account> a = Accounts::find(*dm, Tmylib::trim(webname));
     if (!a) {
-        MsgBox::notice(QStringLiteral("该条记录不存在，无法编辑"));
+        MsgBox::notice(this, QStringLiteral("该条记录不存在，无法编辑"));
         reject();
         return false;
     }
@@ -95,7 +95,7 @@ bool TForm2::readini(const QString& webname)
 
 void TForm2::refuse(const QString& text, QWidget* focus)
 {
-    MsgBox::notice(text);
+    MsgBox::notice(this, text);
     focus->setFocus();
 }
 
@@ -111,7 +111,7 @@ void TForm2::sb9Click()
     const Account a{Tmylib::trim(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
                     fc1->currentText(),          Memo1->toPlainText()};
     if (whatdo == 1 && Accounts::find(*dm, a.webname)) {
-        MsgBox::notice(QStringLiteral("该网站名称已存在，请换名"));
+        MsgBox::notice(this, QStringLiteral("该网站名称已存在，请换名"));
         return;
     }
     RecordSave::finish(

@@ -90,6 +90,10 @@ Tsetlb::Tsetlb(QWidget* parent)
     ErrorReport::connect(SpeedButton2, &QToolButton::clicked, this, &Tsetlb::SpeedButton2Click);
     ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &Tsetlb::SpeedButton3Click);
     ErrorReport::connect(SpeedButton4, &QToolButton::clicked, this, &Tsetlb::SpeedButton4Click);
+    // Enter in a name field confirms what that field is for.
+    connect(Edit2, &QLineEdit::returnPressed, SpeedButton1, &QToolButton::click);
+    connect(Edit3, &QLineEdit::returnPressed, SpeedButton3, &QToolButton::click);
+    Widgets::keyboard(this);
 }
 
 void Tsetlb::myini()
@@ -117,7 +121,7 @@ void Tsetlb::myini()
 
 void Tsetlb::mymsg(const QString& text)
 {
-    MsgBox::prompt(text);
+    MsgBox::prompt(this, text);
 }
 
 void Tsetlb::ag1ClickCell()
@@ -134,26 +138,26 @@ void Tsetlb::SpeedButton1Click()
     const QString oldTitle = Tmylib::trim(Edit1->text());
     const QString newTitle = Tmylib::trim(Edit2->text());
     if (oldTitle.isEmpty()) {
-        MsgBox::notice(QStringLiteral("还没有选中想要修改的类别，请重新选择"));
+        MsgBox::notice(this, QStringLiteral("还没有选中想要修改的类别，请重新选择"));
         return;
     }
     if (newTitle.isEmpty()) {
-        MsgBox::notice(QStringLiteral("请输入新的类别名称，注意不能与原先的重复"));
+        MsgBox::notice(this, QStringLiteral("请输入新的类别名称，注意不能与原先的重复"));
         return;
     }
     for (int r = 0; r < ag1->rowCountAll(); ++r) {
         if (ag1->cell(1, r) == newTitle) {
-            MsgBox::notice(QStringLiteral("类别名重复，请换名"));
+            MsgBox::notice(this, QStringLiteral("类别名重复，请换名"));
             return;
         }
     }
     if (newTitle.size() > Categories::kMaxTitle) {
-        MsgBox::notice(tooLong());
+        MsgBox::notice(this, tooLong());
         return;
     }
     Categories::rename(*dm, oldTitle, newTitle);
     myini();
-    MsgBox::notice(QStringLiteral("修改完毕"));
+    MsgBox::notice(this, QStringLiteral("修改完毕"));
 }
 
 void Tsetlb::SpeedButton2Click()
@@ -161,13 +165,13 @@ void Tsetlb::SpeedButton2Click()
     const QString title = Tmylib::trim(ag1->currentCell(1));
     if (title.isEmpty())
         return;
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定的类别吗?")))
+    if (!MsgBox::confirm(this, QStringLiteral("确定要删除选定的类别吗?")))
         return;
     if (!Categories::remove(*dm, title)) {
         mymsg(QStringLiteral("该类别下面存在网站，不能删除，只能改名"));
         return;
     }
-    MsgBox::notice(QStringLiteral("删除成功"));
+    MsgBox::notice(this, QStringLiteral("删除成功"));
     myini();
 }
 

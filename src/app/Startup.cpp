@@ -8,6 +8,7 @@
 #include "ui/main/Unit1.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
@@ -21,9 +22,9 @@ bool QuilletApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ErrorReport::show(e);
+        ErrorReport::show(qobject_cast<QWidget*>(receiver), e);
     } catch (...) {
-        ErrorReport::show(std::runtime_error("unknown error"));
+        ErrorReport::show(qobject_cast<QWidget*>(receiver), std::runtime_error("unknown error"));
     }
     return false;
 }
@@ -36,6 +37,8 @@ void setUpApplication(QApplication& app)
     app.setApplicationDisplayName(QStringLiteral("Quillet"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
 
+    // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* qtbase = new QTranslator(&app);
     if (qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtbase);

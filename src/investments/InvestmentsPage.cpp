@@ -43,6 +43,8 @@ InvestmentsPage::InvestmentsPage(QWidget* parent)
                        QStringLiteral("到期日期"), QStringLiteral("投入金额"), QStringLiteral("到期收益"),
                        QStringLiteral("备注"), QStringLiteral("ID号")},
                       {64, 99, 118, 96, 71, 67, 147, 64});
+    ng1->setAmountColumn(kInvestedColumn);
+    ng1->setAmountColumn(kReturnColumn);
     row->addWidget(ng1, 1);
 
     ErrorReport::connect(SpeedButton12, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton12Click);
@@ -69,10 +71,14 @@ void InvestmentsPage::listcount2()
     ng1->setRowCountAll(int(all.size()) + 2);
     for (int i = 0; i < all.size(); ++i) {
         const Investment& v = all[i];
-        const QStringList cells = {Dates::toText(v.fda),  v.name, Dates::toText(v.fda2), Money::toText(v.fin),
-                                   Money::toText(v.fout), v.dem,  QString::number(v.id)};
-        for (int c = 0; c < cells.size(); ++c)
-            ng1->setCell(c + 1, i + 1, cells[c]);
+        const int r = i + 1;
+        ng1->setCell(1, r, Dates::toText(v.fda));
+        ng1->setCell(2, r, v.name);
+        ng1->setCell(3, r, Dates::toText(v.fda2));
+        ng1->setAmount(kInvestedColumn, r, v.fin);
+        ng1->setAmount(kReturnColumn, r, v.fout);
+        ng1->setCell(6, r, v.dem);
+        ng1->setCell(kIdColumn, r, QString::number(v.id));
     }
     ng1->numberRows(QStringLiteral("汇总"));
     ng1->setColHidden(kIdColumn, true);

@@ -95,21 +95,21 @@ void TForm10::sb1Click()
 {
     const QString name = Tmylib::trim(Edit1->text());
     if (name.isEmpty()) {
-        MsgBox::notice(QStringLiteral("请输入一下投资项目的名称"));
+        MsgBox::notice(this, QStringLiteral("请输入一下投资项目的名称"));
         return;
     }
     if (re1->value() < 0) {
-        MsgBox::notice(QStringLiteral("收入不能输入负的哦"));
+        MsgBox::notice(this, QStringLiteral("收入不能输入负的哦"));
         return;
     }
     const std::optional<qint64> fin = Money::fromDouble(re1->value());
     const std::optional<qint64> fout = Money::fromDouble(re2->value());
     if (!re1->isValid() || !re2->isValid() || !fin || !fout) {
-        MsgBox::notice(QStringLiteral("请输入正确的金额"));
+        MsgBox::notice(this, QStringLiteral("请输入正确的金额"));
         return;
     }
     if (Tmylib::trim(rd->text()).isEmpty() || !rd->date().isValid()) {
-        MsgBox::notice(QStringLiteral("请选择投资日期"));
+        MsgBox::notice(this, QStringLiteral("请选择投资日期"));
         return;
     }
     Investment i{0, name, *fin, *fout, rd->date(), rd2->date(), Memo1->toPlainText()};

@@ -72,6 +72,7 @@ IncomePage::IncomePage(QWidget* parent)
                       {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"),
                        QStringLiteral("收入金额"), QStringLiteral("备注"), QStringLiteral("ID")},
                       {64, 143, 202, 64, 161, 64});
+    fg1->setAmountColumn(kAmountColumn);
     listing->addWidget(fg1, 1);
     auto* bar = new QHBoxLayout;
     auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
@@ -135,7 +136,7 @@ void IncomePage::showEntries(const QList<Entry>& entries)
         const int r = i + 1;
         fg1->setCell(1, r, Dates::toText(e.fda));
         fg1->setCell(2, r, e.fin);
-        fg1->setCell(kAmountColumn, r, Money::toText(e.fm));
+        fg1->setAmount(kAmountColumn, r, e.fm);
         fg1->setCell(4, r, e.dem);
         fg1->setCell(kIdColumn, r, QString::number(e.id));
     }
@@ -156,7 +157,7 @@ void IncomePage::sb1Click()
 {
     showEntries(Ledger::between(*dm, td1->date(), td2->date()));
     showSumInfo();
-    MsgBox::notice(QStringLiteral("查询完毕"));
+    MsgBox::notice(this, QStringLiteral("查询完毕"));
 }
 
 void IncomePage::showSumInfo()

@@ -75,8 +75,8 @@ QList<MonthBar> lastTwelveMonths(Tdm& dm, const QDate& today)
         const QDate to = from.addMonths(1).addDays(-1);
         const auto rows = db->select(QStringLiteral("SELECT SUM(fm) FROM mycount WHERE fda >= ? AND fda <= ?"),
                                      {Dates::toText(from), Dates::toText(to)});
-        const double value = rows.isEmpty() ? 0 : Money::toDouble(rows.first().value(0).toLongLong());
-        bars << MonthBar{from, QStringLiteral("%1.%2").arg(from.year()).arg(from.month()), value};
+        const qint64 sum = rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+        bars << MonthBar{from, QStringLiteral("%1.%2").arg(from.year()).arg(from.month()), Money::toDouble(sum), sum};
     }
     return bars;
 }

@@ -21,6 +21,7 @@ struct MonthBar
     QDate month;   // first day of the month
     QString label; // "2016.3"
     double value;  // the month's income
+    qint64 sum;    // the same, exactly, in ten-thousandths
 };
 
 namespace Ledger {

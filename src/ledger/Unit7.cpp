@@ -87,24 +87,24 @@ void TForm7::sb1Click()
 {
     const QString source = Tmylib::trim(fc1->currentText());
     if (source.isEmpty()) {
-        MsgBox::notice(QStringLiteral("请选择或输入一下收入来源"));
+        MsgBox::notice(this, QStringLiteral("请选择或输入一下收入来源"));
         return;
     }
     if (source.size() > Sources::kMaxName) {
-        MsgBox::notice(QStringLiteral("收入来源名称不能超过%1个字符").arg(Sources::kMaxName));
+        MsgBox::notice(this, QStringLiteral("收入来源名称不能超过%1个字符").arg(Sources::kMaxName));
         return;
     }
     if (re1->value() < 0) {
-        MsgBox::notice(QStringLiteral("收入不能输入负的哦"));
+        MsgBox::notice(this, QStringLiteral("收入不能输入负的哦"));
         return;
     }
     const std::optional<qint64> amount = Money::fromDouble(re1->value());
     if (!re1->isValid() || !amount) {
-        MsgBox::notice(QStringLiteral("请输入正确的收入金额"));
+        MsgBox::notice(this, QStringLiteral("请输入正确的收入金额"));
         return;
     }
     if (Tmylib::trim(rd->text()).isEmpty() || !rd->date().isValid()) {
-        MsgBox::notice(QStringLiteral("请选择入账日期"));
+        MsgBox::notice(this, QStringLiteral("请选择入账日期"));
         return;
     }
     Sources::registerName(*dm, source);

@@ -48,6 +48,7 @@ TForm8::TForm8(QWidget* parent)
 
     ErrorReport::connect(SpeedButton1, &QToolButton::clicked, this, &TForm8::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm8::SpeedButton2Click);
+    Widgets::keyboard(this, SpeedButton1);
 }
 
 void TForm8::setini()
@@ -65,11 +66,11 @@ void TForm8::setini()
 void TForm8::SpeedButton1Click()
 {
     if (!re1->isValid()) {
-        MsgBox::notice(QStringLiteral("请输入正确的目标金额"));
+        MsgBox::notice(this, QStringLiteral("请输入正确的目标金额"));
         return;
     }
     const bool changed = Targets::save(*dm, Tmylib::trim(Edit1->text()), Tmylib::trim(Edit2->text()), re1->value());
-    MsgBox::notice(changed ? QStringLiteral("修改成功") : QStringLiteral("添加成功"));
+    MsgBox::notice(this, changed ? QStringLiteral("修改成功") : QStringLiteral("添加成功"));
     accept();
 }
 

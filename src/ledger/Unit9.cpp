@@ -39,6 +39,7 @@ Tnewlb::Tnewlb(QWidget* parent)
     layout->addLayout(right, 1);
 
     ErrorReport::connect(SpeedButton1, &QToolButton::clicked, this, &Tnewlb::SpeedButton1Click);
+    Widgets::keyboard(this);
 }
 
 void Tnewlb::readlb()
@@ -55,12 +56,12 @@ void Tnewlb::SpeedButton1Click()
 {
     const QString name = Tmylib::trim(ag1->currentCell(1));
     if (name.isEmpty()) {
-        MsgBox::notice(QStringLiteral("没有选定任何内容，无法删除"));
+        MsgBox::notice(this, QStringLiteral("没有选定任何内容，无法删除"));
         return;
     }
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+    if (!MsgBox::confirm(this, QStringLiteral("确定要删除选定行数据吗?")))
         return;
     Sources::remove(*dm, name);
     readlb();
-    MsgBox::notice(QStringLiteral("删除完毕"));
+    MsgBox::notice(this, QStringLiteral("删除完毕"));
 }

@@ -17,24 +17,39 @@ double toDouble(qint64 scaled)
     return double(scaled) / double(kScale);
 }
 
-QString toText(qint64 scaled)
+namespace {
+// The shortest decimal text of an amount in ten-thousandths held in 128 bits.
+QString wideText(__int128 scaled)
 {
     const bool negative = scaled < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
-    QString text = QString::number(magnitude / quint64(kScale));
-    QString fraction = QStringLiteral("%1").arg(magnitude % quint64(kScale), 4, 10, QLatin1Char('0'));
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(scaled) : scaled;
+    const auto fractionDigits = quint64(magnitude % kScale);
+    magnitude /= kScale;
+    QString whole;
+    do {
+        whole.prepend(QLatin1Char(char('0' + int(magnitude % 10))));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    QString fraction = QStringLiteral("%1").arg(fractionDigits, 4, 10, QLatin1Char('0'));
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (!fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    return negative ? QLatin1Char('-') + text : text;
+        whole += QLatin1Char('.') + fraction;
+    return negative ? QLatin1Char('-') + whole : whole;
+}
+} // namespace
+
+QString toText(qint64 scaled)
+{
+    return wideText(scaled);
 }
 
-QString totalText(double sum)
+QString sumText(const QList<qint64>& scaled)
 {
-    if (sum == 0)
-        return QStringLiteral("0");
-    return QLocale::c().toString(sum, 'g', 15);
+    __int128 sum = 0;
+    for (qint64 v : scaled)
+        sum += v;
+    return wideText(sum);
 }
 
 double cellValue(const QString& text)

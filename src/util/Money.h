@@ -1,5 +1,6 @@
 #pragma once
 // Amounts of money: kept as whole ten-thousandths, shown in their shortest decimal form.
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -19,8 +20,8 @@ double toDouble(qint64 scaled);
 // An amount in ten-thousandths as its shortest decimal text: no grouping, no trailing zeros,
 // at most four decimals (100, 12.5, 0.0125, -3).
 QString toText(qint64 scaled);
-// A grid total: the shortest text of a double with at most 15 significant digits (0.1 + 0.2 → 0.3).
-QString totalText(double sum);
+// The exact sum of amounts in ten-thousandths as its shortest decimal text, however large it grows.
+QString sumText(const QList<qint64>& scaled);
 // Reads a grid cell as a number; a cell that does not convert reads as 0.
 double cellValue(const QString& text);
 

@@ -5,23 +5,23 @@
 
 namespace ErrorReport {
 
-void show(const std::exception& e)
+void show(QWidget* owner, const std::exception& e)
 {
     if (const auto* store = dynamic_cast<const StoreError*>(&e))
-        MsgBox::error(store->message());
+        MsgBox::error(owner, store->message());
     else
-        MsgBox::error(QString::fromUtf8(e.what()));
+        MsgBox::error(owner, QString::fromUtf8(e.what()));
 }
 
-bool guard(const std::function<void()>& work)
+bool guard(QWidget* owner, const std::function<void()>& work)
 {
     try {
         work();
         return true;
     } catch (const std::exception& e) {
-        show(e);
+        show(owner, e);
     } catch (...) {
-        MsgBox::error(QStringLiteral("未知错误"));
+        MsgBox::error(owner, QStringLiteral("未知错误"));
     }
     return false;
 }

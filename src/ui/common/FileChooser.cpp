@@ -1,5 +1,7 @@
 #include "ui/common/FileChooser.h"
 
+#include "util/mylib.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -12,11 +14,20 @@ Handler& handler()
     return h;
 }
 
+// The folder of the file last chosen to write in this run; the program folder before that.
+QString& lastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 QString ask(QWidget* parent, const Request& r)
 {
     if (handler())
         return handler()(r);
     QFileDialog dialog(parent, r.title, r.folder, r.filter);
+    // Qt's own chooser, so that dates and kinds follow the program's Chinese locale.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.defaultSuffix.isEmpty())
@@ -35,9 +46,15 @@ void setHandler(Handler h)
 QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
                  const QString& folder)
 {
-    QString path = ask(parent, {true, title, folder, filter, defaultSuffix});
-    if (!path.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    QString start = folder;
+    if (start.isEmpty())
+        start = lastSaveFolder().isEmpty() ? Tmylib::getpath() : lastSaveFolder();
+    QString path = ask(parent, {true, title, start, filter, defaultSuffix});
+    if (path.isEmpty())
+        return path;
+    if (!defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + defaultSuffix;
+    lastSaveFolder() = QFileInfo(path).absolutePath();
     return path;
 }
 

@@ -21,7 +21,8 @@ using Handler = std::function<QString(const Request&)>;
 // Replaces the real choosers by handler; an empty handler brings them back.
 void setHandler(Handler handler);
 
-// Asks for a file to write; empty on cancel. A name without extension gets defaultSuffix.
+// Asks for a file to write; empty on cancel. A name without extension gets defaultSuffix. Without
+// a folder, the chooser opens where the last file was written in this run (first: the program folder).
 QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
                  const QString& folder = QString());
 // Asks for an existing file to open; empty on cancel.

@@ -13,7 +13,7 @@ std::optional<QString> chosenForEdit(StrGrid* grid, int idColumn)
 {
     const QString id = grid->currentCell(idColumn);
     if (Tmylib::trim(id).isEmpty()) {
-        MsgBox::notice(QStringLiteral("本行不可编辑修改"));
+        MsgBox::notice(grid, QStringLiteral("本行不可编辑修改"));
         return std::nullopt;
     }
     return id;
@@ -25,24 +25,26 @@ void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>
     bool ok = false;
     const qint64 id = Tmylib::trim(grid->currentCell(idColumn)).toLongLong(&ok);
     if (!ok) {
-        MsgBox::notice(QStringLiteral("选中行无数据可删除哦"));
+        MsgBox::notice(grid, QStringLiteral("选中行无数据可删除哦"));
         return;
     }
-    if (!MsgBox::confirm(QStringLiteral("确定要删除选定行数据吗?")))
+    if (!MsgBox::confirm(grid, QStringLiteral("确定要删除选定行数据吗?")))
         return;
     remove(id);
     refill();
-    MsgBox::notice(QStringLiteral("删除完毕"));
+    MsgBox::notice(grid, QStringLiteral("删除完毕"));
 }
 
 void writeTotal(StrGrid* grid, int col, const QColor& colour)
 {
-    double sum = 0;
+    QList<qint64> amounts;
     const int last = grid->rowCountAll() - 1;
     for (int r = 1; r < last; ++r)
-        sum += Money::cellValue(grid->cell(col, r));
-    grid->setCell(col, last, Money::totalText(sum));
+        if (const std::optional<qint64> a = grid->amount(col, r))
+            amounts << *a;
+    grid->setCell(col, last, Money::sumText(amounts));
     grid->setCellColor(col, last, colour);
+    grid->fitColumn(col);
 }
 
 void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)

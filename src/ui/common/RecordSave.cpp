@@ -8,15 +8,15 @@ void finish(QDialog* editor, int whatdo, const std::function<void()>& add, const
 {
     if (whatdo == 1) {
         add();
-        MsgBox::notice(QStringLiteral("添加成功"));
+        MsgBox::notice(editor, QStringLiteral("添加成功"));
         editor->accept();
         return;
     }
     if (!update()) {
-        MsgBox::notice(QStringLiteral("未找到相应的记录"));
+        MsgBox::notice(editor, QStringLiteral("未找到相应的记录"));
         return;
     }
-    MsgBox::notice(QStringLiteral("修改成功"));
+    MsgBox::notice(editor, QStringLiteral("修改成功"));
     editor->accept();
 }
 

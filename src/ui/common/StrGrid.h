@@ -1,8 +1,13 @@
 #pragma once
 // The grid of every screen: cells addressed by column and row as the screens count them, row 0
-// being the fixed header row and data starting at row 1; hidden columns keep their text.
+// being the fixed header row and data starting at row 1; hidden columns keep their text. Column 0
+// stays in view when the grid scrolls sideways; amount columns keep their exact amounts beside
+// their texts, are right-aligned and widen to show every amount whole.
 #include <QColor>
 #include <QTableWidget>
+#include <optional>
+
+class QTableView;
 
 class StrGrid : public QTableWidget
 {
@@ -26,11 +31,20 @@ public:
     // The background of a data cell.
     void setCellColor(int col, int row, const QColor& color);
     QColor cellColor(int col, int row) const;
-    // The width of a column in pixels.
+    // The width of a column in pixels; a column set wider by fitColumn() keeps at least this width.
     void setColWidth(int col, int width);
     // Hides a column from view; its cells are still written and read.
     void setColHidden(int col, bool hidden);
     bool colHidden(int col) const { return isColumnHidden(col); }
+
+    // Marks col as a column of amounts: its cells are right-aligned.
+    void setAmountColumn(int col);
+    // Writes an amount (in ten-thousandths) into a data cell: its shortest text, and the amount itself.
+    void setAmount(int col, int row, qint64 scaled);
+    // The amount written into a data cell by setAmount, if any.
+    std::optional<qint64> amount(int col, int row) const;
+    // Widens col to show its header and every cell whole, never below the width set by setColWidth.
+    void fitColumn(int col);
 
     // The chosen data row (1 and up), or 0 when no data row is chosen.
     int currentDataRow() const;
@@ -42,4 +56,19 @@ public:
     void numberRows(const QString& lastRowLabel = QString());
     // Removes every data row; headers and widths stay.
     void clearData();
+
+    // The view that keeps column 0 in place over the grid.
+    QTableView* frozenColumn() const { return m_frozen; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+private:
+    void placeFrozenColumn();
+
+    QTableView* m_frozen;
+    QList<int> m_setWidths;
+    QList<int> m_amountColumns;
 };

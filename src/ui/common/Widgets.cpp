@@ -3,13 +3,58 @@
 #include "util/Clock.h"
 #include "util/Dates.h"
 
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Widgets {
+
+namespace {
+// Watches a window for an Enter that no control of it took.
+class EnterKey : public QObject
+{
+public:
+    EnterKey(QWidget* window, QAbstractButton* defaultButton)
+        : QObject(window)
+        , m_window(window)
+        , m_default(defaultButton)
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if (auto* focused = qobject_cast<QAbstractButton*>(m_window->focusWidget())) {
+            if (focused->isEnabled())
+                focused->click();
+            return true;
+        }
+        if (m_default && m_default->isVisible() && m_default->isEnabled()) {
+            m_default->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QAbstractButton> m_default;
+};
+} // namespace
+
+void keyboard(QWidget* window, QAbstractButton* defaultButton)
+{
+    window->installEventFilter(new EnterKey(window, defaultButton));
+}
 
 QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth, bool fixedWidth)
 {
@@ -34,6 +79,7 @@ void editorLayout(QWidget* editor, QFormLayout* form, QWidget* save, QWidget* cl
     auto* layout = new QVBoxLayout(editor);
     layout->addLayout(form, 1);
     layout->addLayout(buttons);
+    keyboard(editor, qobject_cast<QAbstractButton*>(save));
 }
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)

@@ -2,6 +2,7 @@
 // The program's buttons and date edits, made the same way on every screen.
 #include <QString>
 
+class QAbstractButton;
 class QDateEdit;
 class QFormLayout;
 class QToolButton;
@@ -14,6 +15,9 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, i
                     bool fixedWidth = false);
 // Lays an editor out: its form on top, then the save and close buttons at the bottom right.
 void editorLayout(QWidget* editor, QFormLayout* form, QWidget* save, QWidget* close);
+// Keys of a window as a desktop user expects them: Enter presses the focused button, or else
+// defaultButton (when given, visible and enabled). Esc closes a dialog as it always does.
+void keyboard(QWidget* window, QAbstractButton* defaultButton = nullptr);
 // A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.
 QDateEdit* dateEdit(QWidget* parent, const char* name);
 

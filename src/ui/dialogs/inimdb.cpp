@@ -39,6 +39,7 @@ Tinimymb::Tinimymb(QWidget* parent)
 
     ErrorReport::connect(SpeedButton2, &QToolButton::clicked, this, &Tinimymb::myini);
     connect(sb2, &QToolButton::clicked, this, &QDialog::reject);
+    Widgets::keyboard(this, SpeedButton2);
     FormCreate();
 }
 
@@ -56,11 +57,11 @@ void Tinimymb::myini()
         *dm, Tmylib::getpath(),
         {[this](const QString& line) { Memo1->appendPlainText(line); }, [this](int value) { pb1->setValue(value); }});
     if (ok) {
-        MsgBox::notice(QStringLiteral("初始化成功"));
+        MsgBox::notice(this, QStringLiteral("初始化成功"));
         accept();
         return;
     }
-    MsgBox::show({QStringLiteral("提示"), FirstRun::failureText(), QMessageBox::Information, QMessageBox::Ok});
+    MsgBox::show({this, QStringLiteral("提示"), FirstRun::failureText(), QMessageBox::Information, QMessageBox::Ok});
     sb2->setVisible(true);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
 #include "ui/common/WebPane.h"
+#include "ui/common/Widgets.h"
 #include "ui/dialogs/inimdb.h"
 #include "ui/main/StartPage.h"
 #include "util/RegionalSettings.h"
@@ -47,6 +48,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     buildMenus();
     buildStatusBar();
     buildPages();
+    Widgets::keyboard(this);
     resize(865, 518 + menuBar()->sizeHint().height());
 
     FormCreate();
@@ -101,6 +103,11 @@ void TForm1::buildToolbar()
     tb9->setToolTip(QStringLiteral("提示测试"));
     tb9->setStatusTip(QStringLiteral("提示测试"));
 
+    // The advertisement strip sits at the right end, however wide the window.
+    auto* spacer = new QWidget(tb1);
+    spacer->setObjectName(QStringLiteral("tb1Spacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb1->addWidget(spacer);
     tb1->addSeparator();
     ad = WebPane::create(tb1);
     ad->setObjectName(QStringLiteral("ad"));
@@ -232,7 +239,7 @@ void TForm1::FormActivate()
         return;
     isfirst = 1;
     // Run after the activation has been handled, so the set-up dialog opens over a settled window.
-    QTimer::singleShot(0, this, [this] { ErrorReport::guard([this] { myinimdb(); }); });
+    QTimer::singleShot(0, this, [this] { ErrorReport::guard(this, [this] { myinimdb(); }); });
 }
 
 void TForm1::myinimdb()
