@@ -9,7 +9,7 @@ packages=(
     qt6-charts-dev qt6-svg-dev qt6-webengine-dev qt6-translations-l10n
     qt6-qpa-plugins libgl1-mesa-dri
     fonts-wqy-zenhei
-    xvfb xauth x11-utils xdotool imagemagick openbox sqlite3
+    xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sqlite3
     python3 python3-xlrd
 )
 

@@ -34,7 +34,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       INSERT INTO mycount(fin,fm,fda,dem) VALUES
         (\"问卷调查\",1234500,\"$today-01\",\"第一笔\"),
         (\"广告点击\",99999999990,\"$today-02\",\"很大的一笔收入\"),
-        (\"问卷调查\",1,\"$today-03\",\"\");
+        (\"问卷调查\",1,\"$today-03\",\"\"),
+        (\"广告点击\",1000000073000,\"$(date -d -2month +%Y-%m)-05\",\"大额\"),
+        (\"问卷调查\",123456789,\"$(date -d -1month +%Y-%m)-05\",\"\");
       INSERT INTO mymb(year1,month1,mm) VALUES (\"$(date +%Y)\",\"$(date +%-m)\",20000);
       INSERT INTO myoutdo(name,fin,fout,fda,fda2,dem) VALUES
         (\"理财一号\",100000000,112345678,\"$today-01\",\"2027-06-30\",\"半年期\");"
@@ -47,7 +49,19 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     click $((79*3+40)) $bar; shot 05-income
     click 330 85; shot 06-chart
     click $((79*4+40)) $bar; shot 07-investments
-    xdotool key super+Up 2>/dev/null; xdotool windowsize "$win" 1280 760; shot 08-large 1.5
+    # The category dialog: deleting a category that still has accounts is refused.
+    click $((79*2+40)) $bar; sleep 0.5
+    click 88 498; sleep 1
+    cat=$(xdotool search --name "类别维护" | head -n1)
+    xdotool mousemove --window "$cat" 60 40 click 1; sleep 0.3
+    shot 08-category-dialog 0.5
+    xdotool mousemove --window "$cat" 440 300 click 1; sleep 1
+    shot 09-category-confirm 0.3
+    xdotool key Return; shot 10-category-refused 1
+    xdotool key Return; sleep 0.5; xdotool key Escape; sleep 0.5
+    # Maximised, as the window manager does it.
+    wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz; sleep 1
+    click $((79*3+40)) $bar; shot 11-maximised-income 1.5
     kill $pid 2>/dev/null; wait $pid 2>/dev/null
     rm -f "/tmp/$QUILLET_INSTANCE"
 ' _ "$work" "$out"

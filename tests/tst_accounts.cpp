@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -50,6 +51,7 @@ private slots:
     void categories_rename_isAtomic();
     void categories_delete_refusedWhileAccountsElseRenumbers();
     void categories_quotesAndWildcardsAreExact();
+    void categories_noticesAreOwnedByTheDialogAndInFrontOfIt();
 
     // Accounts page and editor
     void add_withNoCategoryOpensCategoryDialog();
@@ -122,6 +124,11 @@ void TestAccounts::categories_emptyListShowsOneNumberedBlankRow()
     d.myini();
     QCOMPARE(d.windowTitle(), QString("类别维护"));
     QCOMPARE(d.size(), QSize(603, 368));
+    d.show();
+    QApplication::processEvents();
+    QVERIFY(!d.ag1->horizontalScrollBar()->isVisible());
+    QCOMPARE(d.ag1->columnWidth(0) + d.ag1->columnWidth(1), 64 + 159);
+    QVERIFY(d.ag1->columnWidth(2) >= 143);
     QCOMPARE(d.ag1->rowCountAll(), 2);
     QCOMPARE(d.ag1->cell(1, 0), QString("类别名称"));
     QCOMPARE(d.ag1->cell(2, 0), QString("拥有网站数量"));
@@ -269,6 +276,9 @@ void TestAccounts::categories_delete_refusedWhileAccountsElseRenumbers()
     m_boxes->answers = {QMessageBox::No};
     d.SpeedButton2->click();
     QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
+    QCOMPARE(m_boxes->seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(m_boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_boxes->seen[0].owner.data(), &d);
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定的类别吗?"));
     QCOMPARE(Categories::titles(*m_dm).size(), 3);
 
@@ -303,6 +313,46 @@ void TestAccounts::categories_quotesAndWildcardsAreExact()
     d.Edit2->setText("x%");
     d.SpeedButton1->click();
     QCOMPARE(Categories::titles(*m_dm), (QStringList{"abc", "x%"}));
+}
+
+void TestAccounts::categories_noticesAreOwnedByTheDialogAndInFrontOfIt()
+{
+    addCategories({"甲", "乙"});
+    addAccount("站点", "甲");
+    Tsetlb d;
+    d.myini();
+    d.show();
+    struct Seen
+    {
+        QWidget* parent;
+        bool onTop;
+        QPoint offCentre;
+        QString caption;
+        QMessageBox::Icon icon;
+    };
+    QList<Seen> seen;
+    // The real boxes, made as the program makes them, looked at while they are up.
+    MsgBox::setHandler([&](const MsgBox::Request& r) {
+        const std::unique_ptr<QMessageBox> box = MsgBox::makeBox(r);
+        box->show();
+        seen << Seen{box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                     box->geometry().center() - d.geometry().center(), r.caption, box->icon()};
+        return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    d.ag1->selectDataRow(1);
+    d.SpeedButton2->click(); // confirmation, then "该类别下面存在网站，不能删除，只能改名"
+    d.ag1->selectDataRow(2);
+    d.SpeedButton2->click(); // confirmation, then "删除成功"
+    QCOMPARE(seen.size(), 4);
+    for (const Seen& s : seen) {
+        QCOMPARE(s.parent, &d);
+        QVERIFY2(s.onTop, qPrintable(s.caption));
+        QVERIFY2(qAbs(s.offCentre.x()) <= 2 && qAbs(s.offCentre.y()) <= 2, qPrintable(s.caption));
+    }
+    QCOMPARE(seen[0].caption, QString("删除确认"));
+    QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(seen[1].caption, QString("提示"));
+    QCOMPARE(Categories::titles(*m_dm), QStringList{"甲"});
 }
 
 void TestAccounts::add_withNoCategoryOpensCategoryDialog()

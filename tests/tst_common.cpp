@@ -6,10 +6,15 @@
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
 #include "ui/common/StyleSheet.h"
+#include "ui/common/Widgets.h"
 #include "util/Clock.h"
 #include "util/Dates.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestCommon : public QObject
@@ -28,6 +33,9 @@ private slots:
     void styleSheet_missingFileWarnsAndKeepsDefaultLook();
     void clock_canBePinnedAndReleased();
     void dates_areYearMonthDay();
+    void msgBox_wideEnoughForItsWholeTitle();
+    void keyboard_enterPressesFocusedButtonElseDefault_escCloses();
+    void grid_tabLeavesTheGrid();
 };
 
 void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
@@ -160,12 +168,16 @@ void TestCommon::grid_countsRowsFromHeaderAndKeepsHiddenCells()
 
 void TestCommon::fileChooser_addsDefaultSuffixAndPassesCancel()
 {
+    TempProgramFolder folder;
     ChooserAnswer chooser("/tmp/收入");
     QCOMPARE(FileChooser::saveFile(nullptr, "请输入要保存的文件名", "*.xls", "xls"), QString("/tmp/收入.xls"));
+    // The first chooser of a run opens in the program folder, the next where the last file went.
+    QCOMPARE(chooser.asked[0].folder, folder.path());
     QVERIFY(chooser.asked.last().save);
     QCOMPARE(chooser.asked.last().title, QString("请输入要保存的文件名"));
     chooser.answer = "/tmp/a.xls";
     QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString("/tmp/a.xls"));
+    QCOMPARE(chooser.asked[1].folder, QString("/tmp"));
     chooser.answer.clear();
     QCOMPARE(FileChooser::saveFile(nullptr, "t", "*.xls", "xls"), QString());
 }
@@ -198,6 +210,76 @@ void TestCommon::dates_areYearMonthDay()
     QCOMPARE(Dates::fromText(" 2026-03-05 "), QDate(2026, 3, 5));
     QVERIFY(!Dates::fromText("2026/3/5").isValid());
     QCOMPARE(Dates::toText(QDate()), QString());
+}
+
+void TestCommon::msgBox_wideEnoughForItsWholeTitle()
+{
+    QApplication::setApplicationDisplayName("Quillet");
+    for (const QString& caption : {QString("Quillet"), QString("提示"), QString("删除确认")}) {
+        const std::unique_ptr<QMessageBox> box =
+            MsgBox::makeBox({nullptr, caption, "好", QMessageBox::NoIcon, QMessageBox::Ok});
+        box->adjustSize();
+        const QString shown = caption == "Quillet" ? caption : caption + " — Quillet";
+        // The title, the window's icon and its close, maximise and minimise buttons.
+        QVERIFY2(box->width() >= box->fontMetrics().horizontalAdvance(shown) + 4 * 16, qPrintable(caption));
+    }
+}
+
+void TestCommon::keyboard_enterPressesFocusedButtonElseDefault_escCloses()
+{
+    QDialog dialog;
+    auto* name = new QLineEdit(&dialog);
+    auto* note = new QPlainTextEdit(&dialog);
+    auto* save = Widgets::button(&dialog, "save", "确定增加");
+    auto* close = Widgets::button(&dialog, "close", "关闭");
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(note), static_cast<QWidget*>(save),
+                       static_cast<QWidget*>(close)})
+        layout->addWidget(w);
+    Widgets::keyboard(&dialog, save);
+    int saves = 0;
+    int closes = 0;
+    QObject::connect(save, &QToolButton::clicked, [&] { ++saves; });
+    QObject::connect(close, &QToolButton::clicked, [&] { ++closes; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(saves, 1);
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Return);
+    QCOMPARE(saves, 1); // a note takes its line break
+    QCOMPARE(note->toPlainText(), QString("\n"));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Enter);
+    QCOMPARE(closes, 1);
+    QCOMPARE(saves, 1);
+    // Tab walks the controls in order.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), note);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestCommon::grid_tabLeavesTheGrid()
+{
+    QWidget window;
+    auto* grid = new StrGrid(&window, "g", {"序号", "名称", "金额"}, {64, 80, 80});
+    grid->setRowCountAll(4);
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
 }
 
 QTEST_MAIN(TestCommon)

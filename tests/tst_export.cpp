@@ -65,6 +65,7 @@ private slots:
     void incomeGrid_emptyMonth();
     void investmentGrid_withNegativeAndChinese();
     void nameWithoutExtension_getsXls_existingFileReplaced();
+    void chooser_opensWhereTheLastExportWent();
     void cancel_writesAndShowsNothing();
     void writeFailure_reachesErrorReportAndLeavesNothing();
     void tenThousandRows();
@@ -187,6 +188,24 @@ void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()
     QVERIFY(!QFileInfo::exists(base));
     QVERIFY(QFileInfo(base + ".xls").size() < 100000);
     compare(ui<StrGrid>(w, "fg1"), base + ".xls", {3}, 5);
+}
+
+void TestExport::chooser_opensWhereTheLastExportWent()
+{
+    QDir(m_out->path()).mkdir("第二个文件夹");
+    const QString first = m_out->path() + "/第二个文件夹/收入.xls";
+    ChooserAnswer chooser(first);
+    TForm1 w;
+    w.ToolButton4->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
+    chooser.answer = m_out->path() + "/投资.xls";
+    w.ToolButton1->click();
+    ui<QToolButton>(w, "SpeedButton15")->click();
+    chooser.answer.clear();
+    ui<QToolButton>(w, "SpeedButton15")->click();
+    QCOMPARE(chooser.asked.size(), 3);
+    QCOMPARE(chooser.asked[1].folder, m_out->path() + "/第二个文件夹");
+    QCOMPARE(chooser.asked[2].folder, m_out->path());
 }
 
 void TestExport::cancel_writesAndShowsNothing()

@@ -1,20 +1,27 @@
 // The main window: its frame, its start-up steps and its navigation.
 #include "accounts/AccountsPage.h"
+#include "accounts/Unit2.h"
 #include "investments/InvestmentsPage.h"
+#include "investments/Unit10.h"
 #include "ledger/IncomeChart.h"
 #include "ledger/IncomePage.h"
 #include "ledger/TargetBar.h"
+#include "ledger/Unit7.h"
+#include "ledger/Unit8.h"
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
+#include "ui/common/StrGrid.h"
 #include "ui/common/WebPane.h"
 #include "ui/dialogs/inimdb.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/Unit1.h"
 
 #include "util/Clock.h"
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
@@ -70,6 +77,7 @@ private slots:
     void damagedDatabase_reachesErrorReport();
     void regionalDateCheck_data();
     void regionalDateCheck();
+    void keyboard_enterSavesEveryEditor_tabLeavesEveryGrid();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -334,6 +342,54 @@ void TestUnit1::regionalDateCheck()
     else
         QVERIFY(calls.isEmpty());
     QCOMPARE(RegionalDates::needsChange(systemFormat), changed);
+}
+
+void TestUnit1::keyboard_enterSavesEveryEditor_tabLeavesEveryGrid()
+{
+    MsgRecorder boxes;
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    TForm2 account;
+    account.setini();
+    TForm7 entry;
+    entry.setini();
+    TForm10 investment;
+    investment.setini();
+    TForm8 target;
+    target.setini();
+    // Enter in an editor's first field presses its save button, which answers with a notice
+    // (the first missing field, or the target saved).
+    for (QDialog* editor : {static_cast<QDialog*>(&account), static_cast<QDialog*>(&entry),
+                            static_cast<QDialog*>(&investment), static_cast<QDialog*>(&target)}) {
+        editor->show();
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QWidget* field = editor->findChild<QLineEdit*>();
+        if (auto* combo = editor->findChild<QComboBox*>())
+            field = combo;
+        field->setFocus();
+        const qsizetype before = boxes.seen.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY2(boxes.seen.size() == before + 1, qPrintable(editor->objectName()));
+        editor->hide();
+    }
+    QCOMPARE(boxes.seen.last().text, QString("添加成功"));
+
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QList<QPair<QToolButton*, const char*>> pages = {
+        {w.ToolButton11, "dg1"}, {w.ToolButton4, "fg1"}, {w.ToolButton1, "ng1"}};
+    for (const auto& [button, name] : pages) {
+        button->click();
+        auto* grid = ui<StrGrid>(w, name);
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != grid, name);
+        QVERIFY2(!grid->isAncestorOf(QApplication::focusWidget()), name);
+    }
 }
 
 QTEST_MAIN(TestUnit1)

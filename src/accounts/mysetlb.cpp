@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -82,7 +83,9 @@ Tsetlb::Tsetlb(QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(ag1, 1);
-    tabs->setFixedWidth(220);
+    // The grid's three columns fit beside the tab without a scroll bar; the last column takes the rest.
+    tabs->setFixedWidth(206);
+    ag1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabs);
 
     ErrorReport::connect(ag1, &QTableWidget::cellClicked, this, &Tsetlb::ag1ClickCell);

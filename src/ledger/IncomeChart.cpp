@@ -89,11 +89,17 @@ void IncomeChart::setMarks(const QList<MonthBar>& bars)
 
 void IncomeChart::placeMarks()
 {
+    QRectF previous;
     for (int i = 0; i < m_marks.size(); ++i) {
         QGraphicsSimpleTextItem* mark = m_marks[i];
         const QPointF top = chart()->mapToPosition(QPointF(i, m_markValues[i]), Series1);
         const QRectF box = mark->boundingRect();
-        mark->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+        QRectF place(top.x() - box.width() / 2, top.y() - box.height() - 2, box.width(), box.height());
+        // A long mark that would run into its left neighbour's goes above it.
+        if (place.intersects(previous))
+            place.moveBottom(previous.top() - 1);
+        mark->setPos(place.topLeft());
+        previous = place;
     }
 }
 

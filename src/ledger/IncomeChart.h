@@ -27,7 +27,7 @@ private:
     void setValueAxis(double top);
     // Writes the marks of bars, one over each bar, and places them.
     void setMarks(const QList<MonthBar>& bars);
-    // Places each mark centred just above its bar.
+    // Places each mark centred just above its bar, above its left neighbour's where they would meet.
     void placeMarks();
 
     QList<QGraphicsSimpleTextItem*> m_marks;

@@ -27,6 +27,32 @@ int titleWidth(const QWidget& box, const QString& title)
     const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return box.fontMetrics().horizontalAdvance(shown) + buttons + 40;
 }
+// Centres a box on its owner's window as it is shown, at a place the window manager is told to keep:
+// left to itself, a window manager may put a box whose owner has no frame at the screen's corner.
+class CentreOnOwner : public QObject
+{
+public:
+    CentreOnOwner(QMessageBox* box, QWidget* owner)
+        : QObject(box)
+        , m_box(box)
+        , m_owner(owner)
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Show && m_owner) {
+            m_box->adjustSize();
+            const QRect frame = m_owner->frameGeometry();
+            m_box->move(frame.center() - QPoint(m_box->width() / 2, m_box->height() / 2));
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* m_box;
+    QPointer<QWidget> m_owner;
+};
 } // namespace
 
 void setHandler(Handler h)
@@ -41,6 +67,8 @@ std::unique_ptr<QMessageBox> makeBox(const Request& r)
     // A box over a window that stays on top must stay on top too, or it opens behind it.
     if (ownerWindow && ownerWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (ownerWindow)
+        box->installEventFilter(new CentreOnOwner(box.get(), ownerWindow));
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(titleWidth(*box, r.caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
