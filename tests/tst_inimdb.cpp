@@ -69,7 +69,7 @@ void TestInimdb::firstRun_logsEveryStepAndCloses()
     QCOMPARE(m_boxes->texts(), QStringList{"初始化成功"});
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(!d.isVisible());
-    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 6);
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 7);
 }
 
 void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()
@@ -96,8 +96,11 @@ void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()
     QVERIFY(d.sb2->isVisible());
     QVERIFY(d.isVisible());
     QCOMPARE(d.pb1->value(), 60);
-    QCOMPARE(d.Memo1->toPlainText().split('\n'),
-             (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
+    const QStringList log = d.Memo1->toPlainText().split('\n');
+    QCOMPARE(log.mid(0, 3), (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
+    // Under the notice, the store's reason.
+    QCOMPARE(log.size(), 4);
+    QVERIFY2(log[3].contains("myoutdo"), qPrintable(log[3]));
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");

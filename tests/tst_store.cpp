@@ -49,7 +49,7 @@ private slots:
     void cleanup();
     void firstRun_createsFolderFileAndSixTables();
     void failureAtOneTable_secondRunCreatesOnlyTheRest();
-    void existingFile_isNeitherCheckedNorRepaired();
+    void existingFileLackingTables_isOfferedAgainAndCompleted();
     void tableInOtherLetterCase_countsAsPresent();
     void fileNotCreatable_reportsFailure();
     void gettable_emptyFileGivesEmptyList();
@@ -97,7 +97,7 @@ void TestStore::firstRun_createsFolderFileAndSixTables()
     QVERIFY(FirstRun::run(dm, folder(), log.sink()));
     QCOMPARE(log.lines, kAllLines);
     QCOMPARE(log.progress, (QList<int>{1, 10, 30, 40, 50, 60, 70, 80, 100}));
-    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo"}));
+    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo", "keycheck"}));
     QVERIFY(!FirstRun::needed(folder()));
 
     // Identity keys start at 1; memo may be empty; every other column may be null.
@@ -120,7 +120,10 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
     Tdm dm;
     RunLog first;
     QVERIFY(!FirstRun::run(dm, folder(), first.sink()));
-    QCOMPARE(first.lines, (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
+    QCOMPARE(first.lines.mid(0, 3), (QStringList{"mylb Create ok", "mycount Create ok", "mymm Create ok"}));
+    // The last line gives the store's reason.
+    QCOMPARE(first.lines.size(), 4);
+    QVERIFY2(first.lines[3].contains("myoutdo"), qPrintable(first.lines[3]));
     QCOMPARE(first.progress.last(), 60);
     QVERIFY(dm.connectionFile().isEmpty());
 
@@ -131,13 +134,22 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
     QCOMPARE(second.progress.last(), 100);
 }
 
-void TestStore::existingFile_isNeitherCheckedNorRepaired()
+void TestStore::existingFileLackingTables_isOfferedAgainAndCompleted()
 {
     QDir().mkpath(folder() + "syslib");
     raw(db(), {"CREATE TABLE mylb (id INTEGER PRIMARY KEY, lb TEXT)"});
-    QVERIFY(!FirstRun::needed(folder()));
+    QVERIFY(FirstRun::needed(folder()));
     Tdm dm;
-    QCOMPARE(dm.gettable(db()), QStringList{"mylb"});
+    RunLog log;
+    QVERIFY(FirstRun::run(dm, folder(), log.sink()));
+    QCOMPARE(log.lines, kAllLines.mid(2));
+    QVERIFY(!FirstRun::needed(folder()));
+    // A zero-byte file is a database without tables: offered too.
+    QVERIFY(QFile::remove(db()));
+    QFile empty(db());
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(FirstRun::needed(folder()));
 }
 
 void TestStore::tableInOtherLetterCase_countsAsPresent()
@@ -160,7 +172,9 @@ void TestStore::fileNotCreatable_reportsFailure()
     Tdm dm;
     RunLog log;
     QVERIFY(!FirstRun::run(dm, folder(), log.sink()));
-    QVERIFY(log.lines.isEmpty());
+    // One line: the system's reason.
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].contains("syslib"), qPrintable(log.lines[0]));
     QCOMPARE(log.progress, QList<int>{1});
 }
 
@@ -330,7 +344,7 @@ void TestStore::unusualFolderNames_work()
     RunLog log;
     QVERIFY(FirstRun::run(dm, odd, log.sink()));
     QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
-    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 6);
+    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -70,7 +70,7 @@ private slots:
     void firstShow_welcomePageOnDisplay();
     void firstActivation_offersSetUpOnce();
     void firstActivation_setUpThroughTheDialogCreatesDatabase();
-    void existingDatabase_noDialog();
+    void halfMadeDatabase_offeredAgain_wholeOneNot();
     void resize_keepsNewsBoxInCorner();
     void hint_goesToPanelOne();
     void incomeButton_onLastDayOfMonth_setsQueryDates();
@@ -218,15 +218,25 @@ void TestUnit1::firstActivation_setUpThroughTheDialogCreatesDatabase()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(modal.shown.size(), 1);
     QCOMPARE(boxes.texts(), QStringList{"初始化成功"});
-    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 6);
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 7);
 }
 
-void TestUnit1::existingDatabase_noDialog()
+void TestUnit1::halfMadeDatabase_offeredAgain_wholeOneNot()
 {
     QDir().mkpath(m_folder->path() + "syslib");
     QFile f(m_folder->dbPath());
-    QVERIFY(f.open(QIODevice::WriteOnly)); // even an empty or damaged file is left alone
+    QVERIFY(f.open(QIODevice::WriteOnly)); // a zero-byte file, as a stopped first run could leave
     f.close();
+    {
+        ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+        TForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(modal.shown, QStringList{"Tinimymb"});
+    }
+    // A whole database: nothing offered.
+    QVERIFY(f.remove());
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.show();

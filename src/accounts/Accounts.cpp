@@ -1,22 +1,35 @@
 #include "accounts/Accounts.h"
 
+#include "store/Secrets.h"
+#include "store/StoreError.h"
 #include "store/mydm.h"
 #include "util/mylib.h"
 
 namespace Accounts {
 
 namespace {
-Account fromRecord(const QSqlRecord& r)
+// A stored password as the user reads it: opened with the key; a value that the key does not open
+// shows as Secrets::undecryptable().
+QString readPass(const QString& stored)
 {
-    return {r.value(QStringLiteral("webname")).toString(), r.value(QStringLiteral("weburl")).toString(),
-            r.value(QStringLiteral("regname")).toString(), r.value(QStringLiteral("pass")).toString(),
-            r.value(QStringLiteral("lb")).toString(),      r.value(QStringLiteral("dem")).toString()};
+    if (stored.isEmpty() || !Secrets::isSealed(stored))
+        return stored;
+    return Secrets::open(stored, Secrets::key()).value_or(Secrets::undecryptable());
 }
 
-QVariantList trimmedFields(const Account& a)
+Account fromRecord(const QSqlRecord& r)
 {
-    return {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), Tmylib::trim(a.pass),
-            Tmylib::trim(a.lb),     Tmylib::trim(a.dem),     Tmylib::trim(a.webname)};
+    return {r.value(0).toString(),           r.value(1).toString(), r.value(2).toString(),
+            readPass(r.value(3).toString()), r.value(4).toString(), r.value(5).toString()};
+}
+
+// The password as it is kept: sealed; refused beyond kPass characters as typed.
+QString storedPass(const QString& typed)
+{
+    const QString pass = Tmylib::trim(typed);
+    if (pass.size() > kPass)
+        throw StoreError(QStringLiteral("密码不能超过%1个字符").arg(kPass));
+    return pass.isEmpty() ? pass : Secrets::seal(pass, Secrets::key());
 }
 
 const QString kColumns = QStringLiteral("webname, weburl, regname, pass, lb, dem");
@@ -45,16 +58,38 @@ void add(Tdm& dm, const Account& a)
     DbSession db(dm);
     db->insert(
         QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
-        trimmedFields(a));
+        {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), storedPass(a.pass), Tmylib::trim(a.lb), Tmylib::trim(a.dem),
+         Tmylib::trim(a.webname)});
 }
 
 bool update(Tdm& dm, const Account& a)
 {
     DbSession db(dm);
     // The first record of that name, as the editor found it.
-    return db->exec(QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? "
-                                   "WHERE id = (SELECT id FROM reginfo WHERE webname = ? ORDER BY id LIMIT 1)"),
-                    trimmedFields(a)) > 0;
+    const QString record = QStringLiteral("(SELECT id FROM reginfo WHERE webname = ? ORDER BY id LIMIT 1)");
+    // A password that could not be decrypted here keeps what is stored.
+    if (a.pass == Secrets::undecryptable())
+        return db->exec(QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, lb = ?, dem = ? WHERE id = ") +
+                            record,
+                        {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), Tmylib::trim(a.lb), Tmylib::trim(a.dem),
+                         Tmylib::trim(a.webname)}) > 0;
+    return db->exec(
+               QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? WHERE id = ") +
+                   record,
+               {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), storedPass(a.pass), Tmylib::trim(a.lb),
+                Tmylib::trim(a.dem), Tmylib::trim(a.webname)}) > 0;
+}
+
+bool keyFits(Tdm& dm)
+{
+    const QString check = Secrets::checkValue(Secrets::key());
+    DbSession db(dm);
+    const auto rows = db->select(QStringLiteral("SELECT value FROM keycheck LIMIT 1"));
+    if (rows.isEmpty()) {
+        db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {check});
+        return true;
+    }
+    return rows.first().value(0).toString() == check;
 }
 
 void remove(Tdm& dm, const QString& webname)

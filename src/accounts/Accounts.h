@@ -11,7 +11,7 @@ struct Account
     QString webname; // website name, required, unique
     QString weburl;  // address, required
     QString regname; // user name on the site
-    QString pass;    // password on the site, shown in clear by the program
+    QString pass;    // password on the site: shown in clear by the program, kept sealed in the store
     QString lb;      // category title
     QString dem;     // note
 };
@@ -28,10 +28,14 @@ inline constexpr int kPass = 50;
 QList<Account> inCategory(Tdm& dm, const QString& lb);
 // The account of a website name, if there is one.
 std::optional<Account> find(Tdm& dm, const QString& webname);
-// Adds an account; every text is stored trimmed.
+// Adds an account; every text is stored trimmed, the password sealed (at most kPass characters).
 void add(Tdm& dm, const Account& a);
-// Changes the account named a.webname; false when there is none. Texts are stored trimmed.
+// Changes the account named a.webname; false when there is none. Texts are stored trimmed, the
+// password sealed; a password shown as undecryptable keeps the value stored.
 bool update(Tdm& dm, const Account& a);
+// Whether the program's key is the one the database's passwords were sealed with; a database
+// without a check value takes the current key's.
+bool keyFits(Tdm& dm);
 // Deletes the account of a website name.
 void remove(Tdm& dm, const QString& webname);
 

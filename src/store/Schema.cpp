@@ -44,11 +44,16 @@ const QList<TableDef>& tables()
          QStringLiteral("myoutdo Create ok"), 70},
         {QStringLiteral("weblb"), table("weblb", {text("title", 50)}), QStringLiteral("meblb Create ok"), 80},
         {QStringLiteral("reginfo"),
-         table("reginfo", {text("webname", 50), text("weburl", 250), text("regname", 80), text("pass", 50),
-                           text("lb", 30), QStringLiteral("dem TEXT NULL")}),
+         table("reginfo", {text("webname", 50), text("weburl", 250), text("regname", 80),
+                           text("pass", kSealedPassWidth), text("lb", 30), QStringLiteral("dem TEXT NULL")}),
          QStringLiteral("reginfo Create ok"), 100},
     };
     return all;
+}
+
+QString keyCheckCreateSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (value TEXT NOT NULL)").arg(QLatin1String(kKeyCheckTable));
 }
 
 } // namespace Schema

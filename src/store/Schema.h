@@ -19,7 +19,16 @@ struct TableDef
 
 namespace Schema {
 
+// The version of the file's layout this program writes (PRAGMA user_version). Files of version 0
+// predate it: passwords in clear in a column of 50 characters, no key check.
+inline constexpr int kVersion = 1;
+
 // The tables, in the order in which they are created.
 const QList<TableDef>& tables();
+// The longest stored password text: a password of 50 characters sealed (see Secrets).
+inline constexpr int kSealedPassWidth = 400;
+// The table that keeps the check value of the passwords' key, and the statement creating it.
+inline constexpr char kKeyCheckTable[] = "keycheck";
+QString keyCheckCreateSql();
 
 } // namespace Schema

@@ -1,10 +1,12 @@
 #include "store/mydm.h"
 
 #include "store/StoreError.h"
+#include "store/Upgrade.h"
 #include "util/mylib.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -127,8 +129,21 @@ QSqlDatabase Tdm::openGeneral()
     QSqlDatabase db = general();
     if (m_generalFile.isEmpty())
         throw StoreError(QStringLiteral("数据库连接未打开"));
-    if (!db.isOpen())
+    if (!db.isOpen()) {
         openFile(db, m_generalFile, false);
+        // Once in a run, each file is made ready: its rights, its version.
+        static QSet<QString> prepared;
+        const QString path = QFileInfo(m_generalFile).absoluteFilePath();
+        if (!prepared.contains(path)) {
+            try {
+                Upgrade::prepare(db, path);
+            } catch (...) {
+                db.close();
+                throw;
+            }
+            prepared.insert(path);
+        }
+    }
     return db;
 }
 
@@ -180,6 +195,8 @@ int Tdm::createtable(const QString& tab, const QString& dosql)
     {
         QSqlQuery q(conn());
         result = q.exec(dosql) ? 1 : 0;
+        if (!result)
+            m_lastError = q.lastError().text();
     }
     disconnect();
     return result;

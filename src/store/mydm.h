@@ -32,6 +32,8 @@ public:
     // Runs one statement on tab: 1 when it ran, 0 on any error of the statement. Connection
     // errors raise StoreError. Leaves the connection and the general query closed and unbound.
     int createtable(const QString& tab, const QString& dosql);
+    // The store's message for the last statement of createtable that failed.
+    QString lastError() const { return m_lastError; }
     // Creates an empty database file at tab; raises StoreError when that is not possible.
     void createFile(const QString& tab);
 
@@ -64,6 +66,7 @@ private:
     QString m_connName;
     QString m_generalFile;
     QString m_connFile;
+    QString m_lastError;
 };
 
 // The program's data module, created first at start-up.

@@ -1,0 +1,148 @@
+#include "store/Upgrade.h"
+
+#include "store/Schema.h"
+#include "store/Secrets.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Upgrade {
+
+namespace {
+
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(q.lastError().text());
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw StoreError(q.lastError().text());
+    return q;
+}
+
+int userVersion(QSqlDatabase& db)
+{
+    QSqlQuery q = exec(db, QStringLiteral("PRAGMA user_version"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool hasAllTables(QSqlDatabase& db)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'"));
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString();
+    for (const TableDef& t : Schema::tables())
+        if (!present.contains(t.name))
+            return false;
+    return true;
+}
+
+QString tableSql(QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// Rebuilds reginfo with the current definition (the password column wide enough for sealed
+// values), keeping every row and its key.
+void widenPasswords(QSqlDatabase& db)
+{
+    const TableDef* reginfo = nullptr;
+    for (const TableDef& t : Schema::tables())
+        if (t.name == QLatin1String("reginfo"))
+            reginfo = &t;
+    if (tableSql(db, reginfo->name) == reginfo->createSql)
+        return;
+    QString create = reginfo->createSql;
+    create.replace(QStringLiteral("CREATE TABLE reginfo "), QStringLiteral("CREATE TABLE reginfo_upgrade "));
+    exec(db, create);
+    exec(db, QStringLiteral("INSERT INTO reginfo_upgrade (id, webname, weburl, regname, pass, lb, dem) "
+                            "SELECT id, webname, weburl, regname, pass, lb, dem FROM reginfo ORDER BY id"));
+    exec(db, QStringLiteral("DROP TABLE reginfo"));
+    exec(db, QStringLiteral("ALTER TABLE reginfo_upgrade RENAME TO reginfo"));
+}
+
+// Seals every password still in clear, and records the key's check value.
+void sealPasswords(QSqlDatabase& db)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT id, pass FROM reginfo WHERE pass IS NOT NULL AND pass <> ''"));
+    QList<QPair<qint64, QString>> clear;
+    while (q.next())
+        if (!Secrets::isSealed(q.value(1).toString()))
+            clear << qMakePair(q.value(0).toLongLong(), q.value(1).toString());
+    q = QSqlQuery();
+    if (clear.isEmpty())
+        return;
+    const QByteArray key = Secrets::key();
+    for (const auto& [id, pass] : clear)
+        exec(db, QStringLiteral("UPDATE reginfo SET pass = ? WHERE id = ?"), {Secrets::seal(pass, key), id});
+    QSqlQuery check = exec(db, QStringLiteral("SELECT count(*) FROM keycheck"));
+    if (check.next() && check.value(0).toInt() == 0)
+        exec(db, QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(key)});
+}
+
+void upgrade(QSqlDatabase& db)
+{
+    if (!db.transaction())
+        throw StoreError(db.lastError().text());
+    try {
+        widenPasswords(db);
+        exec(db, Schema::keyCheckCreateSql());
+        sealPasswords(db);
+        for (const TableDef& t : Schema::tables())
+            for (QString sql : t.afterCreate)
+                exec(db, sql.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString message = db.lastError().text();
+        db.rollback();
+        throw StoreError(message);
+    }
+}
+
+void narrowTo(const QString& path, mode_t allowed)
+{
+    struct stat info;
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &info) != 0 || info.st_uid != ::geteuid())
+        return;
+    if ((info.st_mode & 07777 & ~allowed) != 0)
+        ::chmod(native.constData(), info.st_mode & allowed);
+}
+
+} // namespace
+
+void narrowRights(const QString& path)
+{
+    narrowTo(path, S_IRUSR | S_IWUSR);
+    narrowTo(QFileInfo(path).absolutePath(), S_IRWXU);
+}
+
+void prepare(QSqlDatabase& db, const QString& path)
+{
+    narrowRights(path);
+    const int version = userVersion(db);
+    if (version > Schema::kVersion)
+        throw StoreError(QStringLiteral("数据库文件“%1”由更新版本的程序写成（版本 %2，本程序只能读到版本 %3），"
+                                        "本程序不会改动它。请用新版本的程序打开。")
+                             .arg(QDir::toNativeSeparators(path))
+                             .arg(version)
+                             .arg(Schema::kVersion));
+    if (version < Schema::kVersion && hasAllTables(db))
+        upgrade(db);
+}
+
+} // namespace Upgrade
