@@ -4,7 +4,10 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QLocalServer>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 QString uniqueName(const char* what)
@@ -49,7 +53,7 @@ public:
 bool listening(const QString& name)
 {
     QLocalSocket probe;
-    probe.connectToServer(name);
+    probe.connectToServer(wdRunOnce::socketPath(name));
     const bool ok = probe.waitForConnected(200);
     probe.abort();
     return ok;
@@ -64,6 +68,9 @@ private slots:
     void secondCopy_bringsOpenModalDialogToFront();
     void realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash();
     void delayMessages_keepsAnsweringForTheWholeWait();
+    void slot_livesInThePrivateRuntimeFolder();
+    void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
+    void slot_peerOfAnotherUserIsNotListenedTo();
 };
 
 void TestStartup::secondCopy_restoresMinimisedFirstAndEnds()
@@ -116,7 +123,7 @@ void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()
 {
     const QString name = uniqueName("real");
     // The copies are killed, so they leave their socket behind: take it away after them.
-    const auto removeSocket = qScopeGuard([&] { QLocalServer::removeServer(name); });
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
     QTemporaryDir dir;
     {
         Copy first(dir.path(), name);
@@ -154,6 +161,92 @@ void TestStartup::delayMessages_keepsAnsweringForTheWholeWait()
     QTimer::singleShot(0, [&] { posted = true; });
     DelayMessages(0);
     QVERIFY(posted);
+}
+
+void TestStartup::slot_livesInThePrivateRuntimeFolder()
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QCOMPARE(wdRunOnce::socketPath("slot"), runtime.path() + "/slot");
+    {
+        wdRunOnce first("slot");
+        QVERIFY(!first.AlreadyRunning());
+        QVERIFY(QFileInfo(runtime.path() + "/slot").exists());
+        QCOMPARE(QFileInfo(runtime.path() + "/slot").permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+    // A runtime folder that others may enter is not used: a private folder of the user's own is.
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777));
+    qputenv("XDG_RUNTIME_DIR", open.path().toLocal8Bit());
+    const QString fallback = wdRunOnce::socketFolder();
+    QVERIFY(!fallback.startsWith(open.path()));
+    QCOMPARE(QFileInfo(fallback).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+}
+
+void TestStartup::slot_foreignSocketAtTheOldPlaceAndAFileInTheWay()
+{
+    // Someone listening at the old, shared place is never asked anything.
+    const QString name = uniqueName("foreign");
+    QLocalServer foreign;
+    QVERIFY(foreign.listen(QDir::tempPath() + "/" + name));
+    const auto cleanup = qScopeGuard([&] { foreign.close(); });
+    {
+        wdRunOnce copy(name);
+        QVERIFY(!copy.AlreadyRunning());
+        QVERIFY(!foreign.hasPendingConnections());
+    }
+    // A file at the slot's own place is not the program's: it stays, and the copy runs without the slot.
+    const QString path = wdRunOnce::socketPath(uniqueName("file"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    {
+        wdRunOnce copy(path);
+        QVERIFY(!copy.AlreadyRunning());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep"));
+    file.remove();
+}
+
+void TestStartup::slot_peerOfAnotherUserIsNotListenedTo()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty() ||
+        QStandardPaths::findExecutable("python3").isEmpty())
+        QSKIP("needs root, setpriv and python3 to speak as another user");
+    // A slot in a folder anyone may enter, its socket opened to all: only the credential check is left.
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    const QString path = dir.path() + "/slot";
+    wdRunOnce first(path);
+    QVERIFY(!first.AlreadyRunning());
+    QFile::setPermissions(path, QFileDevice::Permissions(0x7777));
+    QSignalSpy asked(&first, &wdRunOnce::restoreRequested);
+    const QString speak = "import socket,sys\n"
+                          "s=socket.socket(socket.AF_UNIX)\n"
+                          "s.connect(sys.argv[1])\n"
+                          "s.sendall(b'restore\\n')\n"
+                          "s.settimeout(2)\n"
+                          "try:\n print(s.recv(10))\n"
+                          "except Exception as e:\n print('no answer')\n";
+    for (const QStringList& as : {QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"}, QStringList{}}) {
+        QProcess peer;
+        QStringList args = as;
+        args << "python3" << "-c" << speak << path;
+        peer.start(as.isEmpty() ? "python3" : "setpriv", as.isEmpty() ? QStringList{"-c", speak, path} : args);
+        QVERIFY(peer.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, 10000);
+        peer.waitForFinished();
+    }
+    // The other user was dropped; this user was heard.
+    QCOMPARE(asked.size(), 1);
 }
 
 QTEST_MAIN(TestStartup)

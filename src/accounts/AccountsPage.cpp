@@ -5,6 +5,7 @@
 #include "accounts/Categories.h"
 #include "accounts/Unit2.h"
 #include "accounts/mysetlb.h"
+#include "store/Secrets.h"
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
@@ -105,6 +106,19 @@ void AccountsPage::listitem(const QString& sel)
     }
     dg1->setColWidth(6, 350);
     dg1->numberRows();
+    tellOnceIfKeyDoesNotFit();
+}
+
+void AccountsPage::tellOnceIfKeyDoesNotFit()
+{
+    static bool told = false;
+    if (told || Accounts::keyFits(*dm))
+        return;
+    told = true;
+    MsgBox::notice(this, QStringLiteral("本机保存的密钥与这个数据库不符（数据库可能来自另一台电脑），网站密码无法解密，"
+                                        "显示为“%1”。修改账号时，未改动的密码保持原样。"
+                                        "要看到密码，请把原来电脑上的密钥带过来，做法见程序的说明文件。")
+                           .arg(Secrets::undecryptable()));
 }
 
 void AccountsPage::sb17Click()

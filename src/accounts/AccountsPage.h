@@ -35,6 +35,8 @@ public:
 private:
     // The title of the chosen item of lb1, or an empty text.
     QString chosenCategory() const;
+    // Tells the user, once in a run, that the passwords cannot be decrypted with this machine's key.
+    void tellOnceIfKeyDoesNotFit();
     // Opens the account editor; in edit mode for the account named webname.
     void openEditor(int whatdo, const QString& webname);
 };

@@ -1,5 +1,6 @@
 #include "accounts/Categories.h"
 
+#include "store/StoreError.h"
 #include "store/mydm.h"
 
 namespace Categories {
@@ -25,14 +26,26 @@ bool exists(Tdm& dm, const QString& title)
     return !db->select(QStringLiteral("SELECT id FROM weblb WHERE title = ?"), {title}).isEmpty();
 }
 
+namespace {
+// Titles are the categories' identity: a second one of the same text is refused.
+void refuseDuplicate(Tdm& dm, const QString& title)
+{
+    if (exists(dm, title))
+        throw StoreError(QStringLiteral("该类别名已存在，请换名"));
+}
+} // namespace
+
 void add(Tdm& dm, const QString& title)
 {
+    refuseDuplicate(dm, title);
     DbSession db(dm);
     db->insert(QStringLiteral("INSERT INTO weblb (title) VALUES (?)"), {title});
 }
 
 void rename(Tdm& dm, const QString& oldTitle, const QString& newTitle)
 {
+    if (newTitle != oldTitle)
+        refuseDuplicate(dm, newTitle);
     DbSession db(dm);
     db->transaction([&] {
         db->exec(QStringLiteral("UPDATE weblb SET title = ? WHERE title = ?"), {newTitle, oldTitle});

@@ -17,9 +17,10 @@ QStringList titles(Tdm& dm);
 int accountCount(Tdm& dm, const QString& title);
 // Whether a category with exactly this title exists.
 bool exists(Tdm& dm, const QString& title);
-// Adds a category.
+// Adds a category; a title that exists already raises StoreError.
 void add(Tdm& dm, const QString& title);
-// Renames a category and every account under it, both or neither.
+// Renames a category and every account under it, both or neither; a new title that another
+// category has already raises StoreError.
 void rename(Tdm& dm, const QString& oldTitle, const QString& newTitle);
 // Deletes a category; false, with nothing deleted, while accounts are filed under it.
 bool remove(Tdm& dm, const QString& title);

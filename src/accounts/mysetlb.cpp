@@ -97,6 +97,7 @@ Tsetlb::Tsetlb(QWidget* parent)
     connect(Edit2, &QLineEdit::returnPressed, SpeedButton1, &QToolButton::click);
     connect(Edit3, &QLineEdit::returnPressed, SpeedButton3, &QToolButton::click);
     Widgets::keyboard(this);
+    Widgets::cleanInput(this);
 }
 
 void Tsetlb::myini()

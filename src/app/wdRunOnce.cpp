@@ -3,18 +3,37 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QWidget>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QByteArray kRestore = "restore\n";
 const int kWaitMs = 1000;
+
+// Whether path is a folder of this user's that no one else may enter.
+bool privateFolder(const QString& path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Whether path is a socket of this user's (what a copy that crashed leaves behind).
+bool ownSocket(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
 } // namespace
 
 wdRunOnce::wdRunOnce(const QString& name, QObject* parent)
     : QObject(parent)
-    , m_name(name.isEmpty() ? defaultName() : name)
+    , m_path(socketPath(name.isEmpty() ? defaultName() : name))
 {
     connect(&m_server, &QLocalServer::newConnection, this, &wdRunOnce::takeConnection);
 }
@@ -34,11 +53,41 @@ QString wdRunOnce::defaultName()
            QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(16));
 }
 
+QString wdRunOnce::socketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (privateFolder(runtime))
+        return runtime;
+    // A folder of the user's own in the shared temporary folder; one that someone else made, or
+    // that others may enter, is not used.
+    const QString own = QDir::tempPath() + QStringLiteral("/quillet-%1").arg(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), S_IRWXU);
+    return privateFolder(own) ? own : QString();
+}
+
+QString wdRunOnce::socketPath(const QString& name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    const QString folder = socketFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+bool wdRunOnce::peerIsThisUser(qintptr fd)
+{
+    struct ucred peer;
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
 bool wdRunOnce::AlreadyRunning()
 {
+    // Without a private folder there is no safe slot: this copy runs on its own.
+    if (m_path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (socket.waitForConnected(kWaitMs)) {
+    socket.connectToServer(m_path);
+    if (socket.waitForConnected(kWaitMs) && peerIsThisUser(socket.socketDescriptor())) {
         socket.write(kRestore);
         socket.waitForBytesWritten(kWaitMs);
         // Wait for the first copy's acknowledgement, so it has acted before this copy ends.
@@ -46,12 +95,18 @@ bool wdRunOnce::AlreadyRunning()
         socket.disconnectFromServer();
         return true;
     }
-    // Nobody answers: claim the slot. A name left behind by a copy that crashed is taken over.
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server.listen(m_name)) {
-        QLocalServer::removeServer(m_name);
-        m_server.listen(m_name);
+    socket.abort();
+    // Nobody answers: claim the slot. A socket of ours left by a copy that crashed is taken over;
+    // anything else at that place is left alone, and this copy then runs without the slot.
+    // (Qt would rename its new socket over whatever stands there, so the place is looked at first.)
+    struct stat info;
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) == 0) {
+        if (!ownSocket(m_path))
+            return false;
+        QFile::remove(m_path);
     }
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.listen(m_path);
     return false;
 }
 
@@ -59,6 +114,10 @@ void wdRunOnce::takeConnection()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->readAll().contains(kRestore.trimmed()))
                 return;

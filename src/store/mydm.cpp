@@ -47,8 +47,12 @@ QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw StoreError(q.lastError().text());
-    for (const QVariant& v : binds)
+    for (const QVariant& v : binds) {
+        // The store's length checks stop at a NUL: a text holding one is refused whole.
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
         q.addBindValue(v);
+    }
     if (!q.exec())
         throw StoreError(q.lastError().text());
     return q;

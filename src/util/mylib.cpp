@@ -52,6 +52,27 @@ void Tmylib::mycreate(const QString& S, const QString& sub)
     QDir().mkdir(S + sub);
 }
 
+QString Tmylib::cleanText(const QString& s, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.unicode() < 32) {
+            if (keepLineBreaks && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+                out += c;
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += c;
+            out += s[++i];
+            continue;
+        }
+        out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return out;
+}
+
 QString Tmylib::trim(const QString& s)
 {
     qsizetype begin = 0;

@@ -14,6 +14,10 @@ public:
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);
 
+    // s as the store can keep it: NUL and the other control characters below 32 removed (line
+    // breaks kept when keepLineBreaks), lone surrogates replaced by U+FFFD.
+    static QString cleanText(const QString& s, bool keepLineBreaks);
+
     // Removes the characters U+0020 and below from both ends of a text.
     static QString trim(const QString& s);
 

@@ -2,12 +2,16 @@
 
 #include "util/Clock.h"
 #include "util/Dates.h"
+#include "util/mylib.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +55,33 @@ private:
 };
 } // namespace
 
+void cleanInput(QWidget* root)
+{
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+            const QString clean = Tmylib::cleanText(text, false);
+            if (clean != text) {
+                const int cursor = edit->cursorPosition() - int(text.size() - clean.size());
+                edit->setText(clean);
+                edit->setCursorPosition(qMax(0, cursor));
+            }
+        });
+    }
+    for (QPlainTextEdit* note : root->findChildren<QPlainTextEdit*>()) {
+        QObject::connect(note, &QPlainTextEdit::textChanged, note, [note] {
+            const QString text = note->toPlainText();
+            const QString clean = Tmylib::cleanText(text, true);
+            if (clean != text) {
+                const int cursor = note->textCursor().position() - int(text.size() - clean.size());
+                note->setPlainText(clean);
+                QTextCursor c = note->textCursor();
+                c.setPosition(qBound(0, cursor, int(clean.size())));
+                note->setTextCursor(c);
+            }
+        });
+    }
+}
+
 void keyboard(QWidget* window, QAbstractButton* defaultButton)
 {
     window->installEventFilter(new EnterKey(window, defaultButton));
@@ -80,6 +111,7 @@ void editorLayout(QWidget* editor, QFormLayout* form, QWidget* save, QWidget* cl
     layout->addLayout(form, 1);
     layout->addLayout(buttons);
     keyboard(editor, qobject_cast<QAbstractButton*>(save));
+    cleanInput(editor);
 }
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)
