@@ -218,8 +218,8 @@ void TestStartup::slot_foreignSocketAtTheOldPlaceAndAFileInTheWay()
 
 void TestStartup::slot_peerOfAnotherUserIsNotListenedTo()
 {
-    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty() ||
-        QStandardPaths::findExecutable("python3").isEmpty())
+    const QString python = "/usr/bin/python3";
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty() || !QFileInfo::exists(python))
         QSKIP("needs root, setpriv and python3 to speak as another user");
     // A slot in a folder anyone may enter, its socket opened to all: only the credential check is left.
     QTemporaryDir dir;
@@ -232,20 +232,29 @@ void TestStartup::slot_peerOfAnotherUserIsNotListenedTo()
     const QString speak = "import socket,sys\n"
                           "s=socket.socket(socket.AF_UNIX)\n"
                           "s.connect(sys.argv[1])\n"
+                          "print('connected', flush=True)\n"
                           "s.sendall(b'restore\\n')\n"
                           "s.settimeout(2)\n"
                           "try:\n print(s.recv(10))\n"
-                          "except Exception as e:\n print('no answer')\n";
-    for (const QStringList& as : {QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"}, QStringList{}}) {
+                          "except Exception:\n print('no answer')\n";
+    auto speakAs = [&](const QStringList& user) {
         QProcess peer;
-        QStringList args = as;
-        args << "python3" << "-c" << speak << path;
-        peer.start(as.isEmpty() ? "python3" : "setpriv", as.isEmpty() ? QStringList{"-c", speak, path} : args);
-        QVERIFY(peer.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, 10000);
-        peer.waitForFinished();
-    }
-    // The other user was dropped; this user was heard.
+        QSignalSpy finished(&peer, &QProcess::finished);
+        if (user.isEmpty())
+            peer.start(python, {"-c", speak, path});
+        else
+            peer.start("setpriv", user + QStringList{python, "-c", speak, path});
+        if (!peer.waitForStarted())
+            return QByteArray();
+        finished.wait(10000); // the slot answers from this event loop meanwhile
+        return peer.readAllStandardOutput();
+    };
+    const QByteArray other = speakAs({"--reuid=65534", "--regid=65534", "--clear-groups"});
+    QVERIFY2(other.startsWith("connected"), other.constData());
+    QVERIFY2(!other.contains("ok"), other.constData());
+    QCOMPARE(asked.size(), 0);
+    const QByteArray same = speakAs({});
+    QVERIFY2(same.contains("ok"), same.constData());
     QCOMPARE(asked.size(), 1);
 }
 
