@@ -1,5 +1,7 @@
 // Feeds random texts and markers to every text routine: each must end (libFuzzer's -timeout),
-// stay inside its text (AddressSanitizer), and mydels1tos2 must agree with dels1tos2.
+// stay inside its text (AddressSanitizer), and give what its step-by-step form gives
+// (ReferenceRoutines); mydels1tos2 and dels1tos2 must agree with each other too.
+#include "ReferenceRoutines.h"
 #include "util/mylib.h"
 
 #include <cstdint>
@@ -52,17 +54,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString after = takeText(data, size, afterLength, raw);
     const QString src = takeText(data, size, size, raw);
 
-    Tmylib::copyab(src, before, after);
-    Tmylib::copyabnoab(src, before, after);
-    Tmylib::copyabnoab2(src, before, after);
-    Tmylib::copyallnos1s2(src, before, after);
-    Tmylib::copyalls1tos2(src, before, after);
+    using Routine = QString (*)(const QString&, const QString&, const QString&);
+    const struct
+    {
+        const char* name;
+        Routine program;
+        Routine reference;
+    } pairs[] = {
+        {"copyab", &Tmylib::copyab, &Reference::copyab},
+        {"copyabnoab", &Tmylib::copyabnoab, &Reference::copyabnoab},
+        {"copyabnoab2", &Tmylib::copyabnoab2, &Reference::copyabnoab2},
+        {"copyallnos1s2", &Tmylib::copyallnos1s2, &Reference::copyallnos1s2},
+        {"copyalls1tos2", &Tmylib::copyalls1tos2, &Reference::copyalls1tos2},
+        {"copyonenos1s2", &Tmylib::copyonenos1s2, &Reference::copyonenos1s2},
+        {"dels1tos2", &Tmylib::dels1tos2, &Reference::dels1tos2},
+        {"mydels1tos2", &Tmylib::mydels1tos2, &Reference::dels1tos2},
+        {"delab", &Tmylib::delab, &Reference::delab},
+        {"mydelab", &Tmylib::mydelab, &Reference::mydelab},
+        {"delabnospace", &Tmylib::delabnospace, &Reference::delabnospace},
+    };
+    for (const auto& pair : pairs)
+        if (pair.program(src, before, after) != pair.reference(src, before, after))
+            fail(pair.name, src, before, after);
     QStringList td;
-    Tmylib::copyalltotd(td, src, before, after);
-    Tmylib::copyonenos1s2(src, before, after);
-    Tmylib::delab(src, before, after);
-    Tmylib::mydelab(src, before, after);
-    Tmylib::delabnospace(src, before, after);
+    QStringList tdReference;
+    if (Tmylib::copyalltotd(td, src, before, after) != Reference::copyalltotd(tdReference, src, before, after) ||
+        td != tdReference)
+        fail("copyalltotd", src, before, after);
     Tmylib::gettbid(src);
     Tmylib::gettdvalue(src.split(u'\n'), before);
     Tmylib::IsDigit(src);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks. Usage: scripts/bench.sh [entries] [rounds]
+#   bench_ledger: the income page on a large ledger; bench_textroutines: the text routines at 1 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh >/dev/null
-cmake --build build --target bench_ledger
+cmake --build build --target bench_ledger bench_textroutines
 build/bench/bench_ledger "$@"
+build/bench/bench_textroutines

@@ -1,5 +1,8 @@
 // Program folder routines.
+#include "ReferenceRoutines.h"
 #include "util/mylib.h"
+
+#include <QRandomGenerator>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +15,7 @@ class TestMylib : public QObject
 {
     Q_OBJECT
 private slots:
+    void routines_agreeWithTheirStepByStepForm();
     void getpath_endsInSlashAndFollowsOverride();
     void mycreate_data();
     void mycreate();
@@ -548,6 +552,52 @@ void TestMylib::Delay_zeroProcessesOnce()
         Tmylib::Delay(ms);
         QVERIFY(ran);
         QVERIFY(t.elapsed() < 1000);
+    }
+}
+
+void TestMylib::routines_agreeWithTheirStepByStepForm()
+{
+    // Random texts over a small alphabet, so that markers meet the text and each other often:
+    // blanks for the trimming, markup characters, one marker the prefix of the other.
+    const QString alphabet = QStringLiteral("<> ab\r\n[]=id0.中");
+    QRandomGenerator random(20261213);
+    auto text = [&](int longest, int letters) {
+        QString t;
+        const int n = int(random.bounded(longest + 1));
+        for (int i = 0; i < n; ++i)
+            t += alphabet.at(int(random.bounded(letters)));
+        return t;
+    };
+    using Routine = QString (*)(const QString&, const QString&, const QString&);
+    const QList<QPair<const char*, QPair<Routine, Routine>>> pairs = {
+        {"copyab", {&Tmylib::copyab, &Reference::copyab}},
+        {"copyabnoab", {&Tmylib::copyabnoab, &Reference::copyabnoab}},
+        {"copyabnoab2", {&Tmylib::copyabnoab2, &Reference::copyabnoab2}},
+        {"copyallnos1s2", {&Tmylib::copyallnos1s2, &Reference::copyallnos1s2}},
+        {"copyalls1tos2", {&Tmylib::copyalls1tos2, &Reference::copyalls1tos2}},
+        {"copyonenos1s2", {&Tmylib::copyonenos1s2, &Reference::copyonenos1s2}},
+        {"dels1tos2", {&Tmylib::dels1tos2, &Reference::dels1tos2}},
+        {"mydels1tos2", {&Tmylib::mydels1tos2, &Reference::dels1tos2}},
+        {"delab", {&Tmylib::delab, &Reference::delab}},
+        {"mydelab", {&Tmylib::mydelab, &Reference::mydelab}},
+        {"delabnospace", {&Tmylib::delabnospace, &Reference::delabnospace}},
+    };
+    for (int round = 0; round < 20000; ++round) {
+        // Markers from the first few letters only, so that they occur in the text.
+        const QString src = text(40, int(alphabet.size()));
+        const QString before = text(3, 4);
+        const QString after = text(3, 4);
+        for (const auto& [name, routines] : pairs) {
+            const QString got = routines.first(src, before, after);
+            const QString want = routines.second(src, before, after);
+            if (got != want)
+                QFAIL(qPrintable(QStringLiteral("%1(\"%2\", \"%3\", \"%4\"): \"%5\", step by step \"%6\"")
+                                     .arg(QLatin1String(name), src, before, after, got, want)));
+        }
+        QStringList td;
+        QStringList tdWant;
+        QCOMPARE(Tmylib::copyalltotd(td, src, before, after), Reference::copyalltotd(tdWant, src, before, after));
+        QCOMPARE(td, tdWant);
     }
 }
 

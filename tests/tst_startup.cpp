@@ -3,15 +3,14 @@
 #include "app/welcome.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -184,8 +183,8 @@ void TestStartup::slot_livesInThePrivateRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", open.path().toLocal8Bit());
     const QString fallback = wdRunOnce::socketFolder();
     QVERIFY(!fallback.startsWith(open.path()));
-    QCOMPARE(QFileInfo(fallback).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                  QFileDevice::WriteOther | QFileDevice::ExeOther),
+    QCOMPARE(QFileInfo(fallback).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
              QFileDevice::Permissions());
 }
 

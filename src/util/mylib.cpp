@@ -96,84 +96,119 @@ void Tmylib::Delay(int MSecs)
 }
 
 // ---- Text routines ----------------------------------------------------------------------
-// Positions below are 1-based indexes of UTF-16 code units, as the routines are described;
-// pos() and copy() translate to QString's 0-based indexes in one place.
+// Each routine walks its text once: positions are 0-based indexes into Src, and what a routine
+// keeps is appended to its result as it goes, so the time grows with the text, not its square.
+// Their results are those of the routines' description, step by step (a search from the start of
+// what is left, a copy of the rest, a trim of the whole); the notes say why each shortcut holds.
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
-// Index (from 1) of the first occurrence of x in t at or after index from; 0 when x or t is
-// empty or x does not occur.
-qsizetype pos(const QString& x, const QString& t, qsizetype from = 1)
+bool blank(QChar c)
 {
-    if (x.isEmpty() || t.isEmpty())
-        return 0;
-    return t.indexOf(x, qMax<qsizetype>(from, 1) - 1) + 1;
+    return c.unicode() <= 0x20;
 }
 
-// The stretch of t from index start with length count: a start below 1 counts as 1, a start
-// beyond the end or a negative count gives an empty text, a count past the end stops there.
-QString copy(const QString& t, qsizetype start, qsizetype count = std::numeric_limits<qsizetype>::max())
+// The first occurrence of x in t at or after from; -1 when x is empty or does not occur.
+qsizetype find(QStringView t, QStringView x, qsizetype from)
 {
-    if (start < 1)
-        start = 1;
-    if (start > t.size() || count < 0)
-        return QString();
-    return t.mid(start - 1, qMin(count, t.size() - start + 1));
+    if (x.isEmpty() || from >= t.size())
+        return -1;
+    return t.indexOf(x, from);
 }
+
+// The next occurrence of one marker, found once and kept until the walk passes it: a marker that
+// no longer occurs is not searched for again.
+class NextMarker
+{
+public:
+    NextMarker(QStringView text, QStringView marker)
+        : m_text(text)
+        , m_marker(marker)
+    {}
+    // The first occurrence at or after from, or -1.
+    qsizetype at(qsizetype from)
+    {
+        if (m_found == -1 && m_searchedFrom >= 0 && from >= m_searchedFrom)
+            return -1;
+        if (m_found >= from && m_searchedFrom >= 0 && m_searchedFrom <= from)
+            return m_found;
+        m_searchedFrom = from;
+        m_found = find(m_text, m_marker, from);
+        return m_found;
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_marker;
+    qsizetype m_searchedFrom = -1;
+    qsizetype m_found = -1;
+};
 
 // Collects marked stretches one per line: with their markers (copyalls1tos2, copyalltotd; the
 // next search starts at the closing marker found) or without (copyallnos1s2; the next search
 // starts after it). Each piece is also appended to td when one is given.
 QString collectLines(const QString& Src, const QString& Before, const QString& After, bool withMarkers, QStringList* td)
 {
-    QString T = Src;
     QString C;
+    qsizetype t = 0; // what is left of the text starts here
     for (;;) {
-        const qsizetype p = pos(Before, T);
-        if (p == 0)
+        const qsizetype a = find(Src, Before, t);
+        if (a < 0)
             break;
-        const QString R = copy(T, withMarkers ? p : p + Before.size());
-        qsizetype q = pos(After, R);
+        const qsizetype r = withMarkers ? a : a + Before.size();
+        qsizetype i = find(Src, After, r);
         // With the markers, a closing marker standing where the opening one starts (one marker
         // begins with the other) is searched again from the next character: otherwise the next
         // search would start at the same place for ever.
-        if (withMarkers && q == 1)
-            q = pos(After, R, 2);
-        if (q == 0)
+        if (withMarkers && i == r)
+            i = find(Src, After, r + 1);
+        if (i < 0)
             break;
-        const QString piece = Tmylib::trim(copy(R, 1, withMarkers ? q + After.size() - 1 : q - 1));
-        C += kLineBreak + piece;
+        const qsizetype end = withMarkers ? i + After.size() : i;
+        const QString piece = Tmylib::trim(Src.mid(r, end - r));
+        if (!C.isEmpty() || !piece.isEmpty()) {
+            if (!C.isEmpty())
+                C += kLineBreak;
+            C += piece;
+        }
         if (td)
             td->append(piece);
-        T = copy(R, withMarkers ? q : q + After.size());
+        t = withMarkers ? i : i + After.size();
     }
+    // Pieces are trimmed and joined by line breaks: only empty pieces at either end need trimming.
     return Tmylib::trim(C);
 }
 
 // Collects marked stretches joined by blank lines (copyab with the markers, copyabnoab without).
+// Each round looks at the first opening and the first closing marker of what is left and then
+// drops everything through that closing marker; the pieces are trimmed, and an empty piece leaves
+// no trace in the joined result.
 QString collectJoined(const QString& Src, const QString& Before, const QString& After, bool withMarkers)
 {
-    QString T = Src;
     QString C;
-    do {
-        const qsizetype opening = pos(Before, T);
-        const qsizetype closing = pos(After, T);
-        // Without a closing marker nothing is marked; the piece (and so the result) is empty.
-        if (closing == 0)
-            break;
-        const qsizetype a = withMarkers ? opening : opening + Before.size();
+    NextMarker opening(Src, Before);
+    qsizetype closing = find(Src, After, 0);
+    qsizetype t = 0;
+    while (closing >= 0) {
+        const qsizetype open = Before.isEmpty() ? -1 : opening.at(t);
+        const qsizetype a = withMarkers ? open : open + Before.size();
         const qsizetype b = withMarkers ? closing + After.size() : closing;
         // A remaining text without an opening marker, or whose first opening marker comes after
-        // the closing one, holds no stretch: the piece is empty and leaves no trace.
-        QString piece;
-        if (opening > 0 && b > a)
-            piece = Tmylib::trim(copy(T, a, b - a));
-        C = Tmylib::trim(C + kBlankLine + piece);
-        T = copy(T, closing + After.size());
-    } while (pos(After, T) > 0);
+        // the closing one, holds no stretch.
+        if (open >= 0 && b > a) {
+            const QString piece = Tmylib::trim(Src.mid(a, b - a));
+            if (!piece.isEmpty()) {
+                if (!C.isEmpty())
+                    C += kBlankLine;
+                C += piece;
+            }
+        }
+        t = closing + After.size();
+        closing = find(Src, After, t);
+    }
     return C;
 }
 
@@ -182,35 +217,32 @@ enum class Inside { Space, SpaceTolerant, Nothing };
 // Empties the inside of every marked stretch (delab, mydelab, delabnospace).
 QString emptyInside(const QString& Src, const QString& Before, const QString& After, Inside mode)
 {
-    if (pos(Before, Src) == 0)
+    if (find(Src, Before, 0) < 0)
         return Src;
-    if (mode == Inside::SpaceTolerant && pos(After, Src) == 0)
+    if (mode == Inside::SpaceTolerant && find(Src, After, 0) < 0)
         return Src;
     QString A;
-    QString T = Src;
+    qsizetype t = 0;
     qsizetype p;
-    while ((p = pos(Before, T)) > 0) {
-        const QString head = copy(T, 1, p - 1);
-        const QString rest = copy(T, p + Before.size());
-        const qsizetype q = pos(After, rest);
-        if (q == 0) {
-            if (mode == Inside::SpaceTolerant) {
-                A += head + Before + QLatin1Char(' ') + rest;
-            } else {
-                // An opening marker with no closing marker after it marks nothing: the text from
-                // it on stays as it is.
-                A += head + Before + rest;
-            }
-            T.clear();
+    while ((p = find(Src, Before, t)) >= 0) {
+        A += QStringView(Src).mid(t, p - t);
+        A += Before;
+        const qsizetype rest = p + Before.size();
+        const qsizetype q = find(Src, After, rest);
+        if (q < 0) {
+            // mydelab keeps "Before " and the rest; the others keep the text from the opening
+            // marker on as it is, since it marks nothing.
+            if (mode == Inside::SpaceTolerant)
+                A += QLatin1Char(' ');
+            t = rest;
             break;
         }
-        A += head + Before;
         if (mode != Inside::Nothing)
             A += QLatin1Char(' ');
         A += After;
-        T = copy(rest, q + After.size());
+        t = q + After.size();
     }
-    A += T;
+    A += QStringView(Src).mid(t);
     return Tmylib::trim(A);
 }
 
@@ -228,15 +260,15 @@ QString Tmylib::copyabnoab(const QString& Src, const QString& Before, const QStr
 
 QString Tmylib::copyabnoab2(const QString& Src, const QString& Before, const QString& After)
 {
-    const qsizetype p = pos(Before, Src);
+    const qsizetype p = find(Src, Before, 0);
     // Without an opening marker nothing is marked.
-    if (p == 0)
+    if (p < 0)
         return QString();
-    const QString R = copy(Src, p + Before.size());
-    const qsizetype q = pos(After, R);
-    if (q == 0)
+    const qsizetype r = p + Before.size();
+    const qsizetype q = find(Src, After, r);
+    if (q < 0)
         return QString();
-    return trim(copy(R, 1, q - 1));
+    return trim(Src.mid(r, q - r));
 }
 
 QString Tmylib::copyallnos1s2(const QString& Src, const QString& Before, const QString& After)
@@ -263,51 +295,75 @@ QString Tmylib::copyonenos1s2(const QString& Src, const QString& Before, const Q
 
 QString Tmylib::dels1tos2(const QString& Src, const QString& bef, const QString& ed)
 {
-    QString T = Src;
-    for (;;) {
-        const qsizetype p = pos(bef, T);
-        if (p == 0)
-            return trim(T);
-        const QString tail = trim(copy(T, p + bef.size()));
-        const QString head = copy(T, 1, p - 1);
-        const qsizetype q = pos(ed, tail);
-        if (q == 0)
-            return trim(T);
-        T = trim(head + QLatin1Char(' ') + copy(tail, q + ed.size()));
-    }
+    return mydels1tos2(Src, bef, ed);
 }
 
 QString Tmylib::mydels1tos2(const QString& Src, const QString& bef, const QString& ed)
 {
     if (bef.isEmpty() || ed.isEmpty())
         return trim(Src);
-    QString T = Src;
-    // No opening marker lies wholly before index from (0-based): the head kept by the last
-    // removal held none, so the next search starts where one could still overlap its end.
-    qsizetype from = 0;
+    // The text of each round is out + Src[r, e): the head kept so far, then the untouched rest of
+    // Src up to its trimmed end e (what a round trims away at the end is never searched into: a
+    // marker reaching into it would leave an empty rest, which ends the work anyway). An opening
+    // marker lies in out only where it takes in out's last character, the space a round put in,
+    // since the rest of out came before the first one: a round looks there, then on in Src.
+    qsizetype e = Src.size();
+    while (e > 0 && blank(Src.at(e - 1)))
+        --e;
+    const QStringView whole = QStringView(Src).left(e);
+    QString out;
+    qsizetype r = 0;
+    const qsizetype overlap = bef.size() - 1;
+    auto result = [&] { return trim(out + whole.mid(r).toString()); };
     for (;;) {
-        const qsizetype p = T.indexOf(bef, from);
-        if (p < 0)
-            return trim(T);
-        // The tail after the opening marker, trimmed, as the range [ts, te) of T.
-        qsizetype ts = p + bef.size();
-        qsizetype te = T.size();
-        while (ts < te && T.at(ts).unicode() <= 0x20)
+        // The first opening marker: one straddling out and Src, else the first in Src.
+        qsizetype p = -1;    // its place in the round's text
+        qsizetype past = -1; // the place in Src just after it
+        if (!out.isEmpty()) {
+            // out ends in the space a round put in, so a marker can end there too.
+            const qsizetype from = qMax<qsizetype>(0, out.size() - bef.size());
+            const QString bridge = out.mid(from) + whole.mid(r, overlap).toString();
+            const qsizetype b = bridge.indexOf(bef);
+            if (b >= 0 && from + b < out.size()) {
+                p = from + b;
+                past = r + (p + bef.size() - out.size());
+            }
+        }
+        if (p < 0) {
+            const qsizetype i = find(whole, bef, r);
+            if (i < 0)
+                return result();
+            p = out.size() + (i - r);
+            past = i + bef.size();
+        }
+        // The closing marker is searched for in the trimmed rest after the opening one.
+        qsizetype ts = past;
+        while (ts < e && blank(Src.at(ts)))
             ++ts;
-        while (te > ts && T.at(te - 1).unicode() <= 0x20)
-            --te;
-        const qsizetype q = QStringView(T).mid(ts, te - ts).indexOf(ed);
+        const qsizetype q = find(whole, ed, ts);
         if (q < 0)
-            return trim(T);
-        const qsizetype restStart = ts + q + ed.size();
-        QString next = T.left(p);
-        next += QLatin1Char(' ');
-        next += QStringView(T).mid(restStart, te - restStart);
+            return result();
+        // The round's text becomes: head, one space, the rest after the closing marker; trimmed.
+        if (p <= out.size())
+            out.truncate(p);
+        else
+            out += whole.mid(r, p - out.size());
+        r = q + ed.size();
+        // Trim the front: a head that is blank leaves nothing before the rest.
         qsizetype lead = 0;
-        while (lead < next.size() && next.at(lead).unicode() <= 0x20)
+        while (lead < out.size() && blank(out.at(lead)))
             ++lead;
-        T = trim(next);
-        from = qMax<qsizetype>(0, p - bef.size() + 1 - lead);
+        out.remove(0, lead);
+        if (out.isEmpty()) {
+            while (r < e && blank(Src.at(r)))
+                ++r;
+        } else if (r >= e) {
+            // Nothing after the closing marker: the head's own trailing blanks go.
+            while (!out.isEmpty() && blank(out.back()))
+                out.chop(1);
+        } else {
+            out += QLatin1Char(' ');
+        }
     }
 }
 
@@ -329,10 +385,10 @@ QString Tmylib::delabnospace(const QString& Src, const QString& Before, const QS
 QString Tmylib::gettbid(const QString& sr)
 {
     const QString s = trim(sr);
-    const qsizetype p = pos(QStringLiteral("id="), s);
-    if (p == 0)
+    const qsizetype p = find(s, u"id=", 0);
+    if (p < 0)
         return QString();
-    const QString rest = trim(copy(s, p + 3));
+    const QString rest = trim(s.mid(p + 3));
     qsizetype n = 0;
     while (n < rest.size() && rest.at(n) >= QLatin1Char('0') && rest.at(n) <= QLatin1Char('9'))
         ++n;
