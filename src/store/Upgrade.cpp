@@ -92,6 +92,8 @@ void sealPasswords(QSqlDatabase& db)
 
 void upgrade(QSqlDatabase& db)
 {
+    // What the upgrade replaces (clear passwords, the old table) is overwritten, not left in free pages.
+    exec(db, QStringLiteral("PRAGMA secure_delete = ON"));
     if (!db.transaction())
         throw StoreError(db.lastError().text());
     try {

@@ -1,0 +1,304 @@
+// Site passwords at rest: sealing, the key's place and rights, no clear text in the files, the
+// upgrade of files with clear passwords, a key that does not fit, a newer file refused.
+#include "accounts/Accounts.h"
+#include "store/FirstRun.h"
+#include "store/Schema.h"
+#include "store/Secrets.h"
+#include "store/StoreError.h"
+#include "store/mydm.h"
+#include "support/Fixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+namespace {
+const QString kPass = QStringLiteral("Zq9-秘密-pass");
+const QString kSecondPass = QStringLiteral("Second-秘密");
+
+// Every byte of the database file and whatever lies beside it (journal, write-ahead log).
+QByteArray filesBeside(const QString& dbPath)
+{
+    QByteArray all;
+    const QFileInfo info(dbPath);
+    for (const QFileInfo& f : QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+bool holdsClear(const QByteArray& bytes, const QString& text)
+{
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes.contains(text.toUtf8()) || bytes.contains(utf16);
+}
+
+void raw(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s + ": " + q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+QString rawValue(const QString& path, const QString& sql)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return value;
+}
+
+// A database as the program wrote it before passwords were sealed: version 0, clear passwords in a
+// column of 50 characters, no key check.
+void makeOldFile(const QString& folder)
+{
+    QDir().mkpath(folder + "syslib");
+    QStringList statements;
+    for (const TableDef& t : Schema::tables()) {
+        QString sql = t.createSql;
+        statements << sql.replace(QStringLiteral("length(pass) <= %1").arg(Schema::kSealedPassWidth),
+                                  QStringLiteral("length(pass) <= 50"));
+        statements << t.afterCreate;
+    }
+    statements << "INSERT INTO reginfo (webname, weburl, pass, lb) VALUES ('站一', 'http://a.test', '" + kPass +
+                      "', '网赚')"
+               << "INSERT INTO reginfo (webname, weburl, pass, lb) VALUES ('站二', 'http://b.test', '', '网赚')";
+    raw(Tdm::dbPath(folder), statements);
+}
+
+// The rights of path as the system keeps them (0600: the user reads and writes, no one else).
+int fileMode(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+} // namespace
+
+class TestSecrets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void noSecretStoreAnswering_keyFileInstead();
+    void seal_opensOnlyWithItsKey_noncesDiffer();
+    void keyFile_userOnly_keptAndFound();
+    void passwords_neverInClearInTheFiles();
+    void oldFile_passwordsSealedOnceInOneTransaction();
+    void oldFile_failedUpgradeChangesNothing();
+    void newerFile_refusedUnchanged();
+    void keyThatDoesNotFit_showsUndecryptable_neverOverwritten();
+    void databaseFiles_theUsersAlone();
+
+private:
+    QTemporaryDir* m_config = nullptr;
+};
+
+void TestSecrets::init()
+{
+    // A configuration folder of this test's own: the key file goes there.
+    m_config = new QTemporaryDir;
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    qputenv("QUILLET_SECRET_STORE", "off");
+    Secrets::forgetKey();
+}
+
+void TestSecrets::cleanup()
+{
+    Secrets::forgetKey();
+    delete m_config;
+}
+
+void TestSecrets::noSecretStoreAnswering_keyFileInstead()
+{
+    // The secret store asked for, but no session bus where the address points (this runs before
+    // anything in this process has spoken to a bus).
+    qunsetenv("QUILLET_SECRET_STORE");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_config->path()) + "/no-bus");
+    const auto restore = qScopeGuard([] { qputenv("QUILLET_SECRET_STORE", "off"); });
+    QCOMPARE(Secrets::key().size(), 32);
+    QCOMPARE(Secrets::keyPlace(), Secrets::keyFilePath());
+    QVERIFY(QFile::exists(Secrets::keyFilePath()));
+}
+
+void TestSecrets::seal_opensOnlyWithItsKey_noncesDiffer()
+{
+    const QByteArray key = Secrets::key();
+    QCOMPARE(key.size(), 32);
+    const QString a = Secrets::seal(kPass, key);
+    const QString b = Secrets::seal(kPass, key);
+    QVERIFY(Secrets::isSealed(a));
+    QVERIFY(a != b);
+    QVERIFY(!a.contains(kPass));
+    QCOMPARE(Secrets::open(a, key), std::optional<QString>(kPass));
+    QByteArray other = key;
+    other[0] = char(other[0] ^ 1);
+    QVERIFY(!Secrets::open(a, other));
+    QString tampered = a;
+    const qsizetype middle = tampered.size() / 2; // inside the sealed bytes, whatever their length
+    tampered[middle] = tampered[middle] == 'A' ? 'B' : 'A';
+    QVERIFY(!Secrets::open(tampered, key));
+    // The longest password the editor takes fits the stored column sealed.
+    QVERIFY(Secrets::seal(QString(50, QChar(0x1F600 >> 10)), key).size() <= Schema::kSealedPassWidth);
+}
+
+void TestSecrets::keyFile_userOnly_keptAndFound()
+{
+    const QByteArray key = Secrets::key();
+    const QString file = Secrets::keyFilePath();
+    QCOMPARE(Secrets::keyPlace(), file);
+    QVERIFY(file.startsWith(m_config->path()));
+    QCOMPARE(fileMode(file), 0600);
+    QCOMPARE(fileMode(QFileInfo(file).absolutePath()), 0700);
+    Secrets::forgetKey();
+    QCOMPARE(Secrets::key(), key);
+}
+
+void TestSecrets::passwords_neverInClearInTheFiles()
+{
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站点", "http://a.test", "user", kPass, "网赚", ""});
+    QVERIFY(!holdsClear(filesBeside(db.folder().dbPath()), kPass));
+    QCOMPARE(Accounts::find(db.dm(), "站点")->pass, kPass);
+    QVERIFY(Accounts::update(db.dm(), {"站点", "http://a.test", "user", kSecondPass, "网赚", ""}));
+    QCOMPARE(Accounts::find(db.dm(), "站点")->pass, kSecondPass);
+    Accounts::remove(db.dm(), "站点");
+    const QByteArray bytes = filesBeside(db.folder().dbPath());
+    QVERIFY(!holdsClear(bytes, kPass));
+    QVERIFY(!holdsClear(bytes, kSecondPass));
+    // The limit is the password as typed.
+    QVERIFY_THROWS_EXCEPTION(StoreError, Accounts::add(db.dm(), {"长", "http://l.test", "", QString(51, 'x'), "", ""}));
+    Accounts::add(db.dm(), {"长", "http://l.test", "", QString(50, QChar(0x4e2d)), "", ""});
+    QCOMPARE(Accounts::find(db.dm(), "长")->pass, QString(50, QChar(0x4e2d)));
+}
+
+void TestSecrets::oldFile_passwordsSealedOnceInOneTransaction()
+{
+    TempProgramFolder folder;
+    makeOldFile(folder.path());
+    QVERIFY(!FirstRun::needed(folder.path()));
+    Tdm dm;
+    const QList<Account> accounts = Accounts::inCategory(dm, "网赚");
+    QCOMPARE(accounts.size(), 2);
+    QCOMPARE(accounts[0].pass, kPass);
+    QCOMPARE(accounts[1].pass, QString());
+    dm.closedb();
+    QCOMPARE(rawValue(folder.dbPath(), "PRAGMA user_version"), QString::number(Schema::kVersion));
+    QVERIFY(rawValue(folder.dbPath(), "SELECT pass FROM reginfo WHERE webname = '站一'").startsWith("qs1:"));
+    QVERIFY(!holdsClear(filesBeside(folder.dbPath()), kPass));
+    QVERIFY(Accounts::keyFits(dm));
+    // A password of 50 characters fits the upgraded column sealed.
+    Accounts::update(dm, {"站一", "http://a.test", "", QString(50, 'p'), "网赚", ""});
+    QCOMPARE(Accounts::find(dm, "站一")->pass, QString(50, 'p'));
+}
+
+void TestSecrets::oldFile_failedUpgradeChangesNothing()
+{
+    TempProgramFolder folder;
+    makeOldFile(folder.path());
+    // Something in the way of the upgrade's last steps: an index named like the key check table.
+    raw(folder.dbPath(), {"CREATE INDEX keycheck ON mylb (lb)"});
+    QFile file(folder.dbPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    file.close();
+    Tdm dm;
+    QVERIFY_THROWS_EXCEPTION(StoreError, Accounts::inCategory(dm, "网赚"));
+    dm.closedb();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), before);
+    QCOMPARE(rawValue(folder.dbPath(), "SELECT pass FROM reginfo WHERE webname = '站一'"), kPass);
+}
+
+void TestSecrets::newerFile_refusedUnchanged()
+{
+    FreshDatabase db;
+    raw(db.folder().dbPath(), {QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1)});
+    QFile file(db.folder().dbPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // A file not yet opened in this run is looked at when it is first opened.
+    TempProgramFolder other;
+    QDir().mkpath(other.path() + "syslib");
+    QVERIFY(QFile::copy(db.folder().dbPath(), other.dbPath()));
+    Tdm dm;
+    try {
+        Accounts::inCategory(dm, "网赚");
+        QFAIL("a newer file was opened");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(QString::number(Schema::kVersion + 1)), qPrintable(e.message()));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()
+{
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站点", "http://a.test", "user", kPass, "网赚", ""});
+    QVERIFY(Accounts::keyFits(db.dm()));
+    const QString stored = rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo");
+    QFile keyFile(Secrets::keyFilePath());
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray keyText = keyFile.readAll();
+    keyFile.close();
+
+    // A missing key: a new one is made, and it does not fit.
+    QVERIFY(QFile::remove(Secrets::keyFilePath()));
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(db.dm(), "站点")->pass, Secrets::undecryptable());
+    QVERIFY(!Accounts::keyFits(db.dm()));
+    // Saving the account unchanged keeps the stored password, not that text.
+    QVERIFY(Accounts::update(db.dm(), {"站点", "http://b.test", "user", Secrets::undecryptable(), "网赚", "备注"}));
+    QCOMPARE(rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo"), stored);
+    QCOMPARE(Accounts::find(db.dm(), "站点")->weburl, QString("http://b.test"));
+
+    // The right key brought back: the password reads again.
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(keyText);
+    keyFile.close();
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(db.dm(), "站点")->pass, kPass);
+    QVERIFY(Accounts::keyFits(db.dm()));
+}
+
+void TestSecrets::databaseFiles_theUsersAlone()
+{
+    FreshDatabase db;
+    const QString path = db.folder().dbPath();
+    QCOMPARE(fileMode(path), 0600);
+    QCOMPARE(fileMode(QFileInfo(path).absolutePath()), 0700);
+    // Wider rights, as an older program left them, are narrowed at the next start.
+    QFile::setPermissions(path, QFileDevice::Permissions(0x6644));
+    QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::Permissions(0x7755));
+    QVERIFY(!FirstRun::needed(db.folder().path()));
+    QCOMPARE(fileMode(path), 0600);
+    QCOMPARE(fileMode(QFileInfo(path).absolutePath()), 0700);
+}
+
+QTEST_GUILESS_MAIN(TestSecrets)
+#include "tst_secrets.moc"
