@@ -8,6 +8,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display found; starting under a virtual X server" >&2
-    exec xvfb-run -a -s "-screen 0 1280x800x24" build/bin/quillet
+    # No desktop session there either: the passwords' key goes to the key file, not a keyring prompt
+    # nobody could see.
+    QUILLET_SECRET_STORE="${QUILLET_SECRET_STORE:-off}" exec xvfb-run -a -s "-screen 0 1280x800x24" build/bin/quillet
 fi
 exec build/bin/quillet

@@ -11,7 +11,7 @@ packages=(
     fonts-wqy-zenhei
     xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sqlite3
     python3 python3-xlrd
-    libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 libsecret-tools
+    libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools
 )
 
 missing=()

@@ -11,6 +11,8 @@ cp -r "$src"/. "$work"/
 rm -rf "$work/syslib" "$work/系统数据"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
 export QUILLET_INSTANCE="quillet-tour-$$"
+# The walk is about the screens: the passwords' key goes to a key file of its own.
+export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2

@@ -67,6 +67,7 @@ private slots:
     void delete_confirmedRemovesOnlyThatAccount();
     void afterCategoryDialog_noCategoryChosenGridKept();
     void quotesAndWildcardsInEveryField();
+    void hostileText_cleanedInEveryFieldBeforeItIsChecked();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -667,6 +668,30 @@ void TestAccounts::quotesAndWildcardsInEveryField()
     ui<QToolButton>(w, "SpeedButton10")->click();
     QCOMPARE(Accounts::inCategory(*m_dm, "x%").size(), 0);
     QCOMPARE(Accounts::inCategory(*m_dm, "xy").size(), 1);
+}
+
+void TestAccounts::hostileText_cleanedInEveryFieldBeforeItIsChecked()
+{
+    addCategories({"网赚"});
+    TForm2 editor;
+    editor.setini();
+    editor.readlb();
+    // NUL (which the store's length checks stop at), other control characters, a lone surrogate.
+    const QString nul = QString("a") + QChar(0) + QString(10000, 'x');
+    const QString hostile = QString("b") + QChar(1) + "c" + QChar(0xD800) + "d" + QChar('\t') + "e";
+    editor.Edit5->setText(nul);
+    QVERIFY(!editor.Edit5->text().contains(QChar(0)));
+    for (QLineEdit* field : {editor.Edit6, editor.Edit7, editor.Edit8}) {
+        field->setText(hostile);
+        QCOMPARE(field->text(), QString("bc") + QChar(QChar::ReplacementCharacter) + "de");
+    }
+    editor.Memo1->setPlainText(QString("第一行\n第二行") + QChar(0) + QChar(0xDC00));
+    QCOMPARE(editor.Memo1->toPlainText(), QString("第一行\n第二行") + QChar(QChar::ReplacementCharacter));
+    // The category dialog's fields too.
+    Tsetlb d;
+    d.myini();
+    d.Edit3->setText(QString("新") + QChar(0) + "类");
+    QCOMPARE(d.Edit3->text(), QString("新类"));
 }
 
 QTEST_MAIN(TestAccounts)

@@ -10,6 +10,7 @@
 #include "store/mydm.h"
 #include "support/Fixtures.h"
 #include "util/Money.h"
+#include "util/mylib.h"
 
 #include <QtTest>
 
@@ -28,6 +29,9 @@ private slots:
     void targets_saveChangesTheMonthsRecordElseAdds();
     void sources_registeredOnce();
     void investments_roundTripAndMissingRecord();
+    void cleanText_data();
+    void cleanText();
+    void hostileInput_refusedByTheStoreItself();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -160,6 +164,46 @@ void TestStatements::investments_roundTripAndMissingRecord()
     Investments::remove(dm(), v.id);
     QVERIFY(!Investments::update(dm(), v));
     QVERIFY(Investments::all(dm()).isEmpty());
+}
+
+void TestStatements::cleanText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<QString>("kept");
+    const QChar fffd(QChar::ReplacementCharacter);
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false << "ab";
+    QTest::newRow("controls below 32") << QString("a\x01\x1f\tb") << false << "ab";
+    QTest::newRow("line breaks in a field") << QString("a\r\nb") << false << "ab";
+    QTest::newRow("line breaks in a note") << QString("a\r\nb\x02") << true << "a\r\nb";
+    QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD800) + "b" << false << QString("a") + fffd + "b";
+    QTest::newRow("lone low surrogate at the end") << QString("a") + QChar(0xDC00) << false << QString("a") + fffd;
+    QTest::newRow("a pair kept") << QString::fromUcs4(U"a😀b") << false << QString::fromUcs4(U"a😀b");
+    QTest::newRow("DEL and CJK kept") << QString("\x7f中文") << false << QString("\x7f中文");
+}
+
+void TestStatements::cleanText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, note);
+    QFETCH(QString, kept);
+    QCOMPARE(Tmylib::cleanText(typed, note), kept);
+}
+
+void TestStatements::hostileInput_refusedByTheStoreItself()
+{
+    // A NUL reaching the store by any path is refused, not cut short by its length checks.
+    const QString nul = QString("a") + QChar(0) + QString(10000, 'x');
+    QVERIFY_THROWS_EXCEPTION(StoreError, Categories::add(dm(), nul));
+    QVERIFY_THROWS_EXCEPTION(StoreError, Accounts::add(dm(), {nul, "http://a.test", "", "", "", ""}));
+    QVERIFY(Categories::titles(dm()).isEmpty());
+    // Titles stay unique even when the dialog is not asked.
+    Categories::add(dm(), "网赚");
+    Categories::add(dm(), "挂机");
+    QVERIFY_THROWS_EXCEPTION(StoreError, Categories::add(dm(), "网赚"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, Categories::rename(dm(), "挂机", "网赚"));
+    Categories::rename(dm(), "网赚", "网赚"); // its own name is no duplicate
+    QCOMPARE(Categories::titles(dm()), (QStringList{"网赚", "挂机"}));
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

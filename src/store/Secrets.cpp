@@ -18,8 +18,9 @@ constexpr int kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr int kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 const QString kService = QStringLiteral("Quillet");
 const QString kAccount = QStringLiteral("database-key");
-// How long the secret store may take to answer before the key file is used.
-constexpr int kSecretStoreWaitMs = 5000;
+// How long the secret store may take to answer before the key file is used. Without a store the
+// answer comes at once; a store that asks the user to unlock it is given time for that.
+constexpr int kSecretStoreWaitMs = 60000;
 
 struct Loaded
 {
@@ -55,8 +56,9 @@ bool runJob(QKeychain::Job& job)
     });
     QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
     job.start();
+    // The windows keep painting meanwhile, but take no clicks or keys: nothing starts halfway.
     if (!done)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return done;
 }
 
