@@ -25,7 +25,8 @@ void checkLeftovers(const QString& folder, const QByteArray& reported, int trial
 {
     const QString path = Tdm::dbPath(folder);
     if (!QFileInfo::exists(path)) {
-        QVERIFY2(!reported.contains("created"), qPrintable(QString("trial %1: a reported database is gone").arg(trial)));
+        QVERIFY2(!reported.contains("created"),
+                 qPrintable(QString("trial %1: a reported database is gone").arg(trial)));
         return;
     }
     QList<qint64> done;

@@ -31,8 +31,8 @@ void TestSecretService::initTestCase()
     QVERIFY(m_home.isValid());
     for (const char* sub : {"data", "config", "runtime"})
         QVERIFY(QDir(m_home.path()).mkpath(sub));
-    QFile::setPermissions(m_home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
+    QFile::setPermissions(m_home.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toLocal8Bit());
@@ -87,6 +87,13 @@ void TestSecretService::keyKeptThereAcrossRuns_noKeyFile()
     QCOMPARE(Secrets::key(), QByteArray(32, '\x5a'));
     QCOMPARE(Secrets::keyPlace(), QString("secret-service"));
     QVERIFY(!QFile::exists(Secrets::keyFilePath()));
+    // Where README says a user finds it to take it to another machine.
+    if (QStandardPaths::findExecutable("secret-tool").isEmpty())
+        return;
+    QProcess lookup;
+    lookup.start("secret-tool", {"lookup", "server", "Quillet", "user", "database-key"});
+    QVERIFY(lookup.waitForFinished(10000));
+    QCOMPARE(lookup.readAllStandardOutput().trimmed(), QByteArray(32, '\x5a').toBase64());
 }
 
 QTEST_GUILESS_MAIN(TestSecretService)

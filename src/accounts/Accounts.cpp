@@ -19,8 +19,8 @@ QString readPass(const QString& stored, const QByteArray& key)
 
 Account fromRecord(const QSqlRecord& r, const QByteArray& key)
 {
-    return {r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-            readPass(r.value(3).toString(), key), r.value(4).toString(), r.value(5).toString()};
+    return {r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), readPass(r.value(3).toString(), key),
+            r.value(4).toString(), r.value(5).toString()};
 }
 
 // The password as it is kept: sealed; refused beyond kPass characters as typed.
@@ -83,8 +83,8 @@ bool update(Tdm& dm, const Account& a)
     return db->exec(
                QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? WHERE id = ") +
                    record,
-               {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), pass, Tmylib::trim(a.lb),
-                Tmylib::trim(a.dem), Tmylib::trim(a.webname)}) > 0;
+               {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), pass, Tmylib::trim(a.lb), Tmylib::trim(a.dem),
+                Tmylib::trim(a.webname)}) > 0;
 }
 
 bool keyFits(Tdm& dm)

@@ -118,7 +118,7 @@ void AccountsPage::tellOnceIfKeyDoesNotFit()
     MsgBox::notice(this, QStringLiteral("本机保存的密钥与这个数据库不符（数据库可能来自另一台电脑），网站密码无法解密，"
                                         "显示为“%1”。修改账号时，未改动的密码保持原样。"
                                         "要看到密码，请把原来电脑上的密钥带过来，做法见程序的说明文件。")
-                           .arg(Secrets::undecryptable()));
+                             .arg(Secrets::undecryptable()));
 }
 
 void AccountsPage::sb17Click()
