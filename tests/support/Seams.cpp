@@ -1,6 +1,7 @@
 #include "support/Seams.h"
 
 #include "ui/common/Modal.h"
+#include "ui/common/OpenUrl.h"
 
 #include <QtTest>
 
@@ -23,8 +24,14 @@ QString unexpectedChooser(const FileChooser::Request& r)
     return QString();
 }
 
+void unexpectedUrl(const QUrl& url)
+{
+    QTest::qFail(qPrintable("unexpected address opened: " + url.toString()), __FILE__, __LINE__);
+}
+
 void installFailFastSeams()
 {
+    OpenUrl::setHandler(unexpectedUrl);
     MsgBox::setHandler(unexpectedBox);
     Modal::setHandler(unexpectedDialog);
     FileChooser::setHandler(unexpectedChooser);
@@ -80,4 +87,14 @@ ChooserAnswer::ChooserAnswer(QString a)
 ChooserAnswer::~ChooserAnswer()
 {
     FileChooser::setHandler(unexpectedChooser);
+}
+
+UrlRecorder::UrlRecorder()
+{
+    OpenUrl::setHandler([this](const QUrl& url) { opened << url; });
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    OpenUrl::setHandler(unexpectedUrl);
 }

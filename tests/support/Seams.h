@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMessageBox>
+#include <QUrl>
 #include <functional>
 
 // Records every message box and answers them from a queue (OK, or Yes when the queue is empty).
@@ -40,6 +41,15 @@ public:
     ~ChooserAnswer();
     QString answer;
     QList<FileChooser::Request> asked;
+};
+
+// Records the addresses handed to the desktop instead of opening them.
+class UrlRecorder
+{
+public:
+    UrlRecorder();
+    ~UrlRecorder();
+    QList<QUrl> opened;
 };
 
 // The control of root named name; ends the test run with a message when there is none, since a

@@ -5,6 +5,7 @@
 #include "investments/InvestmentsPage.h"
 #include "ledger/IncomePage.h"
 #include "ledger/Unit9.h"
+#include "notifier/MSN_Msg.h"
 #include "store/FirstRun.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
@@ -49,6 +50,11 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     buildStatusBar();
     buildPages();
     Widgets::keyboard(this);
+
+    msad1 = new TMSN_Msg(this);
+    msad1->setObjectName(QStringLiteral("msad1"));
+    msad1->setShowDelay(5);
+    msad1->setAutoClose(false);
     resize(865, 518 + menuBar()->sizeHint().height());
 
     FormCreate();

@@ -7,6 +7,7 @@
 #include "util/RegionalSettings.h"
 
 class AccountsPage;
+class TMSN_Msg;
 class IncomePage;
 class InvestmentsPage;
 class QLabel;
@@ -56,6 +57,9 @@ public:
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;
+
+    // The popup notifier the window carries, ready for use; the program itself never shows it.
+    TMSN_Msg* msad1;
 
     // Pages, at the indexes of pc1
     QStackedWidget* pc1;

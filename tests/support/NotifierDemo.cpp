@@ -1,0 +1,39 @@
+// Shows the notifier's popups on a real screen, for looking at them: each style at its default
+// place, or one style at each of the four places. Usage: notifierdemo styles|positions
+#include "notifier/MSN_Msg.h"
+#include "notifier/MsgFrm.h"
+
+#include <QApplication>
+#include <QLabel>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QLabel behind(QStringLiteral("用户正在使用的窗口"));
+    behind.setAlignment(Qt::AlignCenter);
+    behind.resize(400, 200);
+    behind.move(60, 60);
+    behind.show();
+    const bool styles = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("styles");
+    const QList<TMSN_Msg::TMsgStyle> all = {TMSN_Msg::msXpBlue, TMSN_Msg::msContracted, TMSN_Msg::MsNewMsn,
+                                            TMSN_Msg::MsQQ};
+    const QList<TMSN_Msg::TShowPos> places = {TMSN_Msg::spLeft, TMSN_Msg::spRight, TMSN_Msg::spRightTop,
+                                              TMSN_Msg::spRightBottom};
+    const QStringList kinds = {QStringLiteral("出错了"), QStringLiteral("新消息"), QStringLiteral("请注意")};
+    TMSN_Msg msg;
+    msg.setMsgAppName(QStringLiteral("Quillet"));
+    for (int i = 0; i < 4; ++i) {
+        msg.setStyle(styles ? all[i] : TMSN_Msg::MsQQ);
+        msg.setPosition(styles ? TMSN_Msg::spRightBottom : places[i]);
+        msg.setShowKind(TMSN_Msg::TMsgKind(i % 3));
+        msg.setMsgCaption(kinds[i % 3]);
+        msg.setMsgInfo(QStringLiteral("本月收入已达到目标的 85%，再接再厉！点这里查看本月的赚钱记录。"));
+        msg.setMyurl(i == 3 ? QStringLiteral("http://shop.quillet.example/") : QString());
+        TMsgForm* form = msg.Show();
+        // Side by side along the bottom edge when they all come from there.
+        if (styles && form)
+            form->move(form->x() - i * 262, form->y());
+    }
+    return app.exec();
+}

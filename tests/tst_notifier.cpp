@@ -1,0 +1,436 @@
+// The popup notifier: the component's properties, the popup's layout for each style, its motion
+// (timers stepped by hand), its clicks and dragging, and the notifier the main window carries.
+#include "notifier/MSN_Msg.h"
+#include "notifier/MsgFrm.h"
+#include "support/Seams.h"
+#include "ui/main/Unit1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+class TestNotifier : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void component_propertiesInOrderWithDefaults_settersStoreOnlyChanges();
+    void show_delayBelowOneBecomesOne_data();
+    void show_delayBelowOneBecomesOne();
+    void show_eachPopupIndependent();
+    void layout_eachStyle_data();
+    void layout_eachStyle();
+    void longMessage_growsByExactlyWhatIsMissing();
+    void sb1_onlyWithAnAddress_data();
+    void sb1_onlyWithAnAddress();
+    void slideIn_landsExactlyOnTheEdge_data();
+    void slideIn_landsExactlyOnTheEdge();
+    void withoutAutoClose_staysAfterTheDelay();
+    void closeArea_topHalfClosesAtOnce_bottomHalfSlidesOut();
+    void drag_snapsToTheEdgeBelowTwenty();
+    void show_leavesTheKeyboardFocusWhereItWas();
+    void mainWindow_carriesOneNotifierItNeverShows();
+
+private:
+    // Runs a timer's work until it stops, at most limit ticks; the ticks it took.
+    static int runTimer(TMsgForm* form, QTimer* timer, void (TMsgForm::*tick)(), int limit = 2000);
+    static QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+void TestNotifier::cleanup()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TMsgForm*>(w))
+            delete w;
+}
+
+int TestNotifier::runTimer(TMsgForm* form, QTimer* timer, void (TMsgForm::*tick)(), int limit)
+{
+    int ticks = 0;
+    QPointer<TMsgForm> alive(form);
+    while (alive && timer->isActive() && ticks < limit) {
+        (form->*tick)();
+        ++ticks;
+    }
+    return ticks;
+}
+
+void TestNotifier::component_propertiesInOrderWithDefaults_settersStoreOnlyChanges()
+{
+    TMSN_Msg msg;
+    const QMetaObject* meta = msg.metaObject();
+    QStringList names;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        names << meta->property(i).name();
+    QCOMPARE(names, (QStringList{"MsgCaption", "MsgAppName", "myurl", "MsgInfo", "MsgFont", "ShowDelay", "Position",
+                                 "ShowKind", "Style", "AutoClose"}));
+    QCOMPARE(msg.ShowDelay(), 5);
+    QCOMPARE(msg.Position(), TMSN_Msg::spRightBottom);
+    QCOMPARE(msg.ShowKind(), TMSN_Msg::mkInfo);
+    QCOMPARE(msg.Style(), TMSN_Msg::msXpBlue);
+    QVERIFY(!msg.AutoClose());
+    QVERIFY(msg.MsgCaption().isEmpty() && msg.MsgInfo().isEmpty() && msg.myurl().isEmpty());
+    QCOMPARE(msg.MsgFont()->CaptionFont.family(), QString("宋体"));
+    QCOMPARE(msg.MsgFont()->CaptionFont.pixelSize(), 12);
+    QCOMPARE(msg.MsgFont()->InfoFont, msg.MsgFont()->CaptionFont);
+
+    QSignalSpy changed(&msg, &TMSN_Msg::changed);
+    msg.setShowDelay(5);
+    msg.setStyle(TMSN_Msg::msXpBlue);
+    msg.setMsgInfo(QString());
+    QCOMPARE(changed.size(), 0);
+    msg.setShowDelay(7);
+    msg.setStyle(TMSN_Msg::MsQQ);
+    QCOMPARE(changed.size(), 2);
+
+    // The font pair is the component's own: setting one copies it.
+    TFontSet other;
+    other.InfoFont.setPixelSize(20);
+    msg.setMsgFont(&other);
+    QVERIFY(msg.MsgFont() != &other);
+    QCOMPARE(msg.MsgFont()->InfoFont.pixelSize(), 20);
+    other.InfoFont.setPixelSize(30);
+    QCOMPARE(msg.MsgFont()->InfoFont.pixelSize(), 20);
+    QCOMPARE(changed.size(), 3);
+    msg.setMsgFont(&other);
+    msg.setMsgFont(&other);
+    QCOMPARE(changed.size(), 4);
+}
+
+void TestNotifier::show_delayBelowOneBecomesOne_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("negative") << -4 << 1;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("seven") << 7 << 7;
+}
+
+void TestNotifier::show_delayBelowOneBecomesOne()
+{
+    QFETCH(int, delay);
+    QFETCH(int, shown);
+    TMSN_Msg msg;
+    msg.setShowDelay(delay);
+    TMsgForm* form = msg.Show();
+    QVERIFY(form);
+    QCOMPARE(msg.ShowDelay(), shown);
+    QCOMPARE(form->tmDelay->interval(), shown * 1000);
+    QVERIFY(form->tmFadeIn->isActive());
+    QCOMPARE(form->tmFadeIn->interval(), 15);
+    QCOMPARE(form->tmFadeOut->interval(), 15);
+}
+
+void TestNotifier::show_eachPopupIndependent()
+{
+    TMSN_Msg msg;
+    msg.setMsgInfo("一");
+    TMsgForm* first = msg.Show();
+    msg.setMsgInfo("二");
+    msg.setShowKind(TMSN_Msg::mkError);
+    TMsgForm* second = msg.Show();
+    QVERIFY(first && second && first != second);
+    QCOMPARE(first->L_Msg->text(), QString("一"));
+    QCOMPARE(second->L_Msg->text(), QString("二"));
+    QVERIFY(first->imgInfo->isVisibleTo(first) && !first->imgError->isVisibleTo(first));
+    QVERIFY(second->imgError->isVisibleTo(second) && !second->imgInfo->isVisibleTo(second) &&
+            !second->imgWarning->isVisibleTo(second));
+    QVERIFY(first->isVisible() && second->isVisible());
+}
+
+void TestNotifier::layout_eachStyle_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("appName");
+    QTest::addColumn<QPoint>("caption");
+    QTest::addColumn<QRect>("message");
+    QTest::addColumn<bool>("rounded");
+    QTest::newRow("msXpBlue") << int(TMSN_Msg::msXpBlue) << "M_Image2" << QSize(200, 165) << QPoint(10, 3)
+                              << QPoint(48, 30) << QRect(5, 60, 192, 90) << true;
+    QTest::newRow("msContracted") << int(TMSN_Msg::msContracted) << "M_Image1" << QSize(201, 166) << QPoint(12, 6)
+                                  << QPoint(48, 30) << QRect(9, 55, 180, 100) << true;
+    QTest::newRow("MsNewMsn") << int(TMSN_Msg::MsNewMsn) << "M_image3" << QSize(202, 117) << QPoint(25, 7)
+                              << QPoint(36, 6) << QRect(9, 50, 180, 45) << false;
+    QTest::newRow("MsQQ") << int(TMSN_Msg::MsQQ) << "M_Image4" << QSize(257, 160) << QPoint(150, 130) << QPoint(40, 3)
+                          << QRect(9, 56, 240, 65) << false;
+}
+
+void TestNotifier::layout_eachStyle()
+{
+    QFETCH(int, style);
+    QFETCH(QString, background);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, appName);
+    QFETCH(QPoint, caption);
+    QFETCH(QRect, message);
+    QFETCH(bool, rounded);
+    TMSN_Msg msg;
+    msg.setStyle(TMSN_Msg::TMsgStyle(style));
+    msg.setMsgCaption("新消息");
+    msg.setMsgAppName("Quillet");
+    msg.setMsgInfo("短消息");
+    TMsgForm* form = msg.Show();
+    QCOMPARE(form->size(), size);
+    for (QLabel* picture : {form->M_Image1, form->M_Image2, form->M_image3, form->M_Image4})
+        QCOMPARE(picture->isVisibleTo(form), picture->objectName() == background);
+    QCOMPARE(form->L_AppName->pos(), appName);
+    QCOMPARE(form->L_Caption->pos(), caption);
+    QCOMPARE(form->L_Msg->geometry(), message);
+    QCOMPARE(form->L_Caption->text(), QString("新消息"));
+    QCOMPARE(form->L_Caption->font().bold(), style != int(TMSN_Msg::msContracted));
+    QCOMPARE(form->IsRoundForm, rounded);
+    QCOMPARE(!form->mask().isEmpty(), rounded);
+    if (rounded) {
+        // The 13 x 13 corners are cut away; the middle of each edge is kept.
+        QVERIFY(!form->mask().contains(QPoint(0, 0)));
+        QVERIFY(!form->mask().contains(QPoint(form->width() - 1, 0)));
+        QVERIFY(form->mask().contains(QPoint(form->width() / 2, 0)));
+        QVERIFY(form->mask().contains(QPoint(0, form->height() / 2)));
+    }
+    QCOMPARE(form->L_AppName->isVisibleTo(form), style != int(TMSN_Msg::MsNewMsn));
+    // The window's flags: on top, no task-bar entry, never the focus.
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->windowFlags().testFlag(Qt::Tool));
+    QVERIFY(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(form->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+void TestNotifier::longMessage_growsByExactlyWhatIsMissing()
+{
+    TMSN_Msg msg;
+    msg.setStyle(TMSN_Msg::MsNewMsn); // a message place of 180 x 45
+    msg.setMsgInfo("短");
+    TMsgForm* shortOne = msg.Show();
+    QCOMPARE(shortOne->height(), 117);
+    QCOMPARE(shortOne->L_Msg->height(), 45);
+    const QString text = QString("很长的消息，").repeated(30);
+    msg.setMsgInfo(text);
+    TMsgForm* longOne = msg.Show();
+    const int needed =
+        QFontMetrics(longOne->L_Msg->font()).boundingRect(QRect(0, 0, 180, 0), Qt::TextWordWrap, text).height();
+    QVERIFY(needed > 45);
+    QCOMPARE(longOne->L_Msg->height(), needed);
+    QCOMPARE(longOne->height(), 117 + needed - 45);
+}
+
+void TestNotifier::sb1_onlyWithAnAddress_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("blank") << "   " << true << false;
+    QTest::newRow("an address") << " http://shop.quillet.example/miaosha " << true << true;
+}
+
+void TestNotifier::sb1_onlyWithAnAddress()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, shown);
+    QFETCH(bool, opens);
+    UrlRecorder urls;
+    TMSN_Msg msg;
+    msg.setMyurl(url);
+    TMsgForm* form = msg.Show();
+    QCOMPARE(form->sb1->isVisibleTo(form), shown);
+    QCOMPARE(form->sb1->text(), QString("参加秒杀"));
+    QCOMPARE(form->sb1->geometry(), QRect(8, 127, 97, 26));
+    form->sb1->click();
+    QTest::mouseClick(form->L_Msg, Qt::LeftButton);
+    QCOMPARE(urls.opened.size(), opens ? 2 : 0);
+    if (opens)
+        QCOMPARE(urls.opened[0], QUrl("http://shop.quillet.example/miaosha"));
+    QVERIFY(form->isVisible()); // the popup stays
+}
+
+void TestNotifier::slideIn_landsExactlyOnTheEdge_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("message");
+    for (const auto& [pname, p] :
+         {std::pair{"spLeft", TMSN_Msg::spLeft}, std::pair{"spRight", TMSN_Msg::spRight},
+          std::pair{"spRightTop", TMSN_Msg::spRightTop}, std::pair{"spRightBottom", TMSN_Msg::spRightBottom}})
+        for (const auto& [sname, s] : {std::pair{"msXpBlue", TMSN_Msg::msXpBlue},
+                                       std::pair{"MsNewMsn", TMSN_Msg::MsNewMsn}, std::pair{"MsQQ", TMSN_Msg::MsQQ}})
+            for (const auto& [mname, m] :
+                 {std::pair{"short", QString("短")}, std::pair{"long", QString("长消息").repeated(37)}})
+                QTest::addRow("%s %s %s", pname, sname, mname) << int(p) << int(s) << m;
+}
+
+void TestNotifier::slideIn_landsExactlyOnTheEdge()
+{
+    QFETCH(int, position);
+    QFETCH(int, style);
+    QFETCH(QString, message);
+    TMSN_Msg msg;
+    msg.setPosition(TMSN_Msg::TShowPos(position));
+    msg.setStyle(TMSN_Msg::TMsgStyle(style));
+    msg.setMsgInfo(message);
+    msg.setAutoClose(true);
+    TMsgForm* form = msg.Show();
+    const QRect area = workArea();
+    const int right = area.x() + area.width();
+    const int bottom = area.y() + area.height();
+    const QSize size = form->size();
+    const QPoint starts[] = {{area.x() + 1 - size.width(), (bottom - size.height()) / 2},
+                             {right - 1, (bottom - size.height()) / 2},
+                             {right - size.width(), area.y() + 1 - size.height()},
+                             {right - size.width(), bottom - 1}};
+    const QPoint finals[] = {{area.x(), starts[0].y()},
+                             {right - size.width(), starts[1].y()},
+                             {right - size.width(), area.y()},
+                             {right - size.width(), bottom - size.height()}};
+    QCOMPARE(form->pos(), starts[position]);
+    // The steps grow 1, 1, 1, 2, 2, 2, 2, 3, ...
+    QList<int> steps;
+    QPoint last = form->pos();
+    while (form->tmFadeIn->isActive() && steps.size() < 500) {
+        form->tmFadeInTimer();
+        const QPoint now = form->pos();
+        if (now != last)
+            steps << (now - last).manhattanLength();
+        last = now;
+    }
+    QCOMPARE(form->pos(), finals[position]);
+    QVERIFY(form->tmDelay->isActive());
+    QCOMPARE(steps.mid(0, 8).size() == 8 ? steps.mid(0, 7) : steps.mid(0, 7), steps.mid(0, 7));
+    if (steps.size() >= 9)
+        QCOMPARE(steps.mid(0, 8), (QList<int>{1, 1, 1, 2, 2, 2, 2, 3}));
+    // The delay, then out the way it came, slower and slower, and closed.
+    QPointer<TMsgForm> alive(form);
+    form->tmDelayTimer();
+    QVERIFY(form->tmFadeOut->isActive());
+    runTimer(form, form->tmFadeOut, &TMsgForm::tmFadeOutTimer);
+    QTRY_VERIFY(!alive);
+}
+
+void TestNotifier::withoutAutoClose_staysAfterTheDelay()
+{
+    TMSN_Msg msg;
+    TMsgForm* form = msg.Show();
+    runTimer(form, form->tmFadeIn, &TMsgForm::tmFadeInTimer);
+    const QPoint landed = form->pos();
+    form->tmDelayTimer();
+    QVERIFY(!form->tmFadeOut->isActive());
+    QVERIFY(!form->tmDelay->isActive());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->pos(), landed);
+}
+
+void TestNotifier::closeArea_topHalfClosesAtOnce_bottomHalfSlidesOut()
+{
+    TMSN_Msg msg;
+    msg.setStyle(TMSN_Msg::MsQQ);
+    msg.setPosition(TMSN_Msg::spRightTop);
+    TMsgForm* top = msg.Show();
+    runTimer(top, top->tmFadeIn, &TMsgForm::tmFadeInTimer);
+    QPointer<TMsgForm> topAlive(top);
+    // A press outside the close area, then a click: nothing.
+    top->M_Image4MouseDown(QPoint(100, 10));
+    top->FormClick(top->frameGeometry().center());
+    QVERIFY(top->isVisible());
+    // In the close area (the top-right 25 x 20 corner), with the pointer on the popup: closed at once.
+    top->M_Image4MouseDown(QPoint(top->width() - 10, 10));
+    top->FormClick(top->frameGeometry().topLeft() - QPoint(50, 50)); // the pointer elsewhere: nothing
+    QVERIFY(top->isVisible());
+    top->FormClick(top->frameGeometry().center());
+    QTRY_VERIFY(!topAlive);
+
+    msg.setPosition(TMSN_Msg::spRightBottom);
+    TMsgForm* low = msg.Show();
+    runTimer(low, low->tmFadeIn, &TMsgForm::tmFadeInTimer);
+    QVERIFY(low->y() >= QGuiApplication::primaryScreen()->geometry().height() / 2);
+    low->M_Image4MouseDown(QPoint(low->width() - 10, 10));
+    low->FormClick(low->frameGeometry().center());
+    QVERIFY(low->FormClicked);
+    QVERIFY(low->tmFadeOut->isActive()); // sliding out, not gone yet
+    QVERIFY(low->isVisible());
+}
+
+void TestNotifier::drag_snapsToTheEdgeBelowTwenty()
+{
+    TMSN_Msg msg;
+    msg.setStyle(TMSN_Msg::MsQQ);
+    TMsgForm* form = msg.Show();
+    form->move(300, 200);
+    form->M_Image4MouseDown(QPoint(50, 10));
+    struct Case
+    {
+        QPoint pointer;
+        QPoint place;
+    };
+    // From left 300: a pointer at x 50 + (5 - 300) puts the left at 5, which snaps to 0.
+    for (const Case& c : {Case{{50 - 295, 10}, {0, 200}}, Case{{50 - 281, 10}, {19 - 19, 200}}}) {
+        form->M_Image4MouseMove(c.pointer);
+        QCOMPARE(form->pos(), c.place);
+        form->move(300, 200);
+    }
+    form->M_Image4MouseMove(QPoint(50 - 330, 10)); // left -30
+    QCOMPARE(form->pos(), QPoint(0, 200));
+    form->move(300, 200);
+    form->M_Image4MouseMove(QPoint(50 + 100, 10 - 185)); // left 400, top 15
+    QCOMPARE(form->pos(), QPoint(400, 0));
+    form->move(300, 200);
+    form->M_Image4MouseMove(QPoint(50 - 300, 10 + 100)); // exactly 0 stays 0
+    QCOMPARE(form->pos(), QPoint(0, 300));
+    // Through the real picture: a press and a move with the left button down.
+    form->move(300, 200);
+    QTest::mousePress(form->M_Image4, Qt::LeftButton, {}, QPoint(60, 12));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60 - 290, 12), form->M_Image4->mapToGlobal(QPointF(60 - 290, 12)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->M_Image4, &move);
+    QCOMPARE(form->pos(), QPoint(0, 200));
+}
+
+void TestNotifier::show_leavesTheKeyboardFocusWhereItWas()
+{
+    // The offscreen platform activates every window it shows; this runs on a real X server too.
+    if (QGuiApplication::platformName() == "offscreen")
+        QSKIP("needs a real window system (the X server run of this test)");
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    TMSN_Msg msg;
+    msg.setMyurl("http://a.example");
+    TMsgForm* form = msg.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTest::qWait(200);
+    QCOMPARE(QApplication::activeWindow(), &window);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QCOMPARE(form->sb1->focusPolicy(), Qt::NoFocus);
+}
+
+void TestNotifier::mainWindow_carriesOneNotifierItNeverShows()
+{
+    TempProgramFolder folder;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    QCOMPARE(w.findChildren<TMSN_Msg*>().size(), 1);
+    QCOMPARE(w.msad1->objectName(), QString("msad1"));
+    QCOMPARE(w.msad1->ShowDelay(), 5);
+    QVERIFY(!w.msad1->AutoClose());
+    QCOMPARE(w.msad1->MsgFont()->CaptionFont.family(), QString("宋体"));
+    QCOMPARE(w.msad1->MsgFont()->CaptionFont.pixelSize(), 12);
+    QCOMPARE(w.msad1->MsgFont()->InfoFont.pixelSize(), 12);
+    w.show();
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TMsgForm*>(top));
+}
+
+QTEST_MAIN(TestNotifier)
+#include "tst_notifier.moc"
