@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sqlite3
     python3 python3-xlrd
     libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools
+    qt6-tools-dev qt6-tools-dev-tools
 )
 
 missing=()

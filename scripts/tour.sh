@@ -61,6 +61,17 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     shot 09-category-confirm 0.3
     xdotool key Return; shot 10-category-refused 1
     xdotool key Return; sleep 0.5; xdotool key Escape; sleep 0.5
+    # The dialogs of the menus and the toolbar, each closed with Esc.
+    click 28 10; sleep 0.5; click 60 32; shot 12-background-dialog 1; xdotool key Escape; sleep 0.5
+    click $((79*5+40)) $bar; shot 13-group-dialog 1; xdotool key Escape; sleep 0.5
+    click $((79*6+40)) $bar; shot 14-donation-dialog 1; xdotool key Escape; sleep 0.5
+    click 90 10; sleep 0.5; click 120 78; shot 15-about-dialog 1; xdotool key Escape; sleep 0.5
+    click 90 10; sleep 0.5; click 120 55; sleep 2
+    help=$(xdotool search --name "使用帮助" | head -n1)
+    shot 16-help 0.5
+    xdotool mousemove --window "$help" 68 48 click 1; shot 17-help-page 1
+    xdotool mousemove --window "$help" 68 112 click 1; shot 18-help-chart 1
+    xdotool windowclose "$help" 2>/dev/null || xdotool key --window "$help" ctrl+w; sleep 0.5
     # Maximised, as the window manager does it.
     wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz; sleep 1
     click $((79*3+40)) $bar; shot 11-maximised-income 1.5

@@ -2,6 +2,7 @@
 #include "notifier/MsgFrm.h"
 
 #include "ui/common/OpenUrl.h"
+#include "ui/common/Widgets.h"
 #include "util/mylib.h"
 
 #include <QApplication>
@@ -17,21 +18,11 @@
 
 namespace {
 // A picture of ours at its own pixel size: the pictures decide the popup's size.
-QPixmap picture(const QString& name)
-{
-    QSvgRenderer renderer(QStringLiteral(":/pictures/notifier/%1.svg").arg(name));
-    QPixmap pixmap(renderer.defaultSize());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    return pixmap;
-}
-
 QLabel* pictureLabel(QWidget* parent, const char* name, const QString& file, const QPoint& at)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    const QPixmap pixmap = picture(file);
+    const QPixmap pixmap = Widgets::svgPixmap(QStringLiteral(":/pictures/notifier/%1.svg").arg(file), QSize());
     label->setPixmap(pixmap);
     label->setGeometry(QRect(at, pixmap.size()));
     label->hide();

@@ -10,9 +10,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPointer>
+#include <QSvgRenderer>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +57,16 @@ private:
     QPointer<QAbstractButton> m_default;
 };
 } // namespace
+
+QPixmap svgPixmap(const QString& resource, const QSize& size)
+{
+    QSvgRenderer renderer(resource);
+    QPixmap pixmap(size.isEmpty() ? renderer.defaultSize() : size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
 
 void cleanInput(QWidget* root)
 {

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QPixmap;
+class QSize;
 class QDateEdit;
 class QFormLayout;
 class QToolButton;
@@ -22,6 +24,8 @@ void cleanInput(QWidget* root);
 // Keys of a window as a desktop user expects them: Enter presses the focused button, or else
 // defaultButton (when given, visible and enabled). Esc closes a dialog as it always does.
 void keyboard(QWidget* window, QAbstractButton* defaultButton = nullptr);
+// A picture of ours (an SVG resource) drawn at size, or at its own size when size is empty.
+QPixmap svgPixmap(const QString& resource, const QSize& size);
 // A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.
 QDateEdit* dateEdit(QWidget* parent, const char* name);
 

@@ -3,6 +3,8 @@
 
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -45,6 +47,18 @@ StartPage::StartPage(QWidget* parent)
         const QPoint corner = SpeedButton2->mapToGlobal(QPoint(0, 0));
         pm1->popup(corner - QPoint(0, pm1->sizeHint().height()));
     });
+}
+
+void StartPage::loadBackground(const QString& path)
+{
+    QImage picture;
+    if (!path.isEmpty() && QImageReader(path).read(&picture) && !picture.isNull()) {
+        Image1->setPixmap(QPixmap::fromImage(picture));
+        m_background = path;
+        return;
+    }
+    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+    m_background.clear();
 }
 
 void StartPage::placeNews(const QSize& size, int bottomMargin)

@@ -9,10 +9,17 @@
 #include "store/FirstRun.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/common/WebPane.h"
 #include "ui/common/Widgets.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/dialogs/Unit14.h"
+#include "ui/dialogs/Unit4.h"
+#include "ui/dialogs/Unit5.h"
+#include "ui/dialogs/Unit6.h"
 #include "ui/dialogs/inimdb.h"
 #include "ui/main/StartPage.h"
+#include "util/BackgroundSetting.h"
 #include "util/RegionalSettings.h"
 #include "util/mylib.h"
 
@@ -124,6 +131,8 @@ void TForm1::buildToolbar()
     ErrorReport::connect(ToolButton4, &QToolButton::clicked, this, &TForm1::ToolButton4Click);
     ErrorReport::connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
     ErrorReport::connect(ToolButton6, &QToolButton::clicked, this, &TForm1::mywelcome);
+    ErrorReport::connect(ToolButton5, &QToolButton::clicked, this, &TForm1::myaboutqq);
+    ErrorReport::connect(ToolButton3, &QToolButton::clicked, this, &TForm1::mylove);
 }
 
 void TForm1::buildMenus()
@@ -145,6 +154,10 @@ void TForm1::buildMenus()
     N7->setObjectName(QStringLiteral("N7"));
 
     ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+    ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    ErrorReport::connect(N6, &QAction::triggered, this, &TForm1::showhelp);
+    ErrorReport::connect(N7, &QAction::triggered, this, &TForm1::myabout);
 }
 
 void TForm1::buildStatusBar()
@@ -211,6 +224,7 @@ void TForm1::FormCreate()
     isfirst = 0;
     // Hints: the status tip of whatever the pointer rests on reaches MyHint through event().
     myini();
+    mts1->loadBackground(BackgroundSetting::chosenPicture(Tmylib::getpath()));
     pc1->setCurrentIndex(0);
     mts1->placeNews(pc1->contentsRect().size(), 35);
     mydv1 = QStringLiteral(QUILLET_VERSION).toDouble();
@@ -291,6 +305,40 @@ void TForm1::N2Click()
     Tnewlb dialog(this);
     dialog.readlb();
     Modal::exec(&dialog);
+}
+
+void TForm1::N9Click()
+{
+    TForm14 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::myabout()
+{
+    TForm6 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::myaboutqq()
+{
+    TForm4 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::mylove()
+{
+    TForm5 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::showhelp()
+{
+    HelpWindow::open(this);
+}
+
+void TForm1::N5Click()
+{
+    OpenUrl::open(QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
 }
 
 bool TForm1::event(QEvent* e)

@@ -90,6 +90,16 @@ public:
     void ToolButton4Click();
     void ToolButton1Click();
     void N2Click();
+    // The background picture dialog.
+    void N9Click();
+    // The about, chat group and donation dialogs.
+    void myabout();
+    void myaboutqq();
+    void mylove();
+    // The help window; nothing happens when the help is missing.
+    void showhelp();
+    // The developer's website in the desktop's browser.
+    void N5Click();
 
 protected:
     bool event(QEvent* e) override;

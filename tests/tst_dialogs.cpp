@@ -1,0 +1,352 @@
+// The background picture (bg.dat, its dialog, its reading at start-up), the information dialogs
+// and the help window.
+#include "support/Seams.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/dialogs/Unit14.h"
+#include "ui/dialogs/Unit4.h"
+#include "ui/dialogs/Unit5.h"
+#include "ui/dialogs/Unit6.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/Unit1.h"
+#include "util/BackgroundSetting.h"
+#include "util/mylib.h"
+
+#include "QuilletConfig.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHelpContentModel>
+#include <QHelpEngine>
+#include <QHelpSearchEngine>
+#include <QHelpSearchResult>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A small picture of one colour.
+QString picture(const QString& folder, const QString& name, const QColor& colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = folder + name;
+    image.save(path);
+    return path;
+}
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void bgdat_layoutOfEachSave_data();
+    void bgdat_layoutOfEachSave();
+    void bgdat_savingTwiceKeepsOneRecord();
+    void dialog_textsRefusalsAndChooser();
+    void dialog_unwritableFolder_reportsAndLeavesNothing();
+    void startUp_eachKindOfSetting_data();
+    void startUp_eachKindOfSetting();
+    void infoDialogs_textsAndWhatTheirClicksOpen();
+    void commands_openTheirDialogsAndTheWebsite();
+    void help_opensAtItsFirstTopicAndFindsAPage();
+    void help_missing_nothingHappens();
+
+private:
+    TempProgramFolder* m_folder = nullptr;
+    MsgRecorder* m_boxes = nullptr;
+    QString bgdat() const { return BackgroundSetting::filePath(m_folder->path()); }
+    // Saves through the dialog: the path typed into fe1, the check box as given.
+    void save(const QString& path, bool useDefault);
+};
+
+void TestDialogs::init()
+{
+    m_folder = new TempProgramFolder;
+    m_boxes = new MsgRecorder;
+}
+
+void TestDialogs::cleanup()
+{
+    delete m_boxes;
+    delete m_folder;
+}
+
+void TestDialogs::save(const QString& path, bool useDefault)
+{
+    TForm14 d;
+    d.fe1->setText(path);
+    d.ck1->setChecked(useDefault);
+    d.SpeedButton2->click();
+}
+
+void TestDialogs::bgdat_layoutOfEachSave_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("useDefault");
+    QTest::addColumn<QByteArray>("storedPath");
+    QTest::addColumn<qint32>("flag");
+    QTest::newRow("check box set") << "/home/用户/图片/a.png" << true << QByteArray() << 1;
+    QTest::newRow("a path") << " /home/用户/图片/a.png " << false << QString("/home/用户/图片/a.png").toUtf8() << 0;
+    // 100 CJK characters are 300 bytes in UTF-8: 84 of them fill 252 bytes exactly.
+    QTest::newRow("300 bytes cut") << QString(100, QChar(0x56fe)) << false << QString(84, QChar(0x56fe)).toUtf8() << 0;
+    // With one byte in front, the 84th character would end at byte 253: only 83 fit.
+    QTest::newRow("cut between characters")
+        << "x" + QString(100, QChar(0x56fe)) << false << ("x" + QString(83, QChar(0x56fe))).toUtf8() << 0;
+    QTest::newRow("emoji pairs") << QString::fromUcs4(U"😀").repeated(70) << false
+                                 << QString::fromUcs4(U"😀").repeated(63).toUtf8() << 0;
+}
+
+void TestDialogs::bgdat_layoutOfEachSave()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, useDefault);
+    QFETCH(QByteArray, storedPath);
+    QFETCH(qint32, flag);
+    save(path, useDefault);
+    QCOMPARE(m_boxes->texts(), QStringList{"保存完毕"});
+    const QByteArray record = readFile(bgdat());
+    QCOMPARE(record.size(), 260);
+    QCOMPARE(int(quint8(record[0])), int(storedPath.size()));
+    QCOMPARE(record.mid(1, storedPath.size()), storedPath);
+    QCOMPARE(record.mid(1 + storedPath.size(), 252 - storedPath.size()), QByteArray(252 - storedPath.size(), '\0'));
+    QCOMPARE(qFromLittleEndian<qint32>(record.constData() + 256), flag);
+}
+
+void TestDialogs::bgdat_savingTwiceKeepsOneRecord()
+{
+    save("/a/very/long/" + QString(200, 'x') + ".png", false);
+    save("/b.png", false);
+    const QByteArray record = readFile(bgdat());
+    QCOMPARE(record.size(), 260);
+    QCOMPARE(BackgroundSetting::picture(record), QString("/b.png"));
+}
+
+void TestDialogs::dialog_textsRefusalsAndChooser()
+{
+    TForm14 d;
+    QCOMPARE(d.windowTitle(), QString("背景图片更换"));
+    QCOMPARE(d.size(), QSize(533, 96));
+    QVERIFY(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(d.Label1->text(), QString("背景图片路径:"));
+    QCOMPARE(d.ck1->text(), QString("使用系统默认图片"));
+    QCOMPARE(d.SpeedButton1->text(), QString("选择图片"));
+    QCOMPARE(d.SpeedButton2->text(), QString("保存设定"));
+    // Opens empty, whatever is stored.
+    QVERIFY(d.fe1->text().isEmpty());
+    QVERIFY(!d.ck1->isChecked());
+
+    d.fe1->setText("   ");
+    d.SpeedButton2->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"尚未选定任何背景图片"});
+    QVERIFY(!QFileInfo::exists(bgdat()));
+
+    ChooserAnswer chooser{QString()}; // a cancel right away empties fe1
+    d.fe1->setText("typed by hand");
+    d.SpeedButton1->click();
+    QVERIFY(d.fe1->text().isEmpty());
+    QCOMPARE(chooser.asked[0].title, QString("请选择一幅背景图片:"));
+    QCOMPARE(chooser.asked[0].folder, m_folder->path() + "背景图片/");
+    QVERIFY(!chooser.asked[0].save);
+    QVERIFY(chooser.asked[0].filter.contains("*.png") && chooser.asked[0].filter.contains("*.jpg"));
+    chooser.answer = "/pictures/one.png";
+    d.SpeedButton1->click();
+    QCOMPARE(d.fe1->text(), QString("/pictures/one.png"));
+    chooser.answer.clear(); // a later cancel keeps the name chosen last
+    d.SpeedButton1->click();
+    QCOMPARE(d.fe1->text(), QString("/pictures/one.png"));
+}
+
+void TestDialogs::dialog_unwritableFolder_reportsAndLeavesNothing()
+{
+    // A file where the folder "系统数据" should be: neither the folder nor bg.dat can be made.
+    writeFile(m_folder->path() + "系统数据", "in the way");
+    save("/pictures/one.png", false);
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
+    QVERIFY2(m_boxes->seen[0].text.contains("bg.dat"), qPrintable(m_boxes->seen[0].text));
+    QCOMPARE(readFile(m_folder->path() + "系统数据"), QByteArray("in the way"));
+    // A record that cannot replace what stands at its place (here a folder named bg.dat): reported,
+    // and nothing is left half-written beside it.
+    QFile::remove(m_folder->path() + "系统数据");
+    QVERIFY(QDir().mkpath(bgdat()));
+    m_boxes->seen.clear();
+    save("/pictures/two.png", false);
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
+    QVERIFY(QFileInfo(bgdat()).isDir());
+    QCOMPARE(QDir(m_folder->path() + "系统数据").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"bg.dat"});
+}
+
+void TestDialogs::startUp_eachKindOfSetting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("chosenShown");
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("use default") << "default" << false;
+    QTest::newRow("a good picture") << "good" << true;
+    QTest::newRow("a picture gone") << "gone" << false;
+    QTest::newRow("a damaged picture") << "damaged" << false;
+    QTest::newRow("a short file") << "short" << false;
+    QTest::newRow("length byte 255") << "255" << false;
+}
+
+void TestDialogs::startUp_eachKindOfSetting()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, chosenShown);
+    const QString good = picture(m_folder->path(), "红色.png", Qt::red);
+    const QString damaged = m_folder->path() + "damaged.png";
+    writeFile(damaged, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(40, 'x'));
+    if (kind == "default")
+        writeFile(bgdat(), BackgroundSetting::encode(good, true));
+    else if (kind == "good")
+        writeFile(bgdat(), BackgroundSetting::encode(good, false));
+    else if (kind == "gone")
+        writeFile(bgdat(), BackgroundSetting::encode(m_folder->path() + "gone.png", false));
+    else if (kind == "damaged")
+        writeFile(bgdat(), BackgroundSetting::encode(damaged, false));
+    else if (kind == "short")
+        writeFile(bgdat(), BackgroundSetting::encode(good, false).left(259));
+    else if (kind == "255") {
+        QByteArray record = BackgroundSetting::encode(good, false);
+        record[0] = char(255);
+        writeFile(bgdat(), record);
+    }
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    QCOMPARE(w.mts1->background(), chosenShown ? good : QString());
+    const QImage shown = w.mts1->Image1->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(0, 0) == QColor(Qt::red), chosenShown);
+    QVERIFY(w.mts1->Image1->hasScaledContents());
+    QVERIFY(m_boxes->seen.isEmpty()); // silently
+}
+
+void TestDialogs::infoDialogs_textsAndWhatTheirClicksOpen()
+{
+    UrlRecorder urls;
+    TForm6 about;
+    QCOMPARE(about.windowTitle(), QString("关于本软件"));
+    QCOMPARE(about.size(), QSize(417, 312));
+    QVERIFY(about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(about.Image1->size(), QSize(417, 225));
+    QCOMPARE(about.RzLabel1->text(), QString("Quillet"));
+    QCOMPARE(about.RzLabel1->font().pixelSize(), 24);
+    QVERIFY(about.RzLabel1->graphicsEffect());
+    QVERIFY(!about.Label1->text().isEmpty());
+    QCOMPARE(about.Label2->text(), QString(QUILLET_WEBSITE_URL));
+    QCOMPARE(about.Label2->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    about.SpeedButton1->click();
+    QCOMPARE(urls.opened, (QList<QUrl>{QUrl(QUILLET_WEBSITE_URL), QUrl(QUILLET_SHOP_URL)}));
+    for (const QUrl& url : urls.opened)
+        QVERIFY(url.host().endsWith(".example"));
+
+    TForm4 group;
+    QCOMPARE(group.windowTitle(), QString("互助QQ群"));
+    QCOMPARE(group.size(), QSize(671, 337));
+    QCOMPARE(group.Image1->width(), 249);
+    QCOMPARE(group.GroupBox1->title(), QString("欢迎加入我们的QQ群"));
+    QVERIFY(group.Label1->text().contains(QUILLET_QQ_GROUP));
+    QCOMPARE(group.Image2->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(group.Image2, Qt::LeftButton);
+    QCOMPARE(m_boxes->texts(), QStringList{"请打开QQ软件，搜索左侧的群号申请加入哦!"});
+
+    TForm5 love;
+    QCOMPARE(love.windowTitle(), QString("爱心赞助"));
+    QCOMPARE(love.size(), QSize(491, 380));
+    QCOMPARE(love.Image1->width(), 249);
+    QCOMPARE(love.GroupBox1->title(), QString("爱心赞助"));
+    QCOMPARE(love.Image2->size(), QSize(160, 136));
+    QVERIFY(love.Label1->styleSheet().contains("bold"));
+    QCOMPARE(urls.opened.size(), 2);
+}
+
+void TestDialogs::commands_openTheirDialogsAndTheWebsite()
+{
+    UrlRecorder urls;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    modal.shown.clear();
+    w.N9->trigger();
+    w.N7->trigger();
+    w.ToolButton5->click();
+    w.ToolButton3->click();
+    QCOMPARE(modal.shown, (QStringList{"TForm14", "TForm6", "TForm4", "TForm5"}));
+    w.N5->trigger();
+    QCOMPARE(urls.opened, QList<QUrl>{QUrl(QUILLET_WEBSITE_URL)});
+}
+
+void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
+{
+    // The compiled help beside the built program, copied into this test's program folder.
+    const QString built = QStringLiteral(QUILLET_PROGRAM_DIR) + "/help/";
+    QVERIFY2(QFileInfo::exists(built + "quillet.qhc"), "the help is built with the program");
+    QDir().mkpath(m_folder->path() + "help");
+    for (const QString& file : {"quillet.qhc", "quillet.qch"})
+        QVERIFY(QFile::copy(built + file, m_folder->path() + "help/" + file));
+
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.N6->trigger();
+    auto* help = w.findChild<HelpWindow*>();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));
+    QVERIFY(help->page()->toPlainText().contains("Quillet 是一个帮你管理网赚事业的小工具"));
+    QCOMPARE(help->sidebar()->count(), 3);
+    QCOMPARE(help->engine()->contentModel()->rowCount(), 1);
+    // A second command brings the same window back.
+    w.N6->trigger();
+    QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
+
+    // Full-text search, once the index is made.
+    QHelpSearchEngine* search = help->engine()->searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    search->reindexDocumentation();
+    QVERIFY(indexed.wait(30000));
+    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+    search->search(QStringLiteral("背景图片"));
+    QVERIFY(searched.wait(30000));
+    QStringList pages;
+    for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
+        pages << r.url().fileName();
+    QVERIFY2(pages.contains("background.html"), qPrintable(pages.join(", ")));
+    help->showPage(search->searchResults(0, 1).first().url());
+    QVERIFY(!help->page()->toPlainText().isEmpty());
+}
+
+void TestDialogs::help_missing_nothingHappens()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.N6->trigger();
+    QVERIFY(!w.findChild<HelpWindow*>());
+    QVERIFY(m_boxes->seen.isEmpty());
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
