@@ -13,6 +13,7 @@ packages=(
     python3 python3-xlrd
     libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools
     qt6-tools-dev qt6-tools-dev-tools
+    desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()

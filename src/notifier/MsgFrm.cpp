@@ -24,7 +24,7 @@ QLabel* pictureLabel(QWidget* parent, const char* name, const QString& file, con
     label->setObjectName(QLatin1String(name));
     const QPixmap pixmap = Widgets::svgPixmap(QStringLiteral(":/pictures/notifier/%1.svg").arg(file), QSize());
     label->setPixmap(pixmap);
-    label->setGeometry(QRect(at, pixmap.size()));
+    label->setGeometry(QRect(at, pixmap.deviceIndependentSize().toSize()));
     label->hide();
     return label;
 }
@@ -176,7 +176,7 @@ void TMsgForm::showStyled(TMSN_Msg::TMsgStyle style, int delaySeconds)
         L_Caption->setFont(songti(10, true));
         setColour(L_Caption, Qt::black);
         L_Msg->setGeometry(5, 60, 192, 90);
-        resize(M_Image2->pixmap().size());
+        resize(M_Image2->pixmap().deviceIndependentSize().toSize());
         IsRoundForm = true;
         break;
     }
@@ -189,7 +189,7 @@ void TMsgForm::showStyled(TMSN_Msg::TMsgStyle style, int delaySeconds)
         f.setPointSize(10);
         L_Caption->setFont(f);
         L_Msg->setGeometry(9, 55, 180, 100);
-        resize(M_Image1->pixmap().size() + QSize(1, 1));
+        resize(M_Image1->pixmap().deviceIndependentSize().toSize() + QSize(1, 1));
         IsRoundForm = true;
         break;
     }
@@ -203,7 +203,7 @@ void TMsgForm::showStyled(TMSN_Msg::TMsgStyle style, int delaySeconds)
         L_Caption->setFont(songti(10, true));
         setColour(L_Caption, Qt::black);
         L_Msg->setGeometry(9, 50, 180, 45);
-        resize(M_image3->pixmap().size() + QSize(1, 1));
+        resize(M_image3->pixmap().deviceIndependentSize().toSize() + QSize(1, 1));
         IsRoundForm = false;
         break;
     }
@@ -217,7 +217,7 @@ void TMsgForm::showStyled(TMSN_Msg::TMsgStyle style, int delaySeconds)
         L_Caption->setFont(songti(12, true));
         setColour(L_Caption, Qt::white);
         L_Msg->setGeometry(9, 56, 240, 65);
-        resize(M_Image4->pixmap().size() + QSize(1, 1));
+        resize(M_Image4->pixmap().deviceIndependentSize().toSize() + QSize(1, 1));
         IsRoundForm = false;
         break;
     }

@@ -83,7 +83,7 @@ Tdm::~Tdm()
 
 QString Tdm::dbPath()
 {
-    return dbPath(Tmylib::getpath());
+    return dbPath(Tmylib::getdatapath());
 }
 
 QString Tdm::dbPath(const QString& folder)

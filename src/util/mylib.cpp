@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cmath>
@@ -37,6 +39,18 @@ QString Tmylib::getpath()
 void Tmylib::setProgramFolder(const QString& folder)
 {
     programFolderOverride() = folder;
+}
+
+QString Tmylib::getdatapath()
+{
+    const QString program = getpath();
+    if (QFileInfo(program).isWritable())
+        return program;
+    // Installed by the system: nothing is ever written there.
+    const QString data =
+        withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + QStringLiteral("Quillet/");
+    QDir().mkpath(data);
+    return data;
 }
 
 void Tmylib::mycreate(const QString& S, const QString& sub)

@@ -10,6 +10,11 @@ public:
     static QString getpath();
     // Points getpath() at another folder; an empty text returns it to the executable's folder.
     static void setProgramFolder(const QString& folder);
+    // The folder the program writes in (syslib/, 系统数据/), ending in "/": the program folder when
+    // the user can write it (the build tree, an unpacked copy), else the same layout under the
+    // user's data folder ($XDG_DATA_HOME/Quillet/), made when first asked for. The files shipped
+    // with the program are always read from getpath().
+    static QString getdatapath();
 
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);

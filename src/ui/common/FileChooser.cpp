@@ -48,7 +48,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter, c
 {
     QString start = folder;
     if (start.isEmpty())
-        start = lastSaveFolder().isEmpty() ? Tmylib::getpath() : lastSaveFolder();
+        start = lastSaveFolder().isEmpty() ? Tmylib::getdatapath() : lastSaveFolder();
     QString path = ask(parent, {true, title, start, filter, defaultSuffix});
     if (path.isEmpty())
         return path;

@@ -5,6 +5,7 @@
 #include "util/mylib.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,10 +62,13 @@ private:
 QPixmap svgPixmap(const QString& resource, const QSize& size)
 {
     QSvgRenderer renderer(resource);
-    QPixmap pixmap(size.isEmpty() ? renderer.defaultSize() : size);
+    // Drawn at the screen's own resolution, so that the picture stays sharp at any scale.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap((size.isEmpty() ? renderer.defaultSize() : size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()));
     return pixmap;
 }
 

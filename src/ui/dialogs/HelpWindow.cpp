@@ -3,6 +3,8 @@
 
 #include "util/mylib.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -40,7 +42,23 @@ private:
 
 QString HelpWindow::collectionFile()
 {
-    return Tmylib::getpath() + QStringLiteral("help/quillet.qhc");
+    const QString shipped = Tmylib::getpath() + QStringLiteral("help/");
+    if (!QFileInfo::exists(shipped + QStringLiteral("quillet.qhc")) || QFileInfo(shipped).isWritable())
+        return shipped + QStringLiteral("quillet.qhc");
+    // Installed: the help engine keeps its search index beside the collection, so the collection
+    // is read from a copy in the user's data folder, made again when the shipped one changes.
+    const QString copy = Tmylib::getdatapath() + QStringLiteral("help/");
+    QDir().mkpath(copy);
+    for (const QString name : {QStringLiteral("quillet.qhc"), QStringLiteral("quillet.qch")}) {
+        const QFileInfo from(shipped + name);
+        const QFileInfo to(copy + name);
+        if (!to.exists() || to.lastModified() < from.lastModified() || to.size() != from.size()) {
+            QFile::remove(to.filePath());
+            QFile::copy(from.filePath(), to.filePath());
+            QFile::setPermissions(to.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    return copy + QStringLiteral("quillet.qhc");
 }
 
 HelpWindow* HelpWindow::open(QWidget* owner)

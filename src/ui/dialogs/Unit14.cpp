@@ -70,7 +70,7 @@ void TForm14::SpeedButton2Click()
         MsgBox::notice(this, QStringLiteral("尚未选定任何背景图片"));
         return;
     }
-    const QString folder = Tmylib::getpath();
+    const QString folder = Tmylib::getdatapath();
     Tmylib::mycreate(folder, QStringLiteral("系统数据"));
     BackgroundSetting::write(BackgroundSetting::filePath(folder), BackgroundSetting::encode(path, ck1->isChecked()));
     MsgBox::notice(this, QStringLiteral("保存完毕"));

@@ -54,7 +54,7 @@ void Tinimymb::myini()
     pb1->setRange(1, 100);
     pb1->setValue(1);
     const bool ok = FirstRun::run(
-        *dm, Tmylib::getpath(),
+        *dm, Tmylib::getdatapath(),
         {[this](const QString& line) { Memo1->appendPlainText(line); }, [this](int value) { pb1->setValue(value); }});
     if (ok) {
         MsgBox::notice(this, QStringLiteral("初始化成功"));

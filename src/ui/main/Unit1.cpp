@@ -224,7 +224,7 @@ void TForm1::FormCreate()
     isfirst = 0;
     // Hints: the status tip of whatever the pointer rests on reaches MyHint through event().
     myini();
-    mts1->loadBackground(BackgroundSetting::chosenPicture(Tmylib::getpath()));
+    mts1->loadBackground(BackgroundSetting::chosenPicture(Tmylib::getdatapath()));
     pc1->setCurrentIndex(0);
     mts1->placeNews(pc1->contentsRect().size(), 35);
     mydv1 = QStringLiteral(QUILLET_VERSION).toDouble();
@@ -264,7 +264,7 @@ void TForm1::FormActivate()
 
 void TForm1::myinimdb()
 {
-    if (!FirstRun::needed(Tmylib::getpath()))
+    if (!FirstRun::needed(Tmylib::getdatapath()))
         return;
     Tinimymb dialog(this);
     dialog.Memo1->setPlainText(FirstRun::promptText());
