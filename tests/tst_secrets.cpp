@@ -40,37 +40,6 @@ bool holdsClear(const QByteArray& bytes, const QString& text)
     return bytes.contains(text.toUtf8()) || bytes.contains(utf16);
 }
 
-void raw(const QString& path, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s + ": " + q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
-}
-
-QString rawValue(const QString& path, const QString& sql)
-{
-    QString value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                value = q.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return value;
-}
-
 // A database as the program wrote it before passwords were sealed: version 0, clear passwords in a
 // column of 50 characters, no key check.
 void makeOldFile(const QString& folder)
@@ -86,7 +55,7 @@ void makeOldFile(const QString& folder)
     statements << "INSERT INTO reginfo (webname, weburl, pass, lb) VALUES ('站一', 'http://a.test', '" + kPass +
                       "', '网赚')"
                << "INSERT INTO reginfo (webname, weburl, pass, lb) VALUES ('站二', 'http://b.test', '', '网赚')";
-    raw(Tdm::dbPath(folder), statements);
+    rawExec(Tdm::dbPath(folder), statements);
 }
 
 // The rights of path as the system keeps them (0600: the user reads and writes, no one else).
@@ -220,7 +189,7 @@ void TestSecrets::oldFile_failedUpgradeChangesNothing()
     TempProgramFolder folder;
     makeOldFile(folder.path());
     // Something in the way of the upgrade's last steps: an index named like the key check table.
-    raw(folder.dbPath(), {"CREATE INDEX keycheck ON mylb (lb)"});
+    rawExec(folder.dbPath(), {"CREATE INDEX keycheck ON mylb (lb)"});
     QFile file(folder.dbPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
@@ -236,7 +205,7 @@ void TestSecrets::oldFile_failedUpgradeChangesNothing()
 void TestSecrets::newerFile_refusedUnchanged()
 {
     FreshDatabase db;
-    raw(db.folder().dbPath(), {QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1)});
+    rawExec(db.folder().dbPath(), {QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1)});
     QFile file(db.folder().dbPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();

@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "store/mydm.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,6 @@ struct RunLog
 };
 
 // Runs statements on a file through a connection of the test's own.
-void raw(const QString& path, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
-}
 
 const QStringList kAllLines = {"数据库建立成功",    "mylb Create ok",  "mycount Create ok", "mymm Create ok",
                                "myoutdo Create ok", "meblb Create ok", "reginfo Create ok"};
@@ -116,7 +104,7 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
 {
     // Another object named myoutdo makes the store refuse that table's statement.
     QDir().mkpath(folder() + "syslib");
-    raw(db(), {"CREATE TABLE other (a)", "CREATE INDEX myoutdo ON other(a)"});
+    rawExec(db(), {"CREATE TABLE other (a)", "CREATE INDEX myoutdo ON other(a)"});
     Tdm dm;
     RunLog first;
     QVERIFY(!FirstRun::run(dm, folder(), first.sink()));
@@ -127,7 +115,7 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
     QCOMPARE(first.progress.last(), 60);
     QVERIFY(dm.connectionFile().isEmpty());
 
-    raw(db(), {"DROP INDEX myoutdo"});
+    rawExec(db(), {"DROP INDEX myoutdo"});
     RunLog second;
     QVERIFY(FirstRun::run(dm, folder(), second.sink()));
     QCOMPARE(second.lines, (QStringList{"myoutdo Create ok", "meblb Create ok", "reginfo Create ok"}));
@@ -137,7 +125,7 @@ void TestStore::failureAtOneTable_secondRunCreatesOnlyTheRest()
 void TestStore::existingFileLackingTables_isOfferedAgainAndCompleted()
 {
     QDir().mkpath(folder() + "syslib");
-    raw(db(), {"CREATE TABLE mylb (id INTEGER PRIMARY KEY, lb TEXT)"});
+    rawExec(db(), {"CREATE TABLE mylb (id INTEGER PRIMARY KEY, lb TEXT)"});
     QVERIFY(FirstRun::needed(folder()));
     Tdm dm;
     RunLog log;
@@ -155,7 +143,7 @@ void TestStore::existingFileLackingTables_isOfferedAgainAndCompleted()
 void TestStore::tableInOtherLetterCase_countsAsPresent()
 {
     QDir().mkpath(folder() + "syslib");
-    raw(db(), {"CREATE TABLE MYLB (id INTEGER PRIMARY KEY, lb TEXT)"});
+    rawExec(db(), {"CREATE TABLE MYLB (id INTEGER PRIMARY KEY, lb TEXT)"});
     Tdm dm;
     RunLog log;
     QVERIFY(FirstRun::run(dm, folder(), log.sink()));

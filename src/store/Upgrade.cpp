@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 #include "store/Secrets.h"
 #include "store/StoreError.h"
+#include "store/mydm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,15 +18,7 @@ namespace {
 
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw StoreError(q.lastError().text());
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw StoreError(q.lastError().text());
-    return q;
+    return Store::run(db, sql, binds);
 }
 
 int userVersion(QSqlDatabase& db)
@@ -94,9 +87,7 @@ void upgrade(QSqlDatabase& db)
 {
     // What the upgrade replaces (clear passwords, the old table) is overwritten, not left in free pages.
     exec(db, QStringLiteral("PRAGMA secure_delete = ON"));
-    if (!db.transaction())
-        throw StoreError(db.lastError().text());
-    try {
+    Store::inTransaction(db, [&] {
         widenPasswords(db);
         exec(db, Schema::keyCheckCreateSql());
         sealPasswords(db);
@@ -104,15 +95,7 @@ void upgrade(QSqlDatabase& db)
             for (QString sql : t.afterCreate)
                 exec(db, sql.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
         exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString message = db.lastError().text();
-        db.rollback();
-        throw StoreError(message);
-    }
+    });
 }
 
 void narrowTo(const QString& path, mode_t allowed)

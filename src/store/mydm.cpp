@@ -41,23 +41,6 @@ void openFile(QSqlDatabase& db, const QString& path, bool create)
     }
 }
 
-QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw StoreError(q.lastError().text());
-    for (const QVariant& v : binds) {
-        // The store's length checks stop at a NUL: a text holding one is refused whole.
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
-        q.addBindValue(v);
-    }
-    if (!q.exec())
-        throw StoreError(q.lastError().text());
-    return q;
-}
-
 } // namespace
 
 Tdm::Tdm()
@@ -232,7 +215,7 @@ void Tdm::createFile(const QString& tab)
 
 QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = run(openGeneral(), sql, binds);
+    QSqlQuery q = Store::run(openGeneral(), sql, binds);
     QList<QSqlRecord> rows;
     while (q.next())
         rows << q.record();
@@ -243,17 +226,40 @@ QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
 
 int Tdm::exec(const QString& sql, const QVariantList& binds)
 {
-    return run(openGeneral(), sql, binds).numRowsAffected();
+    return Store::run(openGeneral(), sql, binds).numRowsAffected();
 }
 
 qint64 Tdm::insert(const QString& sql, const QVariantList& binds)
 {
-    return run(openGeneral(), sql, binds).lastInsertId().toLongLong();
+    return Store::run(openGeneral(), sql, binds).lastInsertId().toLongLong();
 }
 
 void Tdm::transaction(const std::function<void()>& work)
 {
-    QSqlDatabase db = openGeneral();
+    Store::inTransaction(openGeneral(), work);
+}
+
+namespace Store {
+
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(q.lastError().text());
+    for (const QVariant& v : binds) {
+        // The store's length checks stop at a NUL: a text holding one is refused whole.
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
+        q.addBindValue(v);
+    }
+    if (!q.exec())
+        throw StoreError(q.lastError().text());
+    return q;
+}
+
+void inTransaction(QSqlDatabase db, const std::function<void()>& work)
+{
     if (!db.transaction())
         throw StoreError(db.lastError().text());
     try {
@@ -268,3 +274,5 @@ void Tdm::transaction(const std::function<void()>& work)
         throw StoreError(message);
     }
 }
+
+} // namespace Store

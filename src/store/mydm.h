@@ -2,6 +2,7 @@
 // Tdm: the data module. Every screen reaches the database file through its general query,
 // one statement at a time: openconn, one statement with bound values, closedb.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,14 @@ private:
 
 // The program's data module, created first at start-up.
 extern Tdm* dm;
+
+namespace Store {
+// Runs one statement on db with bound values; raises StoreError with the store's message. A bound
+// text holding a NUL is refused whole (the store's length checks would stop at it).
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds = {});
+// Runs work in one transaction on db: all of it is kept or none; raises StoreError.
+void inTransaction(QSqlDatabase db, const std::function<void()>& work);
+} // namespace Store
 
 // One screen operation on the database file: points the general query at it and releases it
 // at the end, also when a statement fails.

@@ -4,6 +4,9 @@
 #include "store/mydm.h"
 #include "util/mylib.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 TempProgramFolder::TempProgramFolder()
@@ -36,3 +39,34 @@ FreshDatabase::FreshDatabase()
 }
 
 FreshDatabase::~FreshDatabase() = default;
+
+void rawExec(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s + ": " + q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+QString rawValue(const QString& path, const QString& sql)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return value;
+}
