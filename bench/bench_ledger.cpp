@@ -83,14 +83,14 @@ int main(int argc, char** argv)
     w.resize(865, 560);
     w.show();
     w.ToolButton4->click();
-    std::printf("rows in this month's listing: %d\n", ui<StrGrid>(w, "fg1")->rowCountAll() - 2);
+    std::printf("rows in this month's listing: %d\n", w.TabSheet4->fg1->rowCountAll() - 2);
 
     const double listing = medianMs(rounds, [&] { w.TabSheet4->listcount(); });
-    ui<QDateEdit>(w, "td1")->setDate(today.addYears(-1));
-    ui<QDateEdit>(w, "td2")->setDate(today);
+    w.TabSheet4->td1->setDate(today.addYears(-1));
+    w.TabSheet4->td2->setDate(today);
     const double query = medianMs(rounds, [&] { w.TabSheet4->sb1Click(); });
-    std::printf("rows in the one-year query: %d\n", ui<StrGrid>(w, "fg1")->rowCountAll() - 2);
-    const double chart = medianMs(rounds, [&] { ui<IncomeChart>(w, "Chart1")->mysetpic(); });
+    std::printf("rows in the one-year query: %d\n", w.TabSheet4->fg1->rowCountAll() - 2);
+    const double chart = medianMs(rounds, [&] { w.TabSheet4->Chart1->mysetpic(); });
     const double page = medianMs(rounds, [&] {
         w.ToolButton4->click();
         QCoreApplication::processEvents();

@@ -588,7 +588,8 @@ void TestLedger::amounts_rightAlignedAndColumnWidensToFit()
     QCOMPARE(fg1->cell(3, last), QString("1000013395.432"));
     for (int r = 1; r <= last; ++r) {
         QVERIFY2(fg1->columnWidth(3) > metrics.horizontalAdvance(fg1->cell(3, r)), qPrintable(fg1->cell(3, r)));
-        QCOMPARE(fg1->item(r - 1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(fg1->model()->index(r - 1, 3).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
     }
     // Never narrower than the listing's own width, however short the amounts.
     Ledger::remove(*m_dm, 1);

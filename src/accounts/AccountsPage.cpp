@@ -64,7 +64,7 @@ AccountsPage::AccountsPage(QWidget* parent)
     ErrorReport::connect(SpeedButton9, &QToolButton::clicked, this, &AccountsPage::SpeedButton9Click);
     ErrorReport::connect(SpeedButton10, &QToolButton::clicked, this, &AccountsPage::SpeedButton10Click);
     ErrorReport::connect(SpeedButton11, &QToolButton::clicked, this, &AccountsPage::SpeedButton11Click);
-    ErrorReport::connect(dg1, &QTableWidget::cellDoubleClicked, this, &AccountsPage::SpeedButton11Click);
+    ErrorReport::connect(dg1, &StrGrid::cellDoubleClicked, this, &AccountsPage::SpeedButton11Click);
 }
 
 void AccountsPage::readlb()

@@ -88,7 +88,7 @@ Tsetlb::Tsetlb(QWidget* parent)
     ag1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabs);
 
-    ErrorReport::connect(ag1, &QTableWidget::cellClicked, this, &Tsetlb::ag1ClickCell);
+    ErrorReport::connect(ag1, &StrGrid::cellClicked, this, &Tsetlb::ag1ClickCell);
     ErrorReport::connect(SpeedButton1, &QToolButton::clicked, this, &Tsetlb::SpeedButton1Click);
     ErrorReport::connect(SpeedButton2, &QToolButton::clicked, this, &Tsetlb::SpeedButton2Click);
     ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &Tsetlb::SpeedButton3Click);

@@ -9,7 +9,6 @@
 #include "ui/common/StrGrid.h"
 #include "ui/common/Widgets.h"
 #include "util/Calculator.h"
-#include "util/Dates.h"
 #include "util/Money.h"
 
 #include <QHBoxLayout>
@@ -43,14 +42,17 @@ InvestmentsPage::InvestmentsPage(QWidget* parent)
                        QStringLiteral("到期日期"), QStringLiteral("投入金额"), QStringLiteral("到期收益"),
                        QStringLiteral("备注"), QStringLiteral("ID号")},
                       {64, 99, 118, 96, 71, 67, 147, 64});
+    ng1->setDateColumn(1);
+    ng1->setDateColumn(3);
     ng1->setAmountColumn(kInvestedColumn);
+    ng1->setNumberColumn(kIdColumn);
     ng1->setAmountColumn(kReturnColumn);
     row->addWidget(ng1, 1);
 
     ErrorReport::connect(SpeedButton12, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton12Click);
     ErrorReport::connect(SpeedButton13, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton13Click);
     ErrorReport::connect(SpeedButton14, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton14Click);
-    ErrorReport::connect(ng1, &QTableWidget::cellDoubleClicked, this, &InvestmentsPage::ng1DblClick);
+    ErrorReport::connect(ng1, &StrGrid::cellDoubleClicked, this, &InvestmentsPage::ng1DblClick);
     ErrorReport::connect(SpeedButton15, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton15Click);
     ErrorReport::connect(SpeedButton16, &QToolButton::clicked, this, &InvestmentsPage::SpeedButton16Click);
 }
@@ -69,18 +71,20 @@ void InvestmentsPage::listcount2()
     ng1->clearData();
     const QList<Investment> all = Investments::all(*dm);
     ng1->setRowCountAll(int(all.size()) + 2);
+    ng1->beginFill();
     for (int i = 0; i < all.size(); ++i) {
         const Investment& v = all[i];
         const int r = i + 1;
-        ng1->setCell(1, r, Dates::toText(v.fda));
+        ng1->setDate(1, r, v.fda);
         ng1->setCell(2, r, v.name);
-        ng1->setCell(3, r, Dates::toText(v.fda2));
+        ng1->setDate(3, r, v.fda2);
         ng1->setAmount(kInvestedColumn, r, v.fin);
         ng1->setAmount(kReturnColumn, r, v.fout);
         ng1->setCell(6, r, v.dem);
-        ng1->setCell(kIdColumn, r, QString::number(v.id));
+        ng1->setNumber(kIdColumn, r, v.id);
     }
     ng1->numberRows(QStringLiteral("汇总"));
+    ng1->endFill();
     ng1->setColHidden(kIdColumn, true);
     showSumInfo2();
     showSumInfo3();

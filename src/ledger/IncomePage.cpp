@@ -16,7 +16,6 @@
 #include "ui/common/Widgets.h"
 #include "util/Calculator.h"
 #include "util/Clock.h"
-#include "util/Dates.h"
 #include "util/Money.h"
 
 #include <QDateEdit>
@@ -72,7 +71,9 @@ IncomePage::IncomePage(QWidget* parent)
                       {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"),
                        QStringLiteral("收入金额"), QStringLiteral("备注"), QStringLiteral("ID")},
                       {64, 143, 202, 64, 161, 64});
+    fg1->setDateColumn(1);
     fg1->setAmountColumn(kAmountColumn);
+    fg1->setNumberColumn(kIdColumn);
     listing->addWidget(fg1, 1);
     auto* bar = new QHBoxLayout;
     auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
@@ -100,7 +101,7 @@ IncomePage::IncomePage(QWidget* parent)
     ErrorReport::connect(SpeedButton4, &QToolButton::clicked, this, &IncomePage::SpeedButton4Click);
     ErrorReport::connect(SpeedButton5, &QToolButton::clicked, this, &IncomePage::SpeedButton5Click);
     ErrorReport::connect(SpeedButton6, &QToolButton::clicked, this, &IncomePage::SpeedButton6Click);
-    ErrorReport::connect(fg1, &QTableWidget::cellDoubleClicked, this, &IncomePage::fg1DblClick);
+    ErrorReport::connect(fg1, &StrGrid::cellDoubleClicked, this, &IncomePage::fg1DblClick);
     ErrorReport::connect(SpeedButton7, &QToolButton::clicked, this, &IncomePage::SpeedButton7Click);
     ErrorReport::connect(SpeedButton8, &QToolButton::clicked, this, &IncomePage::SpeedButton8Click);
 }
@@ -128,20 +129,19 @@ void IncomePage::mycountini()
 
 void IncomePage::showEntries(const QList<Entry>& entries)
 {
-    mycountini();
-    fg1->setUpdatesEnabled(false);
     fg1->setRowCountAll(int(entries.size()) + 2);
+    fg1->beginFill();
     for (int i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const int r = i + 1;
-        fg1->setCell(1, r, Dates::toText(e.fda));
+        fg1->setDate(1, r, e.fda);
         fg1->setCell(2, r, e.fin);
         fg1->setAmount(kAmountColumn, r, e.fm);
         fg1->setCell(4, r, e.dem);
-        fg1->setCell(kIdColumn, r, QString::number(e.id));
+        fg1->setNumber(kIdColumn, r, e.id);
     }
     fg1->numberRows(QStringLiteral("汇总"));
-    fg1->setUpdatesEnabled(true);
+    fg1->endFill();
 }
 
 void IncomePage::listcount()

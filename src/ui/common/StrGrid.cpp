@@ -1,22 +1,20 @@
 #include "ui/common/StrGrid.h"
 
-#include "util/Money.h"
-
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
 namespace {
-// The role that keeps a cell's exact amount.
-constexpr int kAmountRole = Qt::UserRole + 1;
 // Room around a cell's text: the grid's padding and lines.
 constexpr int kCellPadding = 14;
 } // namespace
 
 StrGrid::StrGrid(QWidget* parent)
-    : QTableWidget(parent)
+    : QTableView(parent)
+    , m_model(new GridModel(this))
     , m_frozen(new QTableView(this))
 {
+    setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,10 +57,12 @@ StrGrid::StrGrid(QWidget* parent)
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
             &QAbstractSlider::setValue);
-    connect(m_frozen, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { emit cellDoubleClicked(index.row(), index.column()); });
-    connect(m_frozen, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { emit cellClicked(index.row(), index.column()); });
+    for (QTableView* view : {static_cast<QTableView*>(this), m_frozen}) {
+        connect(view, &QTableView::doubleClicked, this,
+                [this](const QModelIndex& index) { emit cellDoubleClicked(index.row(), index.column()); });
+        connect(view, &QTableView::clicked, this,
+                [this](const QModelIndex& index) { emit cellClicked(index.row(), index.column()); });
+    }
 }
 
 StrGrid::StrGrid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
@@ -79,7 +79,7 @@ StrGrid::StrGrid(QWidget* parent, const char* name, const QStringList& headers, 
 
 void StrGrid::setColCount(int n)
 {
-    setColumnCount(n);
+    m_model->setColumns(n);
     m_setWidths.resize(n);
     for (int c = 1; c < n; ++c)
         m_frozen->setColumnHidden(c, true);
@@ -88,53 +88,30 @@ void StrGrid::setColCount(int n)
 
 void StrGrid::setRowCountAll(int n)
 {
-    setRowCount(qMax(0, n - 1));
+    m_model->setRows(qMax(0, n - 1));
 }
 
 QString StrGrid::cell(int col, int row) const
 {
-    if (col < 0 || col >= columnCount())
-        return QString();
-    if (row == 0) {
-        const QTableWidgetItem* h = horizontalHeaderItem(col);
-        return h ? h->text() : QString();
-    }
-    const QTableWidgetItem* it = item(row - 1, col);
-    return it ? it->text() : QString();
+    return row == 0 ? m_model->header(col) : m_model->text(col, row - 1);
 }
 
 void StrGrid::setCell(int col, int row, const QString& text)
 {
-    if (col < 0 || col >= columnCount() || row < 0 || row > rowCount())
-        return;
-    if (row == 0) {
-        setHorizontalHeaderItem(col, new QTableWidgetItem(text));
-        return;
-    }
-    QTableWidgetItem* it = item(row - 1, col);
-    if (!it) {
-        it = new QTableWidgetItem;
-        if (m_amountColumns.contains(col))
-            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setItem(row - 1, col, it);
-    }
-    it->setText(text);
-    it->setData(kAmountRole, QVariant());
+    if (row == 0)
+        m_model->setHeader(col, text);
+    else
+        m_model->setText(col, row - 1, text);
 }
 
 void StrGrid::setCellColor(int col, int row, const QColor& color)
 {
-    if (row < 1 || row > rowCount() || col < 0 || col >= columnCount())
-        return;
-    if (!item(row - 1, col))
-        setCell(col, row, QString());
-    item(row - 1, col)->setBackground(color);
+    m_model->setColor(col, row - 1, color);
 }
 
 QColor StrGrid::cellColor(int col, int row) const
 {
-    const QTableWidgetItem* it = (row >= 1) ? item(row - 1, col) : nullptr;
-    return it ? it->background().color() : QColor();
+    return row >= 1 ? m_model->color(col, row - 1) : QColor();
 }
 
 void StrGrid::setColWidth(int col, int width)
@@ -151,45 +128,71 @@ void StrGrid::setColHidden(int col, bool hidden)
 
 void StrGrid::setAmountColumn(int col)
 {
-    if (!m_amountColumns.contains(col))
-        m_amountColumns << col;
+    m_model->setKind(col, GridModel::Amount);
+}
+
+void StrGrid::setDateColumn(int col)
+{
+    m_model->setKind(col, GridModel::Date);
+}
+
+void StrGrid::setNumberColumn(int col)
+{
+    m_model->setKind(col, GridModel::Number);
 }
 
 void StrGrid::setAmount(int col, int row, qint64 scaled)
 {
-    setCell(col, row, Money::toText(scaled));
-    if (QTableWidgetItem* it = (row >= 1 && row <= rowCount()) ? item(row - 1, col) : nullptr)
-        it->setData(kAmountRole, scaled);
+    m_model->setValue(col, row - 1, scaled);
+}
+
+void StrGrid::setDate(int col, int row, const QDate& day)
+{
+    m_model->setValue(col, row - 1, day.toJulianDay());
+}
+
+void StrGrid::setNumber(int col, int row, qint64 number)
+{
+    m_model->setValue(col, row - 1, number);
 }
 
 std::optional<qint64> StrGrid::amount(int col, int row) const
 {
-    const QTableWidgetItem* it = (row >= 1) ? item(row - 1, col) : nullptr;
-    const QVariant v = it ? it->data(kAmountRole) : QVariant();
-    if (!v.isValid())
+    if (m_model->kind(col) != GridModel::Amount)
         return std::nullopt;
-    return v.toLongLong();
+    return m_model->value(col, row - 1);
 }
 
 void StrGrid::fitColumn(int col)
 {
-    if (col < 0 || col >= columnCount())
+    if (col < 0 || col >= colCount())
         return;
     const QFontMetrics header(horizontalHeader()->font());
     int width = header.horizontalAdvance(cell(col, 0)) + kCellPadding;
+    // The longest text is the widest: digits are alike in width, so only the longest are measured.
+    qsizetype longest = 0;
+    QStringList widest;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QString text = m_model->text(col, r);
+        if (text.size() > longest) {
+            longest = text.size();
+            widest = {text};
+        } else if (text.size() == longest && widest.size() < 16) {
+            widest << text;
+        }
+    }
     const QFontMetrics cells(font());
-    for (int r = 0; r < rowCount(); ++r)
-        if (const QTableWidgetItem* it = item(r, col))
-            width = qMax(width, cells.horizontalAdvance(it->text()) + kCellPadding);
+    for (const QString& text : widest)
+        width = qMax(width, cells.horizontalAdvance(text) + kCellPadding);
     setColumnWidth(col, qMax(width, m_setWidths.value(col)));
 }
 
 int StrGrid::currentDataRow() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
-    if (ranges.isEmpty())
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty())
         return 0;
-    return ranges.constFirst().topRow() + 1;
+    return rows.constFirst().row() + 1;
 }
 
 QString StrGrid::currentCell(int col) const
@@ -200,33 +203,35 @@ QString StrGrid::currentCell(int col) const
 
 void StrGrid::selectDataRow(int row)
 {
-    if (row < 1 || row > rowCount())
+    if (row < 1 || row > m_model->rowCount())
         return;
     selectRow(row - 1);
 }
 
+void StrGrid::setCurrentCell(int row, int col)
+{
+    setCurrentIndex(m_model->index(row, col));
+}
+
 void StrGrid::numberRows(const QString& lastRowLabel)
 {
-    for (int r = 1; r < rowCountAll(); ++r)
-        setCell(0, r, QString::number(r));
-    if (!lastRowLabel.isEmpty() && rowCountAll() > 1)
-        setCell(0, rowCountAll() - 1, lastRowLabel);
+    m_model->numberRows(lastRowLabel);
 }
 
 void StrGrid::clearData()
 {
-    setRowCount(0);
+    m_model->setRows(0);
 }
 
 void StrGrid::resizeEvent(QResizeEvent* event)
 {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     placeFrozenColumn();
 }
 
 QModelIndex StrGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndex current = QTableWidget::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
     // Moving left, a cell hidden under the fixed column is scrolled out from under it.
     if (cursorAction == MoveLeft && current.column() > 0 &&
         visualRect(current).topLeft().x() < m_frozen->columnWidth(0)) {
@@ -239,7 +244,7 @@ QModelIndex StrGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
 void StrGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (index.column() > 0)
-        QTableWidget::scrollTo(index, hint);
+        QTableView::scrollTo(index, hint);
 }
 
 void StrGrid::placeFrozenColumn()

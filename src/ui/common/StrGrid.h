@@ -1,15 +1,17 @@
 #pragma once
 // The grid of every screen: cells addressed by column and row as the screens count them, row 0
-// being the fixed header row and data starting at row 1; hidden columns keep their text. Column 0
-// stays in view when the grid scrolls sideways; amount columns keep their exact amounts beside
-// their texts, are right-aligned and widen to show every amount whole.
+// being the fixed header row and data starting at row 1; hidden columns keep their text. The rows
+// live in a compact model (GridModel) whose texts are made when shown. Column 0 stays in view when
+// the grid scrolls sideways; amount columns keep their exact amounts, are right-aligned and widen
+// to show every amount whole.
+#include "ui/common/GridModel.h"
+
 #include <QColor>
-#include <QTableWidget>
+#include <QDate>
+#include <QTableView>
 #include <optional>
 
-class QTableView;
-
-class StrGrid : public QTableWidget
+class StrGrid : public QTableView
 {
     Q_OBJECT
 public:
@@ -18,11 +20,13 @@ public:
     // blank data row.
     StrGrid(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths);
 
+    GridModel* grid() const { return m_model; }
+
     // Number of columns.
-    int colCount() const { return columnCount(); }
+    int colCount() const { return m_model->columnCount(); }
     void setColCount(int n);
-    // Number of rows, the header row included (at least 1).
-    int rowCountAll() const { return rowCount() + 1; }
+    // Number of rows, the header row included (at least 1); new rows are blank.
+    int rowCountAll() const { return m_model->rowCount() + 1; }
     void setRowCountAll(int n);
 
     // The text of a cell; row 0 is the header. Out of range gives an empty text.
@@ -37,14 +41,23 @@ public:
     void setColHidden(int col, bool hidden);
     bool colHidden(int col) const { return isColumnHidden(col); }
 
-    // Marks col as a column of amounts: its cells are right-aligned.
+    // Marks col as a column of amounts: right-aligned, each cell an exact amount.
     void setAmountColumn(int col);
-    // Writes an amount (in ten-thousandths) into a data cell: its shortest text, and the amount itself.
+    // Writes an amount (in ten-thousandths) into a data cell: shown as its shortest text.
     void setAmount(int col, int row, qint64 scaled);
     // The amount written into a data cell by setAmount, if any.
     std::optional<qint64> amount(int col, int row) const;
+    // Marks col as a column of dates ("yyyy-MM-dd") or of whole numbers (keys).
+    void setDateColumn(int col);
+    void setNumberColumn(int col);
+    void setDate(int col, int row, const QDate& day);
+    void setNumber(int col, int row, qint64 number);
     // Widens col to show its header and every cell whole, never below the width set by setColWidth.
     void fitColumn(int col);
+
+    // While filling many cells, the view is told once at the end.
+    void beginFill() { m_model->beginFill(); }
+    void endFill() { m_model->endFill(); }
 
     // The chosen data row (1 and up), or 0 when no data row is chosen.
     int currentDataRow() const;
@@ -52,6 +65,8 @@ public:
     QString currentCell(int col) const;
     // Chooses a data row (1 and up).
     void selectDataRow(int row);
+    // Makes the cell at model row and column the current one.
+    void setCurrentCell(int row, int col);
     // Numbers column 0 of the data rows 1, 2, 3, ...; a non-empty lastRowLabel goes into the last row instead.
     void numberRows(const QString& lastRowLabel = QString());
     // Removes every data row; headers and widths stay.
@@ -59,6 +74,11 @@ public:
 
     // The view that keeps column 0 in place over the grid.
     QTableView* frozenColumn() const { return m_frozen; }
+
+signals:
+    // A cell was clicked or double-clicked (model row and column, data rows from 0).
+    void cellClicked(int row, int column);
+    void cellDoubleClicked(int row, int column);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,7 +88,7 @@ protected:
 private:
     void placeFrozenColumn();
 
+    GridModel* m_model;
     QTableView* m_frozen;
     QList<int> m_setWidths;
-    QList<int> m_amountColumns;
 };

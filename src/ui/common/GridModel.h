@@ -1,0 +1,69 @@
+#pragma once
+// The rows of a grid, kept compactly: each column holds either texts (repeated texts shared) or
+// numbers (amounts in ten-thousandths, days, keys), and its cells' texts are made when they are
+// shown. Column 0 can number its rows itself. Data rows are counted from 0 here.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <optional>
+
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Kind { Text, Amount, Date, Number };
+
+    explicit GridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void setColumns(int n);
+    void setHeader(int col, const QString& text);
+    QString header(int col) const;
+    // What a column holds; set before its cells are written.
+    void setKind(int col, Kind kind);
+    Kind kind(int col) const;
+    // Empties the grid and gives it n blank rows.
+    void setRows(int n);
+
+    // The text a cell shows.
+    QString text(int col, int row) const;
+    // A cell's text, as written (a number column keeps it as it is written).
+    void setText(int col, int row, const QString& text);
+    // A number column's cell: an amount in ten-thousandths, a day (QDate's Julian day) or a key.
+    void setValue(int col, int row, qint64 value);
+    std::optional<qint64> value(int col, int row) const;
+    void setColor(int col, int row, const QColor& color);
+    QColor color(int col, int row) const;
+    // Column 0 shows 1, 2, 3, ... and, when label is not empty, label in the last row.
+    void numberRows(const QString& label);
+
+    // While filling, cells change without telling the views; endFill() tells them once.
+    void beginFill();
+    void endFill();
+
+private:
+    struct Column
+    {
+        Kind kind = Text;
+        QString header;
+        QList<QString> texts;
+        QList<qint64> values;
+        QHash<int, QString> written; // texts written into a number column
+        QSet<QString> shared;        // one copy of each text of the column
+    };
+    bool inRange(int col, int row) const;
+    void changed(int col, int row);
+
+    QList<Column> m_columns;
+    QHash<quint64, QColor> m_colors;
+    int m_rows = 0;
+    bool m_numbered = false;
+    QString m_lastLabel;
+    bool m_filling = false;
+};
