@@ -1,6 +1,7 @@
 // Site passwords at rest: sealing, the key's place and rights, no clear text in the files, the
 // upgrade of files with clear passwords, a key that does not fit, a newer file refused.
 #include "accounts/Accounts.h"
+#include "ledger/Ledger.h"
 #include "store/FirstRun.h"
 #include "store/Schema.h"
 #include "store/Secrets.h"
@@ -79,6 +80,7 @@ private slots:
     void oldFile_passwordsSealedOnceInOneTransaction();
     void oldFile_failedUpgradeChangesNothing();
     void newerFile_refusedUnchanged();
+    void versionOneFile_getsTheDateAndAmountIndex();
     void keyThatDoesNotFit_showsUndecryptable_neverOverwritten();
     void databaseFiles_theUsersAlone();
 
@@ -223,6 +225,41 @@ void TestSecrets::newerFile_refusedUnchanged()
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestSecrets::versionOneFile_getsTheDateAndAmountIndex()
+{
+    TempProgramFolder folder;
+    FirstRun::run(*std::make_unique<Tdm>(), folder.path(), {[](const QString&) {}, [](int) {}});
+    // As version 1 left it: the date index alone.
+    rawExec(folder.dbPath(), {"DROP INDEX mycount_fda_fm", "CREATE INDEX mycount_fda ON mycount (fda)",
+                              "PRAGMA user_version = 1",
+                              "INSERT INTO mycount (fin, fm, fda) VALUES ('来源', 15000, '2026-03-02')"});
+    TempProgramFolder copy; // a path not yet opened in this run
+    QDir().mkpath(copy.path() + "syslib");
+    QVERIFY(QFile::copy(folder.dbPath(), copy.dbPath()));
+    Tdm dm;
+    QCOMPARE(Ledger::between(dm, QDate(2026, 3, 1), QDate(2026, 3, 31)).size(), 1);
+    dm.closedb();
+    QCOMPARE(rawValue(copy.dbPath(), "PRAGMA user_version"), QString::number(Schema::kVersion));
+    QCOMPARE(rawValue(copy.dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'mycount_fda_fm'"), QString("1"));
+    QCOMPARE(rawValue(copy.dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'mycount_fda'"), QString("0"));
+    // The chart's monthly sums are read from the index alone.
+    QString plan;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "plan");
+        db.setDatabaseName(copy.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT SUM(fm) FROM mycount WHERE fda >= '2026-03-01' AND "
+                       "fda <= '2026-03-31'"));
+        while (q.next())
+            plan += q.value(3).toString();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("plan");
+    QVERIFY2(plan.contains("COVERING INDEX mycount_fda_fm"), qPrintable(plan));
 }
 
 void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()

@@ -8,12 +8,16 @@
 namespace Ledger {
 
 namespace {
-Entry fromRecord(const QSqlRecord& r)
+// A row of "SELECT id, fin, fm, fda, dem", read by position.
+Entry fromRow(const QSqlQuery& q)
 {
-    return {r.value(QStringLiteral("id")).toLongLong(), r.value(QStringLiteral("fin")).toString(),
-            r.value(QStringLiteral("fm")).toLongLong(), Dates::fromText(r.value(QStringLiteral("fda")).toString()),
-            r.value(QStringLiteral("dem")).toString()};
+    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(),
+            Dates::fromStored(q.value(3).toString()), q.value(4).toString()};
 }
+
+// Periods longer than this return a good part of the ledger: reading the table in key order is
+// then quicker than finding each entry by date and sorting them by key.
+constexpr qint64 kIndexedDays = 62;
 
 QVariantList fields(const Entry& e)
 {
@@ -25,23 +29,24 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to)
 {
     DbSession db(dm);
     QList<Entry> out;
-    // In the order the entries were made; the date index finds them, the key orders them.
-    const auto rows =
-        db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE fda >= ? AND fda <= ? ORDER BY id"),
-                   {Dates::toText(from), Dates::toText(to)});
-    out.reserve(rows.size());
-    for (const QSqlRecord& r : rows)
-        out << fromRecord(r);
+    // In the order the entries were made (key order). A short period is found through the date
+    // index and sorted; a long one is read straight through the table, already in key order.
+    const QString sql = from.daysTo(to) <= kIndexedDays
+                            ? QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount "
+                                             "WHERE fda >= ? AND fda <= ? ORDER BY id")
+                            : QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount NOT INDEXED "
+                                             "WHERE fda >= ? AND fda <= ?");
+    db->each(sql, {Dates::toText(from), Dates::toText(to)}, [&out](const QSqlQuery& q) { out << fromRow(q); });
     return out;
 }
 
 std::optional<Entry> find(Tdm& dm, qint64 id)
 {
     DbSession db(dm);
-    const auto rows = db->select(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE id = ?"), {id});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return fromRecord(rows.first());
+    std::optional<Entry> found;
+    db->each(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE id = ?"), {id},
+             [&found](const QSqlQuery& q) { found = fromRow(q); });
+    return found;
 }
 
 qint64 add(Tdm& dm, const Entry& e)

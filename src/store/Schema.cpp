@@ -33,8 +33,9 @@ const QList<TableDef>& tables()
          table("mycount", {text("fin", 50), money("fm"), day("fda"), QStringLiteral("dem TEXT NULL")}),
          QStringLiteral("mycount Create ok"),
          50,
-         // The monthly listing, the period query and the chart all select by date.
-         {QStringLiteral("CREATE INDEX mycount_fda ON mycount (fda)")}},
+         // The monthly listing and the period query select by date; the chart sums amounts by
+         // date, which this index holds both of.
+         {QStringLiteral("CREATE INDEX mycount_fda_fm ON mycount (fda, fm)")}},
         {QStringLiteral("mymb"),
          table("mymb", {text("year1", 30), text("month1", 30), QStringLiteral("mm REAL DEFAULT 0")}),
          QStringLiteral("mymm Create ok"), 60},

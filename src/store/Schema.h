@@ -20,8 +20,9 @@ struct TableDef
 namespace Schema {
 
 // The version of the file's layout this program writes (PRAGMA user_version). Files of version 0
-// predate it: passwords in clear in a column of 50 characters, no key check.
-inline constexpr int kVersion = 1;
+// predate it: passwords in clear in a column of 50 characters, no key check; version 1 has the
+// date index on mycount that version 2 replaces by one on date and amount.
+inline constexpr int kVersion = 2;
 
 // The tables, in the order in which they are created.
 const QList<TableDef>& tables();

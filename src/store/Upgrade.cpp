@@ -94,6 +94,8 @@ void upgrade(QSqlDatabase& db)
         for (const TableDef& t : Schema::tables())
             for (QString sql : t.afterCreate)
                 exec(db, sql.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+        // The date index of version 1: the date-and-amount index serves whatever it served.
+        exec(db, QStringLiteral("DROP INDEX IF EXISTS mycount_fda"));
         exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
     });
 }

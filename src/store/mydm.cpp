@@ -224,6 +224,15 @@ QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
+void Tdm::each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
+{
+    QSqlQuery q = Store::run(openGeneral(), sql, binds);
+    while (q.next())
+        row(q);
+    if (q.lastError().isValid())
+        throw StoreError(q.lastError().text());
+}
+
 int Tdm::exec(const QString& sql, const QVariantList& binds)
 {
     return Store::run(openGeneral(), sql, binds).numRowsAffected();

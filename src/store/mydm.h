@@ -40,6 +40,9 @@ public:
 
     // Runs a query on the general query's file and reads the whole result; raises StoreError.
     QList<QSqlRecord> select(const QString& sql, const QVariantList& binds = {});
+    // Runs a query on the general query's file and hands each row to row, read by column position,
+    // without keeping the result; raises StoreError.
+    void each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
     // Runs a statement on the general query's file; returns the rows it touched. Raises StoreError.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs an insert on the general query's file; returns the new row's key. Raises StoreError.
