@@ -14,6 +14,8 @@
 #include "ui/common/StrGrid.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/Unit1.h"
+#include "util/XlsWriter.h"
+#include "util/XlsxWriter.h"
 
 #include "util/Clock.h"
 #include "util/Money.h"
@@ -33,6 +35,39 @@
 #include <QtTest>
 
 namespace {
+// Every sheet of an .xls (xlrd) or .xlsx (openpyxl) workbook: [sheet][row][column] as
+// {"t": "s" text, "n" number, "e" empty; "v": value}.
+QJsonArray readSheets(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", R"(
+import json, sys
+path = sys.argv[1]
+out = []
+if path.endswith(".xlsx"):
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True)
+    for sheet in book.worksheets:
+        rows = []
+        for row in sheet.iter_rows(values_only=True):
+            rows.append([{"t": "e" if v is None else ("n" if isinstance(v, (int, float)) else "s"), "v": v} for v in row])
+        out.append(rows)
+else:
+    import xlrd
+    book = xlrd.open_workbook(path)
+    for sheet in book.sheets():
+        out.append([[{"t": {0: "e", 1: "s", 2: "n"}[sheet.cell_type(r, c)], "v": sheet.cell_value(r, c)}
+                     for c in range(sheet.ncols)] for r in range(sheet.nrows)])
+print(json.dumps(out))
+)",
+                                      path});
+    if (!python.waitForFinished(180000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
 // Reads every cell of the first sheet: [[{"t": type, "v": value}, ...], ...]; xlrd's types are
 // 0 empty, 1 text, 2 number.
 QJsonArray readBack(const QString& path)
@@ -67,6 +102,11 @@ private slots:
     void nameWithoutExtension_getsXls_existingFileReplaced();
     void chooser_opensWhereTheLastExportWent();
     void cancel_writesAndShowsNothing();
+    void longTables_goOnOverFurtherSheets_data();
+    void longTables_goOnOverFurtherSheets();
+    void longText_cutOnACharacter_data();
+    void longText_cutOnACharacter();
+    void xlsx_fromTheIncomeGrid_sameCells();
     void writeFailure_reachesErrorReportAndLeavesNothing();
     void tenThousandRows();
     void calculator_startsFirstFoundOrNothing();
@@ -136,7 +176,8 @@ void TestExport::incomeGrid_rightAfterPageUp()
     ui<QToolButton>(w, "SpeedButton7")->click();
     QCOMPARE(chooser.asked.size(), 1);
     QCOMPARE(chooser.asked[0].title, QString("请输入要保存的文件名"));
-    QCOMPARE(chooser.asked[0].filter, QString("*.xls"));
+    QVERIFY(chooser.asked[0].filter.contains("(*.xls)"));
+    QVERIFY(chooser.asked[0].filter.contains("(*.xlsx)"));
     QCOMPARE(chooser.asked[0].defaultSuffix, QString("xls"));
     QVERIFY(m_boxes->seen.isEmpty());
     compare(ui<StrGrid>(w, "fg1"), path, {3}, 5);
@@ -291,6 +332,92 @@ void TestExport::calculator_startsFirstFoundOrNothing()
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(marker));
     QVERIFY(m_boxes->seen.isEmpty());
+}
+
+void TestExport::longTables_goOnOverFurtherSheets_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("perSheet");
+    QTest::newRow(".xls") << "xls" << XlsWriter::kMaxRows;
+    QTest::newRow(".xlsx") << "xlsx" << 1000; // the same code, with short sheets so the test stays quick
+}
+
+void TestExport::longTables_goOnOverFurtherSheets()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, perSheet);
+    const int dataRows = suffix == "xls" ? 70000 : 2500;
+    QList<QList<XlsCell>> rows{{{"序号"}, {"收入金额"}, {"备注"}}};
+    for (int i = 1; i <= dataRows; ++i)
+        rows << QList<XlsCell>{{QString::number(i)}, {QString::number(i) + ".5", true}, {i % 2 ? "单" : ""}};
+    const QString path = m_out->path() + "/long." + suffix;
+    if (suffix == "xls")
+        XlsWriter::write(path, rows, {40, 80, 80});
+    else
+        XlsxWriter::write(path, rows, {40, 80, 80}, "Sheet1", perSheet);
+    const QJsonArray sheets = readSheets(path);
+    const int per = perSheet - 1;
+    QCOMPARE(sheets.size(), (dataRows + per - 1) / per);
+    int seen = 0;
+    for (const QJsonValue& sheet : sheets) {
+        const QJsonArray rowsOfSheet = sheet.toArray();
+        QCOMPARE(rowsOfSheet[0].toArray()[1].toObject()["v"].toString(), QString("收入金额"));
+        for (int r = 1; r < rowsOfSheet.size(); ++r) {
+            ++seen;
+            const QJsonArray row = rowsOfSheet[r].toArray();
+            QCOMPARE(row[0].toObject()["v"].toString(), QString::number(seen));
+            QCOMPARE(row[1].toObject()["t"].toString(), QString("n"));
+            QCOMPARE(row[1].toObject()["v"].toDouble(), seen + 0.5);
+        }
+    }
+    QCOMPARE(seen, dataRows);
+}
+
+void TestExport::longText_cutOnACharacter_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("limit");
+    QTest::newRow(".xls") << "xls" << XlsWriter::kMaxText;
+    QTest::newRow(".xlsx") << "xlsx" << XlsxWriter::kMaxText;
+}
+
+void TestExport::longText_cutOnACharacter()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, limit);
+    // An emoji (a surrogate pair) right where the cut falls.
+    const QString note = QString(limit - 1, QChar(0x4e2d)) + QString::fromUcs4(U"😀") + "尾";
+    const QList<QList<XlsCell>> rows{{{"备注"}}, {{note}}};
+    const QString path = m_out->path() + "/note." + suffix;
+    if (suffix == "xls")
+        XlsWriter::write(path, rows, {});
+    else
+        XlsxWriter::write(path, rows, {});
+    const QJsonArray sheets = readSheets(path);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].toArray()[1].toArray()[0].toObject()["v"].toString(), QString(limit - 1, QChar(0x4e2d)));
+}
+
+void TestExport::xlsx_fromTheIncomeGrid_sameCells()
+{
+    Ledger::add(*m_dm, {0, "威客任务", 3500000, QDate(2026, 12, 1), "海报"});
+    Ledger::add(*m_dm, {0, "问卷", 1000, QDate(2026, 12, 2), ""});
+    const QString path = m_out->path() + "/收入.xlsx";
+    ChooserAnswer chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
+    QVERIFY(m_boxes->seen.isEmpty());
+    const QJsonArray rows = readSheets(path)[0].toArray();
+    QCOMPARE(rows.size(), 4); // header, two entries, the total
+    QCOMPARE(rows[0].toArray()[2].toObject()["v"].toString(), QString("收入来源"));
+    QCOMPARE(rows[1].toArray()[2].toObject()["v"].toString(), QString("威客任务"));
+    QCOMPARE(rows[1].toArray()[3].toObject()["t"].toString(), QString("n"));
+    QCOMPARE(rows[1].toArray()[3].toObject()["v"].toDouble(), 350.0);
+    QCOMPARE(rows[3].toArray()[0].toObject()["v"].toString(), QString("汇总"));
+    QCOMPARE(rows[3].toArray()[3].toObject()["v"].toDouble(), 350.1);
+    QCOMPARE(rows[0].toArray().size(), 5); // the hidden key column is left out
+    QVERIFY(QDir(m_out->path()).entryList(QDir::Hidden | QDir::Files).filter(".quillet-").isEmpty());
 }
 
 QTEST_MAIN(TestExport)

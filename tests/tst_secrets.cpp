@@ -232,9 +232,9 @@ void TestSecrets::versionOneFile_getsTheDateAndAmountIndex()
     TempProgramFolder folder;
     FirstRun::run(*std::make_unique<Tdm>(), folder.path(), {[](const QString&) {}, [](int) {}});
     // As version 1 left it: the date index alone.
-    rawExec(folder.dbPath(), {"DROP INDEX mycount_fda_fm", "CREATE INDEX mycount_fda ON mycount (fda)",
-                              "PRAGMA user_version = 1",
-                              "INSERT INTO mycount (fin, fm, fda) VALUES ('来源', 15000, '2026-03-02')"});
+    rawExec(folder.dbPath(),
+            {"DROP INDEX mycount_fda_fm", "CREATE INDEX mycount_fda ON mycount (fda)", "PRAGMA user_version = 1",
+             "INSERT INTO mycount (fin, fm, fda) VALUES ('来源', 15000, '2026-03-02')"});
     TempProgramFolder copy; // a path not yet opened in this run
     QDir().mkpath(copy.path() + "syslib");
     QVERIFY(QFile::copy(folder.dbPath(), copy.dbPath()));

@@ -7,6 +7,13 @@
 
 namespace XlsWriter {
 
+QString cutText(const QString& text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    return text.left(text.at(max - 1).isHighSurrogate() ? max - 1 : max);
+}
+
 namespace {
 
 // ---- BIFF8 records --------------------------------------------------------------------------
@@ -113,15 +120,81 @@ QByteArray xf(bool style)
 
 constexpr quint16 kCellXf = 15;
 
+// One worksheet: header, then rows [first, end) of rows.
+QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int columns, const QList<int>& widths)
+{
+    Biff sheet;
+    sheet.record(0x0809, bof(0x0010));
+    for (int c = 0; c < widths.size() && c < columns; ++c) {
+        QByteArray b;
+        Biff::u16(b, quint16(c));
+        Biff::u16(b, quint16(c));
+        Biff::u16(b, quint16(std::clamp(widths[c] * 256 / 7, 256, 65535)));
+        Biff::u16(b, kCellXf);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        sheet.record(0x007D, b);
+    }
+    const int count = rows.isEmpty() ? 0 : 1 + (end - first);
+    {
+        QByteArray b;
+        Biff::u32(b, 0);
+        Biff::u32(b, quint32(count));
+        Biff::u16(b, 0);
+        Biff::u16(b, quint16(columns));
+        Biff::u16(b, 0);
+        sheet.record(0x0200, b);
+    }
+    {
+        QByteArray b;
+        Biff::u16(b, 0x06B6);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        Biff::u32(b, 0x40);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        Biff::u32(b, 0);
+        sheet.record(0x023E, b);
+    }
+    auto writeRow = [&](const QList<XlsCell>& row, int r) {
+        for (int c = 0; c < row.size(); ++c) {
+            const XlsCell& cell = row[c];
+            if (cell.text.isEmpty())
+                continue;
+            QByteArray b;
+            Biff::u16(b, quint16(r));
+            Biff::u16(b, quint16(c));
+            Biff::u16(b, kCellXf);
+            bool isNumber = false;
+            const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
+            if (isNumber) {
+                Biff::f64(b, value);
+                sheet.record(0x0203, b);
+            } else {
+                Biff::longString(b, cutText(cell.text, kMaxText));
+                sheet.record(0x0204, b);
+            }
+        }
+    };
+    if (!rows.isEmpty())
+        writeRow(rows[0], 0);
+    for (int r = first; r < end; ++r)
+        writeRow(rows[r], 1 + r - first);
+    sheet.record(0x000A, {});
+    return sheet.data;
+}
+
 QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
 {
     int columns = 0;
     for (const auto& row : rows)
         columns = std::max(columns, int(row.size()));
-    if (rows.size() > kMaxRows)
-        throw XlsError(QStringLiteral("表格有%1行，超出了Excel工作表的%2行上限").arg(rows.size()).arg(kMaxRows));
     if (columns > 256)
         throw XlsError(QStringLiteral("表格列数超出了Excel工作表的256列上限"));
+    // Each worksheet holds the header and as many data rows as fit beside it.
+    const int perSheet = kMaxRows - 1;
+    const int dataRows = std::max(0, int(rows.size()) - 1);
+    const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
 
     // Workbook globals.
     Biff globals;
@@ -149,74 +222,25 @@ QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& w
         Biff::u8(b, 0xFF);
         globals.record(0x0293, b);
     }
-    const QString name = sheetName.left(31);
-    QByteArray sheetEntry;
-    Biff::u32(sheetEntry, 0); // sheet position, set below
-    Biff::u8(sheetEntry, 0);  // visible
-    Biff::u8(sheetEntry, 0);  // worksheet
-    Biff::shortString(sheetEntry, name);
-    const int boundSheetAt = int(globals.data.size()) + 4;
-    globals.record(0x0085, sheetEntry);
+    QList<int> positionsAt;
+    for (int s = 0; s < sheets; ++s) {
+        const QString name = (s == 0 ? sheetName : sheetName + QString::number(s + 1)).left(31);
+        QByteArray sheetEntry;
+        Biff::u32(sheetEntry, 0); // sheet position, set below
+        Biff::u8(sheetEntry, 0);  // visible
+        Biff::u8(sheetEntry, 0);  // worksheet
+        Biff::shortString(sheetEntry, name);
+        positionsAt << int(globals.data.size()) + 4;
+        globals.record(0x0085, sheetEntry);
+    }
     globals.record(0x000A, {});
 
-    // The worksheet.
-    Biff sheet;
-    sheet.record(0x0809, bof(0x0010));
-    for (int c = 0; c < widths.size() && c < columns; ++c) {
-        QByteArray b;
-        Biff::u16(b, quint16(c));
-        Biff::u16(b, quint16(c));
-        Biff::u16(b, quint16(std::clamp(widths[c] * 256 / 7, 256, 65535)));
-        Biff::u16(b, kCellXf);
-        Biff::u16(b, 0);
-        Biff::u16(b, 0);
-        sheet.record(0x007D, b);
-    }
-    {
-        QByteArray b;
-        Biff::u32(b, 0);
-        Biff::u32(b, quint32(rows.size()));
-        Biff::u16(b, 0);
-        Biff::u16(b, quint16(columns));
-        Biff::u16(b, 0);
-        sheet.record(0x0200, b);
-    }
-    {
-        QByteArray b;
-        Biff::u16(b, 0x06B6);
-        Biff::u16(b, 0);
-        Biff::u16(b, 0);
-        Biff::u32(b, 0x40);
-        Biff::u16(b, 0);
-        Biff::u16(b, 0);
-        Biff::u32(b, 0);
-        sheet.record(0x023E, b);
-    }
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const XlsCell& cell = rows[r][c];
-            if (cell.text.isEmpty())
-                continue;
-            QByteArray b;
-            Biff::u16(b, quint16(r));
-            Biff::u16(b, quint16(c));
-            Biff::u16(b, kCellXf);
-            bool isNumber = false;
-            const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
-            if (isNumber) {
-                Biff::f64(b, value);
-                sheet.record(0x0203, b);
-            } else {
-                Biff::longString(b, cell.text.left(kMaxText));
-                sheet.record(0x0204, b);
-            }
-        }
-    }
-    sheet.record(0x000A, {});
-
     QByteArray stream = globals.data;
-    qToLittleEndian(quint32(globals.data.size()), stream.data() + boundSheetAt);
-    stream += sheet.data;
+    for (int s = 0; s < sheets; ++s) {
+        qToLittleEndian(quint32(stream.size()), stream.data() + positionsAt[s]);
+        const int first = 1 + s * perSheet;
+        stream += worksheet(rows, first, std::min(int(rows.size()), first + perSheet), columns, widths);
+    }
     return stream;
 }
 

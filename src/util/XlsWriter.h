@@ -1,6 +1,7 @@
 #pragma once
-// Writes a table to an Excel 97-2003 workbook (.xls: BIFF8 records in a compound document) with
-// one worksheet. Texts are written as Unicode text cells; cells marked as numbers as number cells.
+// Writes a table to an Excel 97-2003 workbook (.xls: BIFF8 records in a compound document). A table
+// longer than a worksheet goes on over further worksheets, each starting with the header row.
+// Texts are written as Unicode text cells; cells marked as numbers as number cells.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,11 @@ inline constexpr int kMaxRows = 65536;
 // Characters of one text cell (longer texts are cut there).
 inline constexpr int kMaxText = 4000;
 
-// The workbook's bytes for rows (row 0 first) on a sheet named sheetName; widths are column
-// widths in pixels (may be empty). Raises XlsError when the table does not fit a worksheet.
+// text cut to at most max characters, never inside a surrogate pair.
+QString cutText(const QString& text, int max);
+
+// The workbook's bytes for rows (row 0, the header, first) on sheets named sheetName, sheetName2,
+// ...; widths are column widths in pixels (may be empty). Raises XlsError for more than 256 columns.
 QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName);
 
 // Writes the workbook to path, replacing a file there. The file appears whole or not at all;

@@ -5,7 +5,10 @@
 #include "ui/common/StrGrid.h"
 #include "util/Money.h"
 #include "util/XlsWriter.h"
+#include "util/XlsxWriter.h"
+
 #include "util/mylib.h"
+#include <QFileInfo>
 
 namespace RecordFlows {
 
@@ -49,7 +52,8 @@ void writeTotal(StrGrid* grid, int col, const QColor& colour)
 
 void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
 {
-    const QString path = FileChooser::saveFile(parent, QStringLiteral("请输入要保存的文件名"), QStringLiteral("*.xls"),
+    const QString path = FileChooser::saveFile(parent, QStringLiteral("请输入要保存的文件名"),
+                                               QStringLiteral("Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"),
                                                QStringLiteral("xls"));
     if (path.isEmpty())
         return;
@@ -67,7 +71,10 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
         }
         rows << row;
     }
-    XlsWriter::write(path, rows, widths);
+    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        XlsxWriter::write(path, rows, widths);
+    else
+        XlsWriter::write(path, rows, widths);
 }
 
 } // namespace RecordFlows
