@@ -38,10 +38,13 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QtTest>
@@ -75,6 +78,7 @@ private slots:
     void totals_exactWhereDoublesGoWrong();
     void amounts_rightAlignedAndColumnWidensToFit();
     void chart_marksInFullDigitsAndRoundTicks();
+    void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -643,6 +647,57 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     w.ToolButton4->click();
     QCOMPARE(values->max(), 1.0);
     QCOMPARE(values->tickCount(), 2);
+}
+
+void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
+{
+    // Entries over two years, in an order that the dates do not follow.
+    for (int i = 0; i < 3000; ++i)
+        add(QString("来源%1").arg(i % 5), 1 + i, QDate(2024, 3, 1).addDays((i * 37) % 730), QString());
+    add("本月", 7, QDate(2026, 3, 2));
+    TForm1 w;
+    w.ToolButton4->click();
+    auto* page = w.TabSheet4;
+    const QStringList monthShown = column(w, 2);
+    QCOMPARE(monthShown, (QStringList{"本月", ""}));
+
+    // A long period: the same rows, in key order, as the store gives them.
+    page->td1->setDate(QDate(2024, 1, 1));
+    page->td2->setDate(QDate(2026, 3, 1));
+    bool windowAnswered = false;
+    QTimer::singleShot(0, [&] { windowAnswered = true; }); // runs only if the window keeps answering
+    page->sb1->click();
+    QVERIFY(windowAnswered);
+    QCOMPARE(m_boxes->texts().last(), QString("查询完毕"));
+    const QList<Entry> expected = Ledger::between(*m_dm, QDate(2024, 1, 1), QDate(2026, 3, 1));
+    QCOMPARE(expected.size(), 3000);
+    auto* fg1 = ui<StrGrid>(w, "fg1");
+    QCOMPARE(fg1->rowCountAll(), 3002);
+    for (int r : {1, 2, 1500, 3000})
+        QCOMPARE(fg1->cell(5, r), QString::number(expected[r - 1].id));
+    QVERIFY(!page->queryProgress());
+
+    // Cancelled: the grid keeps what it showed, and nothing is said.
+    w.ToolButton4->click();
+    const int boxes = int(m_boxes->seen.size());
+    page->td1->setDate(QDate(2024, 1, 1));
+    page->td2->setDate(QDate(2026, 3, 1));
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        // The progress window's own button, as the user presses it.
+        if (auto* button = page->queryProgress() ? page->queryProgress()->findChild<QPushButton*>() : nullptr) {
+            button->click();
+            pressed = true;
+        }
+    });
+    page->sb1->click();
+    QVERIFY(pressed);
+    QCOMPARE(column(w, 2), monthShown);
+    QCOMPARE(int(m_boxes->seen.size()), boxes);
+
+    // The cancel flag stops a reading in progress.
+    std::atomic_bool cancel{true};
+    QVERIFY_THROWS_EXCEPTION(Ledger::Cancelled, Ledger::between(*m_dm, QDate(2024, 1, 1), QDate(2026, 3, 1), &cancel));
 }
 
 QTEST_MAIN(TestLedger)

@@ -7,6 +7,7 @@
 #include "ledger/Targets.h"
 #include "ledger/Unit7.h"
 #include "ledger/Unit8.h"
+#include "store/StoreError.h"
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
@@ -16,13 +17,17 @@
 #include "ui/common/Widgets.h"
 #include "util/Calculator.h"
 #include "util/Clock.h"
+#include "util/Dates.h"
 #include "util/Money.h"
 
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -155,9 +160,63 @@ void IncomePage::listcount()
 
 void IncomePage::sb1Click()
 {
-    showEntries(Ledger::between(*dm, td1->date(), td2->date()));
+    const QDate from = td1->date();
+    const QDate to = td2->date();
+    QList<Entry> entries;
+    if (from.daysTo(to) <= Ledger::kLongPeriodDays) {
+        entries = Ledger::between(*dm, from, to);
+    } else if (std::optional<QList<Entry>> read = readLongPeriod(from, to)) {
+        entries = std::move(*read);
+    } else {
+        return; // cancelled: the grid keeps what it showed
+    }
+    showEntries(entries);
     showSumInfo();
     MsgBox::notice(this, QStringLiteral("查询完毕"));
+}
+
+std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
+{
+    // Read on a worker thread with a data module of its own, while a progress window that can
+    // cancel it keeps the page from being changed.
+    std::atomic_bool cancel{false};
+    QList<Entry> entries;
+    QString failure;
+    bool cancelled = false;
+    QThread* worker = QThread::create([&] {
+        try {
+            Tdm own;
+            entries = Ledger::between(own, from, to, &cancel);
+        } catch (const Ledger::Cancelled&) {
+            cancelled = true;
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    QProgressDialog progress(
+        QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
+        QStringLiteral("取消"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("queryProgress"));
+    progress.setWindowTitle(QStringLiteral("查询"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    m_queryProgress = &progress;
+    QEventLoop wait;
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &wait, [&cancel] { cancel = true; });
+    worker->start();
+    // The end of the work reaches this loop as a queued signal, also when it came first.
+    wait.exec();
+    worker->wait();
+    delete worker;
+    m_queryProgress = nullptr;
+    if (cancel || cancelled || progress.wasCanceled())
+        return std::nullopt;
+    if (!failure.isEmpty())
+        throw StoreError(failure);
+    return entries;
 }
 
 void IncomePage::showSumInfo()

@@ -15,28 +15,28 @@ Entry fromRow(const QSqlQuery& q)
             Dates::fromStored(q.value(3).toString()), q.value(4).toString()};
 }
 
-// Periods longer than this return a good part of the ledger: reading the table in key order is
-// then quicker than finding each entry by date and sorting them by key.
-constexpr qint64 kIndexedDays = 62;
-
 QVariantList fields(const Entry& e)
 {
     return {Tmylib::trim(e.fin), e.fm, Dates::toText(e.fda), Tmylib::trim(e.dem)};
 }
 } // namespace
 
-QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to)
+QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel)
 {
     DbSession db(dm);
     QList<Entry> out;
     // In the order the entries were made (key order). A short period is found through the date
     // index and sorted; a long one is read straight through the table, already in key order.
-    const QString sql = from.daysTo(to) <= kIndexedDays
+    const QString sql = from.daysTo(to) <= kLongPeriodDays
                             ? QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount "
                                              "WHERE fda >= ? AND fda <= ? ORDER BY id")
                             : QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount NOT INDEXED "
                                              "WHERE fda >= ? AND fda <= ?");
-    db->each(sql, {Dates::toText(from), Dates::toText(to)}, [&out](const QSqlQuery& q) { out << fromRow(q); });
+    db->each(sql, {Dates::toText(from), Dates::toText(to)}, [&out, cancel](const QSqlQuery& q) {
+        if (cancel && (out.size() & 1023) == 0 && cancel->load())
+            throw Cancelled();
+        out << fromRow(q);
+    });
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 class Tdm;
@@ -26,8 +27,18 @@ struct MonthBar
 
 namespace Ledger {
 
-// Entries dated from..to, both days included, in store order.
-QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to);
+// Raised by between() when its cancel flag is set while it reads.
+struct Cancelled
+{
+};
+
+// Periods longer than this many days return a good part of the ledger and are read straight
+// through the table; reading them may take a while.
+inline constexpr qint64 kLongPeriodDays = 62;
+
+// Entries dated from..to, both days included, in store order. When cancel is given and becomes
+// true while the entries are read, raises Cancelled.
+QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel = nullptr);
 // The entry with this key, if it exists.
 std::optional<Entry> find(Tdm& dm, qint64 id);
 // Adds an entry (texts trimmed); returns its key.

@@ -6,16 +6,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <atomic>
 
 Tdm* dm = nullptr;
 
 namespace {
 
-int g_instances = 0;
+std::atomic<int> g_instances{0};
 
 // Opens db on the file at path. The file must already exist unless create is set, so that a
 // missing database is reported instead of being replaced by a new empty one. A file that is not
@@ -119,8 +121,11 @@ QSqlDatabase Tdm::openGeneral()
     if (!db.isOpen()) {
         openFile(db, m_generalFile, false);
         // Once in a run, each file is made ready: its rights, its version.
+        // (A query may run on a worker thread with a data module of its own.)
+        static QMutex guard;
         static QSet<QString> prepared;
         const QString path = QFileInfo(m_generalFile).absoluteFilePath();
+        QMutexLocker lock(&guard);
         if (!prepared.contains(path)) {
             try {
                 Upgrade::prepare(db, path);
