@@ -1,29 +1,26 @@
-// Times the income page at 100,000 entries over ten years: the monthly listing, a one-year period
-// query, the chart fill and bringing up the page. Usage: bench_ledger [entries] [rounds]
-#include "accounts/AccountsPage.h"
-#include "investments/InvestmentsPage.h"
+// Times the income page on a large ledger (1,000,000 entries over ten years by default): the monthly
+// listing, a one-year and an all-dates query, the chart, bringing up the page, the memory of the
+// rows shown, closing the window after a query, and exporting 100,000 rows. Beside each statement's
+// time in the program it prints the time of the sqlite3 shell for the same statements on the same
+// file, and their ratio. Usage: bench_ledger [entries] [rounds]
 #include "ledger/IncomeChart.h"
 #include "ledger/IncomePage.h"
 #include "ledger/Ledger.h"
-#include "ledger/TargetBar.h"
 #include "store/FirstRun.h"
 #include "store/mydm.h"
+#include "ui/common/FileChooser.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
-#include "ui/main/StartPage.h"
 #include "ui/main/Unit1.h"
-
 #include "util/Clock.h"
+#include "util/Dates.h"
 #include "util/mylib.h"
-#include <QDateEdit>
-#include <QGroupBox>
-#include <QListWidget>
-#include <QMenu>
-#include <QTabWidget>
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -32,6 +29,36 @@
 #include <functional>
 
 namespace {
+// The proportional memory of this process in KiB.
+long pssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The sqlite3 shell's time for statements on file, in ms: the whole run less that of an empty one.
+double shellMs(const QString& file, const QStringList& statements)
+{
+    auto run = [&file](const QString& sql) {
+        QProcess shell;
+        QElapsedTimer t;
+        t.start();
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        shell.start(QStringLiteral("sqlite3"), {file});
+        shell.write(sql.toUtf8());
+        shell.closeWriteChannel();
+        shell.waitForFinished(-1);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double empty = run(QStringLiteral("SELECT 1;\n"));
+    return std::max(0.0, run(statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")) - empty);
+}
+
 double medianMs(int rounds, const std::function<void()>& work)
 {
     QList<double> times;
@@ -50,8 +77,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int entries = argc > 1 ? QString(argv[1]).toInt() : 100000;
-    const int rounds = argc > 2 ? QString(argv[2]).toInt() : 15;
+    const int entries = argc > 1 ? QString(argv[1]).toInt() : 1000000;
+    const int rounds = argc > 2 ? QString(argv[2]).toInt() : 5;
 
     QTemporaryDir dir;
     Tmylib::setProgramFolder(dir.path());
@@ -79,26 +106,99 @@ int main(int argc, char** argv)
     }
     std::printf("filled %d entries over ten years in %.0f ms\n", entries, double(fill.elapsed()));
 
-    TForm1 w;
-    w.resize(865, 560);
-    w.show();
-    w.ToolButton4->click();
-    std::printf("rows in this month's listing: %d\n", w.TabSheet4->fg1->rowCountAll() - 2);
+    const QString file = Tdm::dbPath();
+    auto shell = [&](const QStringList& statements) {
+        QList<double> times;
+        for (int i = 0; i < rounds; ++i)
+            times << shellMs(file, statements);
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    auto range = [](const QDate& from, const QDate& to, bool scan) {
+        return QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount%1 WHERE fda >= '%2' AND fda <= '%3'%4")
+            .arg(scan ? QStringLiteral(" NOT INDEXED") : QString(), Dates::toText(from), Dates::toText(to),
+                 scan ? QString() : QStringLiteral(" ORDER BY id"));
+    };
+    QStringList chartStatements;
+    for (int i = 0; i < 12; ++i) {
+        const QDate from = QDate(today.year(), today.month(), 1).addMonths(i - 11);
+        chartStatements << QStringLiteral("SELECT SUM(fm) FROM mycount WHERE fda >= '%1' AND fda <= '%2'")
+                               .arg(Dates::toText(from), Dates::toText(from.addMonths(1).addDays(-1)));
+    }
 
-    const double listing = medianMs(rounds, [&] { w.TabSheet4->listcount(); });
-    w.TabSheet4->td1->setDate(today.addYears(-1));
-    w.TabSheet4->td2->setDate(today);
-    const double query = medianMs(rounds, [&] { w.TabSheet4->sb1Click(); });
-    std::printf("rows in the one-year query: %d\n", w.TabSheet4->fg1->rowCountAll() - 2);
-    const double chart = medianMs(rounds, [&] { w.TabSheet4->Chart1->mysetpic(); });
-    const double page = medianMs(rounds, [&] {
-        w.ToolButton4->click();
+    const long emptyPss = pssKiB();
+    auto* w = new TForm1;
+    w->resize(865, 560);
+    w->show();
+    QElapsedTimer open;
+    open.start();
+    w->ToolButton4->click();
+    QCoreApplication::processEvents();
+    const double firstOpen = double(open.nsecsElapsed()) / 1e6;
+    IncomePage* page = w->TabSheet4;
+    const int monthRows = page->fg1->rowCountAll() - 2;
+    const long pageShownPss = pssKiB();
+
+    struct Row
+    {
+        const char* what;
+        int rows;
+        double program;
+        double sqlite;
+    };
+    QList<Row> table;
+    table << Row{"monthly listing", monthRows, medianMs(rounds, [&] { page->listcount(); }),
+                 shell({range(QDate(today.year(), today.month(), 1), today, false)})};
+    page->td1->setDate(today.addYears(-1));
+    page->td2->setDate(today);
+    const double year = medianMs(rounds, [&] { page->sb1Click(); });
+    const int yearRows = page->fg1->rowCountAll() - 2;
+    const long yearPss = pssKiB();
+    table << Row{"one-year query", yearRows, year, shell({range(today.addYears(-1), today, true)})};
+
+    // Exports of the rows of the one-year query (the first 100,000 of them when there are more).
+    QTemporaryDir out;
+    FileChooser::setHandler(
+        [&out](const FileChooser::Request& r) { return out.path() + QStringLiteral("/export.") + r.defaultSuffix; });
+    QElapsedTimer exportTimer;
+    exportTimer.start();
+    page->SpeedButton7Click();
+    const double xls = double(exportTimer.nsecsElapsed()) / 1e6;
+    FileChooser::setHandler(
+        [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/export.xlsx"); });
+    exportTimer.restart();
+    page->SpeedButton7Click();
+    const double xlsx = double(exportTimer.nsecsElapsed()) / 1e6;
+
+    page->td1->setDate(QDate(1900, 1, 1));
+    page->td2->setDate(QDate(2999, 12, 31));
+    const double all = medianMs(rounds, [&] { page->sb1Click(); });
+    table << Row{"all-dates query", page->fg1->rowCountAll() - 2, all,
+                 shell({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)})};
+    table << Row{"twelve-month chart", 12, medianMs(rounds, [&] { page->Chart1->mysetpic(); }), shell(chartStatements)};
+    const double reopen = medianMs(rounds, [&] {
+        w->ToolButton4->click();
         QCoreApplication::processEvents();
     });
-    std::printf("median of %d rounds, in milliseconds:\n", rounds);
-    std::printf("  monthly listing     %8.2f\n", listing);
-    std::printf("  one-year query      %8.2f\n", query);
-    std::printf("  chart fill          %8.2f\n", chart);
-    std::printf("  open income page    %8.2f\n", page);
+    // Closing after the all-dates query.
+    page->sb1Click();
+    QElapsedTimer closing;
+    closing.start();
+    delete w;
+    const double close = double(closing.nsecsElapsed()) / 1e6;
+
+    std::printf("\n%-20s %9s %12s %12s %7s\n", "operation", "rows", "program ms", "sqlite3 ms", "ratio");
+    for (const Row& r : table)
+        std::printf("%-20s %9d %12.1f %12.1f %7.2f\n", r.what, r.rows, r.program, r.sqlite,
+                    r.sqlite > 0 ? r.program / r.sqlite : 0.0);
+    std::printf("\nopening the income page: %.1f ms the first time, %.1f ms after (goal: under 60 ms)\n", firstOpen,
+                reopen);
+    std::printf("memory for %d rows on screen: %.1f MiB above the page with this month's %d rows (goal for 100,000: "
+                "under 30 MiB)\n",
+                yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
+    std::printf("memory of the process with the empty program: %.1f MiB\n", double(emptyPss) / 1024);
+    std::printf("closing the window after the all-dates query: %.1f ms (goal: under 100 ms)\n", close);
+    std::printf("export of %d rows: .xls %.0f ms, .xlsx %.0f ms (goal for 100,000: under 1 s each)\n", yearRows, xls,
+                xlsx);
     return 0;
 }

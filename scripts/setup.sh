@@ -14,7 +14,7 @@ packages=(
     libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools
     qt6-tools-dev qt6-tools-dev-tools
     desktop-file-utils appstream lintian dpkg-dev file
-    libxlsxwriter-dev python3-openpyxl
+    libxlsxwriter-dev python3-openpyxl libsqlite3-dev
 )
 
 missing=()

@@ -32,10 +32,10 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
                                              "WHERE fda >= ? AND fda <= ? ORDER BY id")
                             : QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount NOT INDEXED "
                                              "WHERE fda >= ? AND fda <= ?");
-    db->each(sql, {Dates::toText(from), Dates::toText(to)}, [&out, cancel](const QSqlQuery& q) {
+    db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&out, cancel](const RawRow& r) {
         if (cancel && (out.size() & 1023) == 0 && cancel->load())
             throw Cancelled();
-        out << fromRow(q);
+        out << Entry{r.integer(0), r.text(1), r.integer(2), Dates::fromStored(r.bytes(3)), r.text(4)};
     });
     return out;
 }

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <memory>
+#include <sqlite3.h>
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
@@ -236,6 +239,60 @@ void Tdm::each(const QString& sql, const QVariantList& binds, const std::functio
         row(q);
     if (q.lastError().isValid())
         throw StoreError(q.lastError().text());
+}
+
+qint64 RawRow::integer(int col) const
+{
+    return sqlite3_column_int64(m_statement, col);
+}
+
+QString RawRow::text(int col) const
+{
+    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, col));
+    return data ? QString(reinterpret_cast<const QChar*>(data), sqlite3_column_bytes16(m_statement, col) / 2)
+                : QString();
+}
+
+QByteArrayView RawRow::bytes(int col) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, col));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, col)) : QByteArrayView();
+}
+
+void Tdm::rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row)
+{
+    QSqlDatabase db = openGeneral();
+    const QVariant handle = db.driver()->handle();
+    sqlite3* connection = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+    if (!connection)
+        throw StoreError(QStringLiteral("数据库连接未打开"));
+    auto fail = [connection] {
+        return StoreError(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
+    };
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare16_v2(connection, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
+        throw fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, &sqlite3_finalize);
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        int bound = SQLITE_OK;
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString();
+            if (text.contains(QChar(0)))
+                throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
+            bound = sqlite3_bind_text16(statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        } else {
+            bound = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+        }
+        if (bound != SQLITE_OK)
+            throw fail();
+    }
+    const RawRow raw(statement);
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        row(raw);
+    if (step != SQLITE_DONE)
+        throw fail();
 }
 
 int Tdm::exec(const QString& sql, const QVariantList& binds)

@@ -9,6 +9,25 @@
 #include <QVariantList>
 #include <functional>
 
+struct sqlite3_stmt;
+
+// A result row as SQLite gives it, read by column position without Qt's conversions; valid only
+// inside the callback that receives it.
+class RawRow
+{
+public:
+    explicit RawRow(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {}
+    qint64 integer(int col) const;
+    QString text(int col) const;
+    // The column's text as UTF-8 bytes.
+    QByteArrayView bytes(int col) const;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
 class Tdm
 {
 public:
@@ -43,6 +62,8 @@ public:
     // Runs a query on the general query's file and hands each row to row, read by column position,
     // without keeping the result; raises StoreError.
     void each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
+    // As each(), for long listings: the rows come straight from SQLite on the same connection.
+    void rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row);
     // Runs a statement on the general query's file; returns the rows it touched. Raises StoreError.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs an insert on the general query's file; returns the new row's key. Raises StoreError.

@@ -12,16 +12,28 @@ QDate fromText(const QString& text)
     return QDate::fromString(text.trimmed(), QLatin1String(kFormat));
 }
 
-QDate fromStored(QStringView t)
+namespace {
+template <typename Text> QDate fromDigits(const Text& t, auto at)
 {
-    auto digit = [&t](int i) { return t[i].unicode() - '0'; };
-    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+    if (t.size() != 10 || at(4) != '-' || at(7) != '-')
         return QDate();
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+        if (at(i) < '0' || at(i) > '9')
             return QDate();
+    auto digit = [&at](int i) { return at(i) - '0'; };
     return QDate(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(5) * 10 + digit(6),
                  digit(8) * 10 + digit(9));
+}
+} // namespace
+
+QDate fromStored(QStringView t)
+{
+    return fromDigits(t, [&t](int i) { return int(t[i].unicode()); });
+}
+
+QDate fromStored(QByteArrayView t)
+{
+    return fromDigits(t, [&t](int i) { return int(t[i]); });
 }
 
 } // namespace Dates

@@ -14,5 +14,6 @@ QString toText(const QDate& d);
 QDate fromText(const QString& text);
 // A stored date, "yyyy-mm-dd" exactly, read by its digits' places; anything else gives an invalid date.
 QDate fromStored(QStringView text);
+QDate fromStored(QByteArrayView text);
 
 } // namespace Dates

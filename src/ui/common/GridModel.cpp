@@ -159,6 +159,69 @@ void GridModel::setText(int col, int row, const QString& text)
     changed(col, row);
 }
 
+namespace {
+int digits(quint64 v)
+{
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+QStringList GridModel::longestTexts(int col, int most) const
+{
+    if (col < 0 || col >= m_columns.size())
+        return {};
+    const Column& c = m_columns[col];
+    // The length of a cell's text, worked out from its number where it has one.
+    auto length = [&c, col, this](int row) -> qsizetype {
+        if (col == 0 && m_numbered)
+            return text(col, row).size();
+        if (c.kind == Text)
+            return c.texts[row].size();
+        const qint64 v = c.values[row];
+        if (v == kNone)
+            return c.written.value(row).size();
+        const quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+        switch (c.kind) {
+        case Amount: {
+            quint64 fraction = magnitude % quint64(Money::kScale);
+            int places = 0;
+            if (fraction != 0) {
+                places = 4;
+                while (fraction % 10 == 0) {
+                    fraction /= 10;
+                    --places;
+                }
+            }
+            return (v < 0) + digits(magnitude / quint64(Money::kScale)) + (places ? 1 + places : 0);
+        }
+        case Date:
+            return 10;
+        default:
+            return (v < 0) + digits(magnitude);
+        }
+    };
+    qsizetype longest = -1;
+    QList<int> rows;
+    for (int r = 0; r < m_rows; ++r) {
+        const qsizetype n = length(r);
+        if (n > longest) {
+            longest = n;
+            rows = {r};
+        } else if (n == longest && rows.size() < most) {
+            rows << r;
+        }
+    }
+    QStringList out;
+    for (int r : rows)
+        out << text(col, r);
+    return out;
+}
+
 void GridModel::setValue(int col, int row, qint64 value)
 {
     if (!inRange(col, row) || m_columns[col].kind == Text)

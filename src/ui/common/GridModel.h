@@ -40,6 +40,8 @@ public:
     std::optional<qint64> value(int col, int row) const;
     void setColor(int col, int row, const QColor& color);
     QColor color(int col, int row) const;
+    // The longest texts column col shows (up to most of them), found without making every text.
+    QStringList longestTexts(int col, int most) const;
     // Column 0 shows 1, 2, 3, ... and, when label is not empty, label in the last row.
     void numberRows(const QString& label);
 

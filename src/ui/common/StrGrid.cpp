@@ -170,17 +170,7 @@ void StrGrid::fitColumn(int col)
     const QFontMetrics header(horizontalHeader()->font());
     int width = header.horizontalAdvance(cell(col, 0)) + kCellPadding;
     // The longest text is the widest: digits are alike in width, so only the longest are measured.
-    qsizetype longest = 0;
-    QStringList widest;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QString text = m_model->text(col, r);
-        if (text.size() > longest) {
-            longest = text.size();
-            widest = {text};
-        } else if (text.size() == longest && widest.size() < 16) {
-            widest << text;
-        }
-    }
+    const QStringList widest = m_model->longestTexts(col, 16);
     const QFontMetrics cells(font());
     for (const QString& text : widest)
         width = qMax(width, cells.horizontalAdvance(text) + kCellPadding);
