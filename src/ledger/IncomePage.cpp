@@ -28,8 +28,10 @@
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 // The ledger grid's columns.
@@ -199,7 +201,12 @@ std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const 
     progress.setObjectName(QStringLiteral("queryProgress"));
     progress.setWindowTitle(QStringLiteral("查询"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    // Shown once the reading takes a moment; a quick one never flashes it.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    QTimer::singleShot(300, &progress, [&progress] {
+        if (!progress.wasCanceled())
+            progress.show();
+    });
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     m_queryProgress = &progress;

@@ -10,11 +10,11 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <memory>
-#include <sqlite3.h>
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <memory>
+#include <sqlite3.h>
 
 Tdm* dm = nullptr;
 
