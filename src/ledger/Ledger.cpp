@@ -5,9 +5,31 @@
 #include "util/Money.h"
 #include "util/mylib.h"
 
+#include <array>
+
 namespace Ledger {
 
 namespace {
+// Texts that repeat down a listing (sources, notes) kept once: a text found in its slot is shared
+// instead of copied again.
+class TextPool
+{
+public:
+    QString get(QStringView text)
+    {
+        if (text.isEmpty())
+            return QString();
+        QString& slot =
+            m_slots[(size_t(text.size()) * 31 + text.front().unicode() * 7 + text.back().unicode()) % m_slots.size()];
+        if (slot != text)
+            slot = text.toString();
+        return slot;
+    }
+
+private:
+    std::array<QString, 257> m_slots;
+};
+
 // A row of "SELECT id, fin, fm, fda, dem", read by position.
 Entry fromRow(const QSqlQuery& q)
 {
@@ -32,10 +54,13 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
                                              "WHERE fda >= ? AND fda <= ? ORDER BY id")
                             : QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount NOT INDEXED "
                                              "WHERE fda >= ? AND fda <= ?");
-    db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&out, cancel](const RawRow& r) {
+    TextPool sources;
+    TextPool notes;
+    db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
         if (cancel && (out.size() & 1023) == 0 && cancel->load())
             throw Cancelled();
-        out << Entry{r.integer(0), r.text(1), r.integer(2), Dates::fromStored(r.bytes(3)), r.text(4)};
+        out << Entry{r.integer(0), sources.get(r.textView(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
+                     notes.get(r.textView(4))};
     });
     return out;
 }

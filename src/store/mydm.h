@@ -21,6 +21,8 @@ public:
     {}
     qint64 integer(int col) const;
     QString text(int col) const;
+    // The column's text where SQLite keeps it, without a copy.
+    QStringView textView(int col) const;
     // The column's text as UTF-8 bytes.
     QByteArrayView bytes(int col) const;
 

@@ -104,7 +104,6 @@ void GridModel::setRows(int n)
         c.texts = QList<QString>(c.kind == Text ? m_rows : 0);
         c.values = QList<qint64>(c.kind == Text ? 0 : m_rows, kNone);
         c.written.clear();
-        c.shared.clear();
     }
     m_colors.clear();
     m_numbered = false;
@@ -147,11 +146,7 @@ void GridModel::setText(int col, int row, const QString& text)
         m_numbered = false;
     Column& c = m_columns[col];
     if (c.kind == Text) {
-        // Texts that repeat down a column (sources, categories) are kept once.
-        auto it = c.shared.constFind(text);
-        if (it == c.shared.constEnd())
-            it = c.shared.insert(text);
-        c.texts[row] = *it;
+        c.texts[row] = text; // shares the text it is given
     } else {
         c.values[row] = kNone;
         c.written.insert(row, text);

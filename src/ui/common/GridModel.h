@@ -1,5 +1,6 @@
 #pragma once
-// The rows of a grid, kept compactly: each column holds either texts (repeated texts shared) or
+// The rows of a grid, kept compactly: each column holds either texts (shared with whoever gave
+// them) or
 // numbers (amounts in ten-thousandths, days, keys), and its cells' texts are made when they are
 // shown. Column 0 can number its rows itself. Data rows are counted from 0 here.
 #include <QAbstractTableModel>
@@ -57,7 +58,6 @@ private:
         QList<QString> texts;
         QList<qint64> values;
         QHash<int, QString> written; // texts written into a number column
-        QSet<QString> shared;        // one copy of each text of the column
     };
     bool inRange(int col, int row) const;
     void changed(int col, int row);
