@@ -10,6 +10,7 @@
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
+#include "ui/common/Background.h"
 #include "ui/common/FileChooser.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/StartPage.h"
@@ -30,7 +31,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +111,7 @@ private slots:
     void longText_cutOnACharacter_data();
     void longText_cutOnACharacter();
     void xlsx_fromTheIncomeGrid_sameCells();
+    void largeExport_offTheWindowThread_cancelWritesNothing();
     void writeFailure_reachesErrorReportAndLeavesNothing();
     void tenThousandRows();
     void calculator_startsFirstFoundOrNothing();
@@ -418,6 +423,52 @@ void TestExport::xlsx_fromTheIncomeGrid_sameCells()
     QCOMPARE(rows[3].toArray()[3].toObject()["v"].toDouble(), 350.1);
     QCOMPARE(rows[0].toArray().size(), 5); // the hidden key column is left out
     QVERIFY(QDir(m_out->path()).entryList(QDir::Hidden | QDir::Files).filter(".quillet-").isEmpty());
+}
+
+void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
+{
+    {
+        DbSession db(*m_dm);
+        db->transaction([&] {
+            for (int i = 0; i < 25000; ++i)
+                db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
+                           {QString("来源%1").arg(i % 7), qint64(i) * 10000 + 5, QString("2026-12-02"), QString()});
+        });
+    }
+    const QString path = m_out->path() + "/large.xlsx";
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older file the user keeps");
+    old.close();
+    ChooserAnswer chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 25002);
+
+    // Cancelled from its progress window: the older file stays as it was, nothing is left beside it.
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* button = Background::progress() ? Background::progress()->findChild<QPushButton*>() : nullptr) {
+            button->click();
+            pressed = true;
+        }
+    });
+    ui<QToolButton>(w, "SpeedButton7")->click();
+    QVERIFY(pressed);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("an older file the user keeps"));
+    old.close();
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"large.xlsx"});
+
+    // Let run: every row, while the window kept answering.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ui<QToolButton>(w, "SpeedButton7")->click();
+    QVERIFY(answered);
+    QVERIFY(m_boxes->seen.isEmpty());
+    const QJsonArray rows = readSheets(path)[0].toArray();
+    QCOMPARE(rows.size(), 25002);
+    QCOMPARE(rows[25001].toArray()[0].toObject()["v"].toString(), QString("汇总"));
 }
 
 QTEST_MAIN(TestExport)

@@ -14,6 +14,7 @@
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
+#include "ui/common/Background.h"
 #include "ui/common/NumericEdit.h"
 #include "ui/common/StrGrid.h"
 #include "ui/main/StartPage.h"
@@ -675,7 +676,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     QCOMPARE(fg1->rowCountAll(), 3002);
     for (int r : {1, 2, 1500, 3000})
         QCOMPARE(fg1->cell(5, r), QString::number(expected[r - 1].id));
-    QVERIFY(!page->queryProgress());
+    QVERIFY(!Background::progress());
 
     // Cancelled: the grid keeps what it showed, and nothing is said.
     w.ToolButton4->click();
@@ -685,7 +686,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         // The progress window's own button, as the user presses it.
-        if (auto* button = page->queryProgress() ? page->queryProgress()->findChild<QPushButton*>() : nullptr) {
+        if (auto* button = Background::progress() ? Background::progress()->findChild<QPushButton*>() : nullptr) {
             button->click();
             pressed = true;
         }

@@ -9,6 +9,7 @@
 #include "ledger/Unit8.h"
 #include "store/StoreError.h"
 #include "store/mydm.h"
+#include "ui/common/Background.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
 #include "ui/common/MsgBox.h"
@@ -21,17 +22,12 @@
 #include "util/Money.h"
 
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QTabWidget>
-#include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <limits>
 
 namespace {
 // The ledger grid's columns.
@@ -179,50 +175,18 @@ void IncomePage::sb1Click()
 
 std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
 {
-    // Read on a worker thread with a data module of its own, while a progress window that can
-    // cancel it keeps the page from being changed.
-    std::atomic_bool cancel{false};
     QList<Entry> entries;
-    QString failure;
-    bool cancelled = false;
-    QThread* worker = QThread::create([&] {
-        try {
-            Tdm own;
-            entries = Ledger::between(own, from, to, &cancel);
-        } catch (const Ledger::Cancelled&) {
-            cancelled = true;
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-    });
-    QProgressDialog progress(
-        QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
-        QStringLiteral("取消"), 0, 0, this);
-    progress.setObjectName(QStringLiteral("queryProgress"));
-    progress.setWindowTitle(QStringLiteral("查询"));
-    progress.setWindowModality(Qt::WindowModal);
-    // Shown once the reading takes a moment; a quick one never flashes it.
-    progress.setMinimumDuration(std::numeric_limits<int>::max());
-    QTimer::singleShot(300, &progress, [&progress] {
-        if (!progress.wasCanceled())
-            progress.show();
-    });
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    m_queryProgress = &progress;
-    QEventLoop wait;
-    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &wait, [&cancel] { cancel = true; });
-    worker->start();
-    // The end of the work reaches this loop as a queued signal, also when it came first.
-    wait.exec();
-    worker->wait();
-    delete worker;
-    m_queryProgress = nullptr;
-    if (cancel || cancelled || progress.wasCanceled())
+    const bool done = Background::run(
+        this, QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
+        [&](const std::atomic_bool& cancel) {
+            try {
+                Tdm own; // a worker thread reads through a data module of its own
+                entries = Ledger::between(own, from, to, &cancel);
+            } catch (const Ledger::Cancelled&) {
+            }
+        });
+    if (!done)
         return std::nullopt;
-    if (!failure.isEmpty())
-        throw StoreError(failure);
     return entries;
 }
 

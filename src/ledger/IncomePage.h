@@ -7,7 +7,6 @@
 struct Entry;
 class IncomeChart;
 class QDate;
-class QProgressDialog;
 class QDateEdit;
 class QGroupBox;
 class QTabWidget;
@@ -60,14 +59,10 @@ public:
     void SpeedButton8Click();
     void fg1DblClick();
 
-    // The progress window of a query over a long period while it runs; null otherwise.
-    QProgressDialog* queryProgress() const { return m_queryProgress; }
-
 private:
     // Reads a long period off the user-interface thread behind a progress window; empty when the
     // user cancelled.
     std::optional<QList<Entry>> readLongPeriod(const QDate& from, const QDate& to);
-    QProgressDialog* m_queryProgress = nullptr;
     // Fills the ledger grid with entries and their total row.
     void showEntries(const QList<Entry>& entries);
 };

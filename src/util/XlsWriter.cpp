@@ -360,9 +360,12 @@ QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, co
     return compoundDocument(workbookStream(rows, widths, sheetName));
 }
 
-void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
+void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
+           const std::atomic_bool* cancel)
 {
     const QByteArray bytes = build(rows, widths, sheetName);
+    if (cancel && cancel->load())
+        throw ExportCancelled();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <stdexcept>
 
 class XlsError : public std::runtime_error
@@ -13,6 +14,11 @@ public:
     explicit XlsError(const QString& message)
         : std::runtime_error(message.toStdString())
     {}
+};
+
+// Raised by the writers when their cancel flag turned true; nothing was written.
+struct ExportCancelled
+{
 };
 
 struct XlsCell
@@ -36,8 +42,9 @@ QString cutText(const QString& text, int max);
 QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName);
 
 // Writes the workbook to path, replacing a file there. The file appears whole or not at all;
-// raises XlsError with the system's reason when it cannot be written.
+// raises XlsError with the system's reason when it cannot be written, ExportCancelled (and writes
+// nothing) when cancel turns true before the file is in place.
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths,
-           const QString& sheetName = QStringLiteral("Sheet1"));
+           const QString& sheetName = QStringLiteral("Sheet1"), const std::atomic_bool* cancel = nullptr);
 
 } // namespace XlsWriter

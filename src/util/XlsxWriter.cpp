@@ -11,7 +11,7 @@
 namespace XlsxWriter {
 
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
-           int rowsPerSheet)
+           int rowsPerSheet, const std::atomic_bool* cancel)
 {
     // Written beside its place under a name of its own, then renamed over it.
     const QFileInfo target(path);
@@ -56,14 +56,24 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
             writeRow(rows[0], 0);
         const int first = 1 + s * perSheet;
         const int end = std::min(int(rows.size()), first + perSheet);
-        for (int r = first; r < end; ++r)
+        for (int r = first; r < end; ++r) {
+            if (cancel && (r & 4095) == 0 && cancel->load()) {
+                workbook_close(book);
+                QFile::remove(temp.fileName());
+                throw ExportCancelled();
+            }
             writeRow(rows[r], lxw_row_t(1 + r - first));
+        }
     }
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) {
         QFile::remove(temp.fileName());
         throw XlsError(
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    }
+    if (cancel && cancel->load()) {
+        QFile::remove(temp.fileName());
+        throw ExportCancelled();
     }
     if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -11,8 +11,10 @@ inline constexpr int kMaxRows = 1048576;
 inline constexpr int kMaxText = 32767;
 
 // Writes the workbook to path, replacing a file there. The file appears whole or not at all;
-// raises XlsError with the reason when it cannot be written.
+// raises XlsError with the reason when it cannot be written;
+// raises ExportCancelled (and writes nothing) when cancel turns true before the file is in place.
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths,
-           const QString& sheetName = QStringLiteral("Sheet1"), int rowsPerSheet = kMaxRows);
+           const QString& sheetName = QStringLiteral("Sheet1"), int rowsPerSheet = kMaxRows,
+           const std::atomic_bool* cancel = nullptr);
 
 } // namespace XlsxWriter

@@ -1,5 +1,6 @@
 #include "ui/common/RecordFlows.h"
 
+#include "ui/common/Background.h"
 #include "ui/common/FileChooser.h"
 #include "ui/common/MsgBox.h"
 #include "ui/common/StrGrid.h"
@@ -11,6 +12,11 @@
 #include <QFileInfo>
 
 namespace RecordFlows {
+
+namespace {
+// Grids up to this many rows are written at once; longer ones behind a progress window.
+constexpr int kQuickExportRows = 20000;
+} // namespace
 
 std::optional<QString> chosenForEdit(StrGrid* grid, int idColumn)
 {
@@ -57,24 +63,47 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
                                                QStringLiteral("xls"));
     if (path.isEmpty())
         return;
-    QList<QList<XlsCell>> rows;
+    QList<int> columns;
     QList<int> widths;
     for (int c = 0; c < grid->colCount(); ++c)
-        if (!grid->colHidden(c))
+        if (!grid->colHidden(c)) {
+            columns << c;
             widths << grid->columnWidth(c);
-    for (int r = 0; r < grid->rowCountAll(); ++r) {
-        QList<XlsCell> row;
-        for (int c = 0; c < grid->colCount(); ++c) {
-            if (grid->colHidden(c))
-                continue;
-            row << XlsCell{grid->cell(c, r), r > 0 && amountColumns.contains(c)};
         }
-        rows << row;
+    const bool xlsx = QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    // The cells are read from the grid's rows as they are shown; the progress window keeps them
+    // from changing while a worker thread reads them.
+    const GridModel* model = grid->grid();
+    const int rowCount = grid->rowCountAll();
+    auto work = [&](const std::atomic_bool* cancel) {
+        QList<QList<XlsCell>> rows;
+        rows.reserve(rowCount);
+        for (int r = 0; r < rowCount; ++r) {
+            if (cancel && (r & 4095) == 0 && cancel->load())
+                throw ExportCancelled();
+            QList<XlsCell> row;
+            row.reserve(columns.size());
+            for (int c : columns)
+                row << XlsCell{r == 0 ? model->header(c) : model->text(c, r - 1), r > 0 && amountColumns.contains(c)};
+            rows << row;
+        }
+        if (xlsx)
+            XlsxWriter::write(path, rows, widths, QStringLiteral("Sheet1"), XlsxWriter::kMaxRows, cancel);
+        else
+            XlsWriter::write(path, rows, widths, QStringLiteral("Sheet1"), cancel);
+    };
+    if (rowCount <= kQuickExportRows) {
+        work(nullptr);
+        return;
     }
-    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        XlsxWriter::write(path, rows, widths);
-    else
-        XlsWriter::write(path, rows, widths);
+    Background::run(parent,
+                    QStringLiteral("正在导出%1行到 %2，请稍候…").arg(rowCount - 1).arg(QFileInfo(path).fileName()),
+                    [&](const std::atomic_bool& cancel) {
+                        try {
+                            work(&cancel);
+                        } catch (const ExportCancelled&) {
+                        }
+                    });
 }
 
 } // namespace RecordFlows

@@ -1,0 +1,65 @@
+#include "ui/common/Background.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <limits>
+
+namespace Background {
+
+namespace {
+QProgressDialog*& current()
+{
+    static QProgressDialog* p = nullptr;
+    return p;
+}
+} // namespace
+
+QProgressDialog* progress()
+{
+    return current();
+}
+
+bool run(QWidget* parent, const QString& label, const std::function<void(const std::atomic_bool& cancel)>& work)
+{
+    std::atomic_bool cancel{false};
+    std::exception_ptr failure;
+    QThread* worker = QThread::create([&] {
+        try {
+            work(cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QProgressDialog window(label, QStringLiteral("取消"), 0, 0, parent);
+    window.setObjectName(QStringLiteral("workProgress"));
+    window.setWindowTitle(QStringLiteral("请稍候"));
+    window.setWindowModality(Qt::WindowModal);
+    window.setAutoReset(false);
+    window.setAutoClose(false);
+    // Shown once the work takes a moment; quick work never flashes it.
+    window.setMinimumDuration(std::numeric_limits<int>::max());
+    QTimer::singleShot(300, &window, [&window] {
+        if (!window.wasCanceled())
+            window.show();
+    });
+    current() = &window;
+    QEventLoop wait;
+    QObject::connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&window, &QProgressDialog::canceled, &wait, [&cancel] { cancel = true; });
+    worker->start();
+    // The end of the work reaches this loop as a queued signal, also when it came first.
+    wait.exec();
+    worker->wait();
+    delete worker;
+    current() = nullptr;
+    if (cancel || window.wasCanceled())
+        return false;
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
+}
+
+} // namespace Background

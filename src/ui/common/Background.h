@@ -1,0 +1,22 @@
+#pragma once
+// Work that may take more than a moment (a query over a long period, a large export) runs on a
+// worker thread, behind a progress window that can cancel it and keeps the window that started it
+// from being changed meanwhile.
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QProgressDialog;
+class QWidget;
+
+namespace Background {
+
+// Runs work on a worker thread, showing label in a progress window over parent after a moment.
+// work should stop soon once its cancel flag turns true. Returns false when the user cancelled;
+// an error raised by work is raised again here, on the calling thread.
+bool run(QWidget* parent, const QString& label, const std::function<void(const std::atomic_bool& cancel)>& work);
+
+// The progress window of the work running now; null when none runs.
+QProgressDialog* progress();
+
+} // namespace Background
