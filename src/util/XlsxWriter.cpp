@@ -81,6 +81,9 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
         throw XlsError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
     }
     temp.setAutoRemove(false);
+    // The workbook is the user's document like any other, not a private temporary file.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace XlsxWriter
