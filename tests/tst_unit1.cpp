@@ -78,6 +78,8 @@ private slots:
     void regionalDateCheck_data();
     void regionalDateCheck();
     void keyboard_enterSavesEveryEditor_tabLeavesEveryGrid();
+    void newsBox_linesAndVersionNotice_data();
+    void newsBox_linesAndVersionNotice();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -159,7 +161,10 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(ui<QDateEdit>(w, "td1")->displayFormat(), QString("yyyy-MM-dd"));
     QCOMPARE(w.mydv1, 1.1);
     QCOMPARE(w.myip.size(), 10);
-    QCOMPARE(w.myip[0], QString("127.0.0.1"));
+    // Slot 0 holds "127.0.0.1" until the information requests start, which empty it; with no server
+    // (a closed port in the tests) it stays empty, and their end writes the offline news box.
+    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
+    QCOMPARE(w.myip[0], QString());
 }
 
 void TestUnit1::firstShow_welcomePageOnDisplay()
@@ -400,6 +405,40 @@ void TestUnit1::keyboard_enterSavesEveryEditor_tabLeavesEveryGrid()
         QVERIFY2(QApplication::focusWidget() != grid, name);
         QVERIFY2(!grid->isAncestorOf(QApplication::focusWidget()), name);
     }
+}
+
+void TestUnit1::newsBox_linesAndVersionNotice_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("1.1, the program's own") << "1.1" << false;
+    QTest::newRow("1.10") << "1.10" << false;
+    QTest::newRow("1.2") << "1.2" << true;
+    QTest::newRow("2") << "2" << true;
+    QTest::newRow("1.20, quoted as sent") << "1.20" << true;
+    QTest::newRow("abc") << "abc" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a decimal comma") << "1,2" << false;
+}
+
+void TestUnit1::newsBox_linesAndVersionNotice()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, notice);
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    // The requests find no server in the tests (a closed port): their end writes the offline lines.
+    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
+    w.mts1->Memo8->clear();
+    w.myip[0] = "203.0.113.9";
+    w.myip[1] = "第一行\n第二行";
+    w.myip[2] = version;
+    w.Myshow1();
+    QStringList lines = {"你的IP：203.0.113.9", "第一行", "第二行"};
+    if (notice)
+        lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";
+    lines << "";
+    QCOMPARE(w.mts1->Memo8->toPlainText().split('\n'), lines);
 }
 
 QTEST_MAIN(TestUnit1)

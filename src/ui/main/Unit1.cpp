@@ -6,6 +6,7 @@
 #include "ledger/IncomePage.h"
 #include "ledger/Unit9.h"
 #include "notifier/MSN_Msg.h"
+#include "online/SortU.h"
 #include "store/FirstRun.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -67,7 +69,15 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A request that hangs is aborted: closing never waits for the server.
+    if (SortThread) {
+        disconnect(SortThread, nullptr, this, nullptr);
+        SortThread->requestStop();
+        SortThread->wait();
+    }
+}
 
 void TForm1::buildToolbar()
 {
@@ -231,6 +241,10 @@ void TForm1::FormCreate()
     mywelcome();
     myip = QStringList(10, QString());
     myip[0] = QStringLiteral("127.0.0.1");
+    // The information requests run once, on a thread of their own; their end is handled here.
+    SortThread = new TSortThread(true, &myip, this);
+    connect(SortThread, &QThread::finished, this, &TForm1::Myshow1, Qt::QueuedConnection);
+    SortThread->start();
 }
 
 void TForm1::myini()
@@ -269,6 +283,22 @@ void TForm1::myinimdb()
     Tinimymb dialog(this);
     dialog.Memo1->setPlainText(FirstRun::promptText());
     Modal::exec(&dialog);
+}
+
+void TForm1::Myshow1()
+{
+    QPlainTextEdit* memo = mts1->Memo8;
+    memo->appendPlainText(QStringLiteral("你的IP：") + myip[0]);
+    memo->appendPlainText(myip[1]);
+    // The version as a number in the user's own format; a text that is none counts as 0.
+    bool ok = false;
+    double version = QLocale::system().toDouble(myip[2], &ok);
+    if (!ok)
+        version = 0;
+    if (version > mydv1)
+        memo->appendPlainText(QStringLiteral("发现本软件最新版本V") + myip[2] +
+                              QStringLiteral(" ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本"));
+    memo->appendPlainText(myip[5]);
 }
 
 void TForm1::MyHint(const QString& hint)

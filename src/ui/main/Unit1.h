@@ -8,6 +8,7 @@
 
 class AccountsPage;
 class TMSN_Msg;
+class TSortThread;
 class IncomePage;
 class InvestmentsPage;
 class QLabel;
@@ -81,6 +82,9 @@ public:
     QString GetsysDateFormat() const;
     // First-run check: offers the database set-up when the database file is missing.
     void myinimdb();
+    // The end of the background information requests: the address, the news and, when the vendor
+    // announces a newer version than mydv1, a notice, appended to the news box.
+    void Myshow1();
     // Writes the current hint into status panel 1.
     void MyHint(const QString& hint);
 
@@ -113,6 +117,7 @@ private:
     void buildStatusBar();
     void buildPages();
 
+    TSortThread* SortThread = nullptr;
     std::unique_ptr<RegionalSettings> m_regional;
     bool m_centred = false;
 };

@@ -1,0 +1,55 @@
+#include "online/HttpClient.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace HttpClient {
+
+Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* stop)
+{
+    Answer answer;
+    if (stop && stop->load())
+        return answer;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(r.url);
+    request.setTransferTimeout(limits.connectMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : r.headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = r.method == "POST" ? manager.post(request, r.body) : manager.get(request);
+    QEventLoop loop;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > limits.maxBytes || total > limits.maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QTimer total;
+    total.setSingleShot(true);
+    QObject::connect(&total, &QTimer::timeout, reply, &QNetworkReply::abort);
+    total.start(limits.totalMs);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, reply, [&] {
+        if (stop && stop->load())
+            reply->abort();
+    });
+    watch.start(20);
+    if (!reply->isFinished())
+        loop.exec();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!tooLarge && reply->error() == QNetworkReply::NoError && answer.status >= 200 && answer.status < 300) {
+        answer.body = reply->readAll();
+        answer.ok = answer.body.size() <= limits.maxBytes;
+        if (!answer.ok)
+            answer.body.clear();
+    }
+    delete reply;
+    return answer;
+}
+
+} // namespace HttpClient

@@ -1,0 +1,38 @@
+#pragma once
+// Requests to the vendor's web server, made and waited for on a worker thread: every request has
+// a time-out of the program's own, an answer larger than a sane bound is a failure that is never
+// read whole, and a stop flag aborts a request at once.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <atomic>
+
+namespace HttpClient {
+
+struct Request
+{
+    QUrl url;
+    QByteArray method = "GET";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+struct Answer
+{
+    bool ok = false; // a whole answer with a success status
+    int status = 0;
+    QByteArray body;
+};
+
+struct Limits
+{
+    int connectMs = 5000;          // nothing received for this long ends the request
+    int totalMs = 30000;           // the whole request
+    qint64 maxBytes = 1024 * 1024; // a larger answer is a failure
+};
+
+// Makes the request and waits for its answer, running a local event loop; stop aborts it.
+Answer fetch(const Request& request, const Limits& limits = {}, const std::atomic_bool* stop = nullptr);
+
+} // namespace HttpClient
