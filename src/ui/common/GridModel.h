@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <optional>
 
 class GridModel : public QAbstractTableModel

@@ -49,7 +49,7 @@ QString HelpWindow::collectionFile()
     // is read from a copy in the user's data folder, made again when the shipped one changes.
     const QString copy = Tmylib::getdatapath() + QStringLiteral("help/");
     QDir().mkpath(copy);
-    for (const QString name : {QStringLiteral("quillet.qhc"), QStringLiteral("quillet.qch")}) {
+    for (const QString& name : {QStringLiteral("quillet.qhc"), QStringLiteral("quillet.qch")}) {
         const QFileInfo from(shipped + name);
         const QFileInfo to(copy + name);
         if (!to.exists() || to.lastModified() < from.lastModified() || to.size() != from.size()) {
