@@ -158,7 +158,7 @@ void TestExport::compare(StrGrid* grid, const QString& path, const QList<int>& a
                 QCOMPARE(cell["t"].toInt(), 0);
             } else if (r > 0 && amountColumns.contains(c)) {
                 QCOMPARE(cell["t"].toInt(), 2);
-                QCOMPARE(cell["v"].toDouble(), Money::cellValue(text));
+                QCOMPARE(cell["v"].toDouble(), text.toDouble());
             } else {
                 QCOMPARE(cell["t"].toInt(), 1);
                 QCOMPARE(cell["v"].toString(), text);

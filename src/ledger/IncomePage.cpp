@@ -152,8 +152,7 @@ void IncomePage::listcount()
     const QDate today = Clock::today();
     showEntries(Ledger::between(*dm, QDate(today.year(), today.month(), 1), today));
     fg1->setColHidden(kIdColumn, true);
-    showSumInfo();
-    pp1->setState(Targets::bar(Money::cellValue(fg1->cell(kAmountColumn, fg1->rowCountAll() - 1)), getmb()));
+    pp1->setState(Targets::bar(showSumInfo(), getmb()));
 }
 
 void IncomePage::sb1Click()
@@ -190,9 +189,9 @@ std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const 
     return entries;
 }
 
-void IncomePage::showSumInfo()
+double IncomePage::showSumInfo()
 {
-    RecordFlows::writeTotal(fg1, kAmountColumn, Qt::red);
+    return RecordFlows::writeTotal(fg1, kAmountColumn, Qt::red);
 }
 
 double IncomePage::getmb()

@@ -47,8 +47,8 @@ public:
     void listcount();
     // Lists the entries of the period td1..td2 with their total.
     void sb1Click();
-    // Writes the total row of the ledger grid.
-    void showSumInfo();
+    // Writes the total row of the ledger grid; returns the total.
+    double showSumInfo();
     // This month's target, 0 when none is stored.
     double getmb();
     void SpeedButton3Click();

@@ -30,12 +30,7 @@ private:
     std::array<QString, 257> m_slots;
 };
 
-// A row of "SELECT id, fin, fm, fda, dem", read by position.
-Entry fromRow(const QSqlQuery& q)
-{
-    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(),
-            Dates::fromStored(q.value(3).toString()), q.value(4).toString()};
-}
+const QString kEntryColumns = QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount");
 
 QVariantList fields(const Entry& e)
 {
@@ -50,10 +45,8 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
     // In the order the entries were made (key order). A short period is found through the date
     // index and sorted; a long one is read straight through the table, already in key order.
     const QString sql = from.daysTo(to) <= kLongPeriodDays
-                            ? QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount "
-                                             "WHERE fda >= ? AND fda <= ? ORDER BY id")
-                            : QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount NOT INDEXED "
-                                             "WHERE fda >= ? AND fda <= ?");
+                            ? kEntryColumns + QStringLiteral(" WHERE fda >= ? AND fda <= ? ORDER BY id")
+                            : kEntryColumns + QStringLiteral(" NOT INDEXED WHERE fda >= ? AND fda <= ?");
     TextPool sources;
     TextPool notes;
     db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
@@ -69,8 +62,9 @@ std::optional<Entry> find(Tdm& dm, qint64 id)
 {
     DbSession db(dm);
     std::optional<Entry> found;
-    db->each(QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount WHERE id = ?"), {id},
-             [&found](const QSqlQuery& q) { found = fromRow(q); });
+    db->rows(kEntryColumns + QStringLiteral(" WHERE id = ?"), {id}, [&found](const RawRow& r) {
+        found = Entry{r.integer(0), r.text(1), r.integer(2), Dates::fromStored(r.bytes(3)), r.text(4)};
+    });
     return found;
 }
 

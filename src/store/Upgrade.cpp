@@ -16,20 +16,17 @@ namespace Upgrade {
 
 namespace {
 
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
-{
-    return Store::run(db, sql, binds);
-}
+using Store::run;
 
 int userVersion(QSqlDatabase& db)
 {
-    QSqlQuery q = exec(db, QStringLiteral("PRAGMA user_version"));
+    QSqlQuery q = run(db, QStringLiteral("PRAGMA user_version"));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 bool hasAllTables(QSqlDatabase& db)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'"));
+    QSqlQuery q = run(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'"));
     QStringList present;
     while (q.next())
         present << q.value(0).toString();
@@ -41,7 +38,7 @@ bool hasAllTables(QSqlDatabase& db)
 
 QString tableSql(QSqlDatabase& db, const QString& name)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+    QSqlQuery q = run(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
     return q.next() ? q.value(0).toString() : QString();
 }
 
@@ -57,17 +54,17 @@ void widenPasswords(QSqlDatabase& db)
         return;
     QString create = reginfo->createSql;
     create.replace(QStringLiteral("CREATE TABLE reginfo "), QStringLiteral("CREATE TABLE reginfo_upgrade "));
-    exec(db, create);
-    exec(db, QStringLiteral("INSERT INTO reginfo_upgrade (id, webname, weburl, regname, pass, lb, dem) "
-                            "SELECT id, webname, weburl, regname, pass, lb, dem FROM reginfo ORDER BY id"));
-    exec(db, QStringLiteral("DROP TABLE reginfo"));
-    exec(db, QStringLiteral("ALTER TABLE reginfo_upgrade RENAME TO reginfo"));
+    run(db, create);
+    run(db, QStringLiteral("INSERT INTO reginfo_upgrade (id, webname, weburl, regname, pass, lb, dem) "
+                           "SELECT id, webname, weburl, regname, pass, lb, dem FROM reginfo ORDER BY id"));
+    run(db, QStringLiteral("DROP TABLE reginfo"));
+    run(db, QStringLiteral("ALTER TABLE reginfo_upgrade RENAME TO reginfo"));
 }
 
 // Seals every password still in clear, and records the key's check value.
 void sealPasswords(QSqlDatabase& db)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT id, pass FROM reginfo WHERE pass IS NOT NULL AND pass <> ''"));
+    QSqlQuery q = run(db, QStringLiteral("SELECT id, pass FROM reginfo WHERE pass IS NOT NULL AND pass <> ''"));
     QList<QPair<qint64, QString>> clear;
     while (q.next())
         if (!Secrets::isSealed(q.value(1).toString()))
@@ -77,26 +74,26 @@ void sealPasswords(QSqlDatabase& db)
         return;
     const QByteArray key = Secrets::key();
     for (const auto& [id, pass] : clear)
-        exec(db, QStringLiteral("UPDATE reginfo SET pass = ? WHERE id = ?"), {Secrets::seal(pass, key), id});
-    QSqlQuery check = exec(db, QStringLiteral("SELECT count(*) FROM keycheck"));
+        run(db, QStringLiteral("UPDATE reginfo SET pass = ? WHERE id = ?"), {Secrets::seal(pass, key), id});
+    QSqlQuery check = run(db, QStringLiteral("SELECT count(*) FROM keycheck"));
     if (check.next() && check.value(0).toInt() == 0)
-        exec(db, QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(key)});
+        run(db, QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(key)});
 }
 
 void upgrade(QSqlDatabase& db)
 {
     // What the upgrade replaces (clear passwords, the old table) is overwritten, not left in free pages.
-    exec(db, QStringLiteral("PRAGMA secure_delete = ON"));
+    run(db, QStringLiteral("PRAGMA secure_delete = ON"));
     Store::inTransaction(db, [&] {
         widenPasswords(db);
-        exec(db, Schema::keyCheckCreateSql());
+        run(db, Schema::keyCheckCreateSql());
         sealPasswords(db);
         for (const TableDef& t : Schema::tables())
             for (QString sql : t.afterCreate)
-                exec(db, sql.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+                run(db, sql.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
         // The date index of version 1: the date-and-amount index serves whatever it served.
-        exec(db, QStringLiteral("DROP INDEX IF EXISTS mycount_fda"));
-        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
+        run(db, QStringLiteral("DROP INDEX IF EXISTS mycount_fda"));
+        run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
     });
 }
 

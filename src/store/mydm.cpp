@@ -232,15 +232,6 @@ QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
-void Tdm::each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
-{
-    QSqlQuery q = Store::run(openGeneral(), sql, binds);
-    while (q.next())
-        row(q);
-    if (q.lastError().isValid())
-        throw StoreError(q.lastError().text());
-}
-
 qint64 RawRow::integer(int col) const
 {
     return sqlite3_column_int64(m_statement, col);

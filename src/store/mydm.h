@@ -61,10 +61,8 @@ public:
 
     // Runs a query on the general query's file and reads the whole result; raises StoreError.
     QList<QSqlRecord> select(const QString& sql, const QVariantList& binds = {});
-    // Runs a query on the general query's file and hands each row to row, read by column position,
-    // without keeping the result; raises StoreError.
-    void each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
-    // As each(), for long listings: the rows come straight from SQLite on the same connection.
+    // Runs a query on the general query's file and hands each row to row, read by column position
+    // straight from SQLite on the same connection, without keeping the result; raises StoreError.
     void rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row);
     // Runs a statement on the general query's file; returns the rows it touched. Raises StoreError.
     int exec(const QString& sql, const QVariantList& binds = {});

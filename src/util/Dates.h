@@ -12,8 +12,8 @@ inline constexpr const char* kFormat = "yyyy-MM-dd";
 QString toText(const QDate& d);
 // Parses "yyyy-mm-dd" (surrounding blanks ignored); anything else gives an invalid date.
 QDate fromText(const QString& text);
-// A stored date, "yyyy-mm-dd" exactly, read by its digits' places; anything else gives an invalid date.
-QDate fromStored(QStringView text);
+// A stored date, "yyyy-mm-dd" exactly (as SQLite gives its bytes), read by its digits' places;
+// anything else gives an invalid date.
 QDate fromStored(QByteArrayView text);
 
 } // namespace Dates

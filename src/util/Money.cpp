@@ -44,19 +44,12 @@ QString toText(qint64 scaled)
     return wideText(scaled);
 }
 
-QString sumText(const QList<qint64>& scaled)
+Total total(const QList<qint64>& scaled)
 {
     __int128 sum = 0;
     for (qint64 v : scaled)
         sum += v;
-    return wideText(sum);
-}
-
-double cellValue(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0;
+    return {wideText(sum), double(sum) / double(kScale)};
 }
 
 } // namespace Money

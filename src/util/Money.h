@@ -20,9 +20,13 @@ double toDouble(qint64 scaled);
 // An amount in ten-thousandths as its shortest decimal text: no grouping, no trailing zeros,
 // at most four decimals (100, 12.5, 0.0125, -3).
 QString toText(qint64 scaled);
-// The exact sum of amounts in ten-thousandths as its shortest decimal text, however large it grows.
-QString sumText(const QList<qint64>& scaled);
-// Reads a grid cell as a number; a cell that does not convert reads as 0.
-double cellValue(const QString& text);
+// The exact sum of amounts in ten-thousandths, however large it grows: its shortest decimal text,
+// and its value as a double.
+struct Total
+{
+    QString text;
+    double value;
+};
+Total total(const QList<qint64>& scaled);
 
 } // namespace Money

@@ -44,16 +44,18 @@ void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>
     MsgBox::notice(grid, QStringLiteral("删除完毕"));
 }
 
-void writeTotal(StrGrid* grid, int col, const QColor& colour)
+double writeTotal(StrGrid* grid, int col, const QColor& colour)
 {
     QList<qint64> amounts;
     const int last = grid->rowCountAll() - 1;
     for (int r = 1; r < last; ++r)
         if (const std::optional<qint64> a = grid->amount(col, r))
             amounts << *a;
-    grid->setCell(col, last, Money::sumText(amounts));
+    const Money::Total total = Money::total(amounts);
+    grid->setCell(col, last, total.text);
     grid->setCellColor(col, last, colour);
     grid->fitColumn(col);
+    return total.value;
 }
 
 void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)

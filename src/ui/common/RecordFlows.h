@@ -55,8 +55,8 @@ void editChosen(QWidget* parent, StrGrid* grid, int idColumn, const std::functio
 void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,
                   const std::function<void()>& refill);
 // Sums the amounts of column col's data rows exactly into the total row, on a coloured background,
-// and widens the column to show every amount whole.
-void writeTotal(StrGrid* grid, int col, const QColor& colour);
+// and widens the column to show every amount whole. Returns the total.
+double writeTotal(StrGrid* grid, int col, const QColor& colour);
 // Writes the grid, as shown, to an .xls file the user chooses; amount columns as numbers.
 void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns);
 
