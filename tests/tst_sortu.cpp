@@ -1,6 +1,7 @@
 // The background information requests against a real HTTP server on 127.0.0.1 started by the
 // test: what goes on the wire, what lands in the ip, failures, time-outs, stopping.
 #include "online/SortU.h"
+#include "support/TestHttpServer.h"
 
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -9,80 +10,7 @@
 #include <QtTest>
 
 namespace {
-// A small HTTP server that records what it receives and answers each path as told.
-class Server : public QObject
-{
-public:
-    struct Received
-    {
-        QByteArray method, path, accept, contentType, body;
-    };
-    struct Reply
-    {
-        int status = 200;
-        QByteArray body;
-        bool hang = false;         // accept and never answer
-        qint64 claimedLength = -1; // announce this length (a huge answer)
-    };
-    QList<Received> received;
-    QHash<QByteArray, Reply> replies;
-
-    Server()
-    {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
-
-private:
-    void take(QTcpSocket* s)
-    {
-        QByteArray& buffer = m_buffers[s];
-        buffer += s->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        Received r;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines[0].trimmed().split(' ');
-        r.method = first.value(0);
-        r.path = first.value(1);
-        qsizetype length = 0;
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "accept")
-                r.accept = value;
-            else if (name == "content-type")
-                r.contentType = value;
-            else if (name == "content-length")
-                length = value.toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        r.body = buffer.mid(end + 4, length);
-        m_buffers.remove(s);
-        received << r;
-        const Reply reply = replies.value(r.path);
-        if (reply.hang)
-            return;
-        const qint64 announced = reply.claimedLength >= 0 ? reply.claimedLength : reply.body.size();
-        s->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Length: " +
-                 QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n" + reply.body);
-        if (reply.claimedLength < 0)
-            s->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
+using Server = TestHttpServer;
 
 QByteArray gb2312(const QString& text)
 {

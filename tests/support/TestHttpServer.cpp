@@ -1,0 +1,75 @@
+#include "support/TestHttpServer.h"
+
+#include <QTcpSocket>
+
+TestHttpServer::TestHttpServer()
+{
+    if (!m_server.listen(QHostAddress::LocalHost))
+        qFatal("the test server could not listen on 127.0.0.1");
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+}
+
+QList<QByteArray> TestHttpServer::paths() const
+{
+    QList<QByteArray> out;
+    for (const Received& r : received)
+        out << r.path;
+    return out;
+}
+
+void TestHttpServer::take(QTcpSocket* s)
+{
+    QByteArray& buffer = m_buffers[s];
+    buffer += s->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    Received r;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines[0].trimmed().split(' ');
+    r.method = first.value(0);
+    r.path = first.value(1);
+    qsizetype length = 0;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "accept")
+            r.accept = value;
+        else if (name == "content-type")
+            r.contentType = value;
+        else if (name == "authorization")
+            r.authorization = value;
+        else if (name == "content-length")
+            length = value.toLongLong();
+    }
+    if (buffer.size() < end + 4 + length)
+        return;
+    r.body = buffer.mid(end + 4, length);
+    m_buffers.remove(s);
+    received << r;
+    Reply reply;
+    if (replies.contains(r.path))
+        reply = replies.value(r.path);
+    else
+        reply.status = 404;
+    if (reply.hang)
+        return;
+    const qint64 announced = reply.claimedLength >= 0 ? reply.claimedLength : reply.body.size();
+    QByteArray body = reply.body;
+    if (reply.dropAfter >= 0)
+        body.truncate(reply.dropAfter);
+    s->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Length: " +
+             QByteArray::number(announced) + "\r\n" + reply.headers + "Connection: close\r\n\r\n" + body);
+    if (reply.dropAfter >= 0) {
+        s->flush();
+        s->abort();
+    } else if (reply.claimedLength < 0) {
+        s->disconnectFromHost();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for the tests of online code: it records what it receives and
+// answers each path as told (a status, a body, extra headers, a hang, a huge announced length, a
+// connection dropped part-way).
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+class TestHttpServer : public QObject
+{
+public:
+    struct Received
+    {
+        QByteArray method, path, accept, contentType, authorization, body;
+    };
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body{};
+        bool hang = false;         // accept and never answer
+        qint64 claimedLength = -1; // announce this length (a huge answer)
+        QByteArray headers{};      // extra header lines, each ending in "\r\n"
+        qint64 dropAfter = -1;     // send this many bytes of the body, then drop the connection
+    };
+    QList<Received> received;
+    // Answers by path (with its query); a path not named gets 404.
+    QHash<QByteArray, Reply> replies;
+
+    TestHttpServer();
+    quint16 port() const { return m_server.serverPort(); }
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+    // The paths received, in order.
+    QList<QByteArray> paths() const;
+
+private:
+    void take(QTcpSocket* s);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
