@@ -306,7 +306,7 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     const QString built = QStringLiteral(QUILLET_PROGRAM_DIR) + "/help/";
     QVERIFY2(QFileInfo::exists(built + "quillet.qhc"), "the help is built with the program");
     QDir().mkpath(m_folder->path() + "help");
-    for (const QString& file : {"quillet.qhc", "quillet.qch"})
+    for (const char* file : {"quillet.qhc", "quillet.qch"})
         QVERIFY(QFile::copy(built + file, m_folder->path() + "help/" + file));
 
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });

@@ -16,7 +16,10 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     QNetworkAccessManager manager;
     QNetworkRequest request(r.url);
     request.setTransferTimeout(limits.connectMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         r.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                           : QNetworkRequest::ManualRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
     for (const auto& [name, value] : r.headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = r.method == "POST" ? manager.post(request, r.body) : manager.get(request);
@@ -29,6 +32,15 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
             reply->abort();
         }
     });
+    bool answered = false;
+    if (r.statusOnly) {
+        // The first bytes of the final answer's body: its status is known, the rest is not wanted.
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answered = status >= 200 && status < 300;
+            reply->abort();
+        });
+    }
     QTimer total;
     total.setSingleShot(true);
     QObject::connect(&total, &QTimer::timeout, reply, &QNetworkReply::abort);
@@ -42,6 +54,11 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     if (!reply->isFinished())
         loop.exec();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answered) {
+        answer.ok = true;
+        delete reply;
+        return answer;
+    }
     if (!tooLarge && reply->error() == QNetworkReply::NoError && answer.status >= 200 && answer.status < 300) {
         answer.body = reply->readAll();
         answer.ok = answer.body.size() <= limits.maxBytes;

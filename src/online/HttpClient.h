@@ -16,6 +16,9 @@ struct Request
     QByteArray method = "GET";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    bool followRedirects = false;
+    // Only whether the page is there: a success status ends the request before its body is read.
+    bool statusOnly = false;
 };
 
 struct Answer

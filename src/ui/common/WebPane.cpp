@@ -1,56 +1,142 @@
 #include "ui/common/WebPane.h"
 
+#include "ui/common/EngineView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeySequence>
+#include <QLibrary>
+#include <QShortcut>
+#include <QStackedLayout>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 namespace {
 
-// The plain view: local pages of our own, shown without a browser engine.
-class PlainWebPane : public WebPane
+WebPane::EngineFactory& engineFactory()
 {
-public:
-    explicit PlainWebPane(QWidget* parent)
-        : WebPane(parent)
-        , m_view(new QTextBrowser(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_view);
-        m_view->setOpenExternalLinks(true);
-        m_view->setContextMenuPolicy(Qt::NoContextMenu);
-        m_view->setFrameShape(QFrame::NoFrame);
-    }
-
-    void load(const QUrl& url) override
-    {
-        setLoadedUrl(url);
-        m_view->setSource(url);
-    }
-
-private:
-    QTextBrowser* m_view;
-};
-
-WebPane::Factory& factory()
-{
-    static WebPane::Factory f;
+    static WebPane::EngineFactory f;
     return f;
+}
+
+bool& started()
+{
+    static bool s = false;
+    return s;
+}
+
+// The browser module beside the executable; null when it cannot be loaded.
+EngineView* moduleEngine(QWidget* parent)
+{
+    static CreateEngineView create = [] {
+        QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillet_browser")));
+        if (!module.load()) {
+            qWarning("The browser module could not be loaded: %s", qPrintable(module.errorString()));
+            return CreateEngineView(nullptr);
+        }
+        return reinterpret_cast<CreateEngineView>(module.resolve(QUILLET_ENGINE_ENTRY));
+    }();
+    return create ? create(parent) : nullptr;
+}
+
+bool isLocal(const QUrl& url)
+{
+    return url.isLocalFile() || url.scheme() == QLatin1String("qrc");
 }
 
 } // namespace
 
 WebPane::WebPane(QWidget* parent)
     : QWidget(parent)
-{}
-
-WebPane* WebPane::create(QWidget* parent)
+    , m_stack(new QStackedLayout(this))
+    , m_plain(new QTextBrowser(this))
 {
-    if (factory())
-        return factory()(parent);
-    return new PlainWebPane(parent);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_plain->setObjectName(QStringLiteral("plain"));
+    m_plain->setFrameShape(QFrame::NoFrame);
+    m_plain->setOpenLinks(false);
+    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_plain);
+    // A link goes on in the same view: our own pages here, a web address through the engine.
+    connect(m_plain, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        load(m_url.resolved(link));
+    });
+    // Ctrl+N opens nothing.
+    auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    swallow->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
-void WebPane::setFactory(Factory f)
+WebPane::~WebPane()
 {
-    factory() = std::move(f);
+    delete m_engine;
+}
+
+void WebPane::load(const QUrl& url)
+{
+    m_url = url;
+    if (isLocal(url)) {
+        m_plain->setSource(url);
+        m_stack->setCurrentWidget(m_plain);
+        emit loaded(true);
+        return;
+    }
+    EngineView* view = engine();
+    if (!view) {
+        // Without the engine a remote page cannot be shown; say so in the plain view.
+        m_plain->setHtml(tr("<p>无法显示网页：%1</p>").arg(url.toString().toHtmlEscaped()));
+        m_stack->setCurrentWidget(m_plain);
+        emit loaded(false);
+        return;
+    }
+    view->load(url);
+    m_stack->setCurrentWidget(view->widget());
+}
+
+EngineView* WebPane::engine()
+{
+    if (m_engine)
+        return m_engine;
+    const EngineFactory& factory = engineFactory();
+    m_engine = factory ? factory(this) : moduleEngine(this);
+    if (!m_engine)
+        return nullptr;
+    started() = true;
+    m_engine->setScrollBars(m_scrollBars);
+    m_engine->setContextMenu(m_contextMenu);
+    m_engine->onLoadFinished = [this](bool ok) { emit loaded(ok); };
+    m_stack->addWidget(m_engine->widget());
+    return m_engine;
+}
+
+bool WebPane::showsEngine() const
+{
+    return m_engine && m_stack->currentWidget() == m_engine->widget();
+}
+
+void WebPane::setScrollBars(bool on)
+{
+    m_scrollBars = on;
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_plain->setVerticalScrollBarPolicy(policy);
+    m_plain->setHorizontalScrollBarPolicy(policy);
+    if (m_engine)
+        m_engine->setScrollBars(on);
+}
+
+void WebPane::setContextMenu(bool on)
+{
+    m_contextMenu = on;
+    m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    if (m_engine)
+        m_engine->setContextMenu(on);
+}
+
+void WebPane::setEngineFactory(EngineFactory factory)
+{
+    engineFactory() = std::move(factory);
+}
+
+bool WebPane::engineStarted()
+{
+    return started();
 }

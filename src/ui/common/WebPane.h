@@ -1,31 +1,53 @@
 #pragma once
-// A page view of the main window. Every one is made through create(), so that the running program
-// can put its browser engine there while tests get the plain view.
+// A page view of the main window. Our own local pages are shown in a plain view; the browser
+// engine is made the first time a remote page is really shown, once per view, and reused (a link
+// in a local page to a remote address opens through it in the same view).
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+
+class EngineView;
+class QStackedLayout;
+class QTextBrowser;
 
 class WebPane : public QWidget
 {
     Q_OBJECT
 public:
-    using Factory = std::function<WebPane*(QWidget* parent)>;
+    // Makes the engine views; by default the browser module beside the executable.
+    using EngineFactory = std::function<EngineView*(QWidget* parent)>;
 
-    // A new page view inside parent, made by the factory in place (the plain view by default).
-    static WebPane* create(QWidget* parent);
-    // Replaces the factory; an empty one brings back the plain view.
-    static void setFactory(Factory factory);
+    explicit WebPane(QWidget* parent);
+    ~WebPane() override;
 
-    // Shows the page at url (a local file or a web address).
-    virtual void load(const QUrl& url) = 0;
+    // Shows the page at url: a local file in the plain view, a web address through the engine.
+    void load(const QUrl& url);
     // The address last loaded.
     QUrl url() const { return m_url; }
+    // Scroll bars on or off, in both views (off at first).
+    void setScrollBars(bool on);
+    bool scrollBars() const { return m_scrollBars; }
+    // The context menu on or off, in both views (on at first).
+    void setContextMenu(bool on);
+    // Whether this view has made its browser engine, and whether that engine is what is shown.
+    bool hasEngine() const { return m_engine != nullptr; }
+    bool showsEngine() const;
 
-protected:
-    explicit WebPane(QWidget* parent);
-    // Records url as the address last loaded.
-    void setLoadedUrl(const QUrl& url) { m_url = url; }
+    static void setEngineFactory(EngineFactory factory);
+    // Whether any view of this process has made a browser engine.
+    static bool engineStarted();
+
+signals:
+    // A page has been shown (or failed to load in the engine).
+    void loaded(bool ok);
 
 private:
+    EngineView* engine();
+
+    QStackedLayout* m_stack;
+    QTextBrowser* m_plain;
+    EngineView* m_engine = nullptr;
     QUrl m_url;
+    bool m_scrollBars = false;
+    bool m_contextMenu = true;
 };

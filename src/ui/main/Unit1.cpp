@@ -6,7 +6,9 @@
 #include "ledger/IncomePage.h"
 #include "ledger/Unit9.h"
 #include "notifier/MSN_Msg.h"
+#include "online/PageProbe.h"
 #include "online/SortU.h"
+#include "online/VendorServer.h"
 #include "store/FirstRun.h"
 #include "ui/common/ErrorReport.h"
 #include "ui/common/Modal.h"
@@ -54,6 +56,8 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     font.setPixelSize(12);
     setFont(font);
 
+    m_probe = new PageProbe(this);
+    connect(m_probe, &PageProbe::finished, this, &TForm1::pageProbed);
     buildToolbar();
     buildMenus();
     buildStatusBar();
@@ -72,6 +76,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
 TForm1::~TForm1()
 {
     // A request that hangs is aborted: closing never waits for the server.
+    m_probe->stop();
     if (SortThread) {
         disconnect(SortThread, nullptr, this, nullptr);
         SortThread->requestStop();
@@ -122,6 +127,8 @@ void TForm1::buildToolbar()
         b->setToolTipDuration(1000);
         tb1->addWidget(b);
         *item.field = b;
+        // Any toolbar command leaves a project list still being probed behind.
+        connect(b, &QToolButton::clicked, this, [this] { m_indexTicket = 0; });
     }
     tb9->setToolTip(QStringLiteral("提示测试"));
     tb9->setStatusTip(QStringLiteral("提示测试"));
@@ -132,11 +139,13 @@ void TForm1::buildToolbar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tb1->addWidget(spacer);
     tb1->addSeparator();
-    ad = WebPane::create(tb1);
+    ad = new WebPane(tb1);
     ad->setObjectName(QStringLiteral("ad"));
     ad->setFixedSize(140, 41);
     tb1->addWidget(ad);
 
+    ErrorReport::connect(tb9, &QToolButton::clicked, this, &TForm1::myindex);
+    ErrorReport::connect(ToolButton7, &QToolButton::clicked, this, &TForm1::ToolButton7Click);
     ErrorReport::connect(ToolButton11, &QToolButton::clicked, this, &TForm1::ToolButton11Click);
     ErrorReport::connect(ToolButton4, &QToolButton::clicked, this, &TForm1::ToolButton4Click);
     ErrorReport::connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
@@ -210,8 +219,9 @@ void TForm1::buildPages()
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     auto* webLayout = new QVBoxLayout(TabSheet2);
     webLayout->setContentsMargins(0, 0, 0, 0);
-    adweb = WebPane::create(TabSheet2);
+    adweb = new WebPane(TabSheet2);
     adweb->setObjectName(QStringLiteral("adweb"));
+    adweb->setContextMenu(false);
     webLayout->addWidget(adweb);
     pc1->addWidget(TabSheet2);
 
@@ -245,6 +255,7 @@ void TForm1::FormCreate()
     SortThread = new TSortThread(true, &myip, this);
     connect(SortThread, &QThread::finished, this, &TForm1::Myshow1, Qt::QueuedConnection);
     SortThread->start();
+    showad();
 }
 
 void TForm1::myini()
@@ -310,6 +321,51 @@ void TForm1::mywelcome()
 {
     adweb->load(QUrl::fromLocalFile(Tmylib::getpath() + QStringLiteral("wel.htm")));
     pc1->setCurrentIndex(1);
+}
+
+void TForm1::myindex()
+{
+    pc1->setCurrentIndex(1);
+    m_indexWasMaximised = isMaximized();
+    m_indexTicket = m_probe->start(VendorServer::url(QStringLiteral("/myads/Ch/Index.asp")));
+}
+
+void TForm1::ToolButton7Click()
+{
+    adweb->setScrollBars(false);
+    if (isMaximized())
+        showNormal();
+    adweb->load(QUrl::fromLocalFile(Tmylib::getpath() + QStringLiteral("myabout/index.html")));
+    pc1->setCurrentIndex(1);
+}
+
+void TForm1::showad()
+{
+    m_adTicket = m_probe->start(VendorServer::url(QStringLiteral("/mytop/index.htm")));
+}
+
+void TForm1::pageProbed(int ticket, const QUrl& url, bool reachable)
+{
+    if (ticket == m_adTicket) {
+        m_adTicket = 0;
+        ad->load(reachable ? url : QUrl::fromLocalFile(Tmylib::getpath() + QStringLiteral("addtool2.htm")));
+        return;
+    }
+    if (ticket != m_indexTicket)
+        return;
+    m_indexTicket = 0;
+    if (reachable) {
+        adweb->load(url);
+        if (!m_indexWasMaximised)
+            showMaximized();
+        // The remote list is long: scroll bars allowed.
+        adweb->setScrollBars(true);
+    } else {
+        if (m_indexWasMaximised)
+            showNormal();
+        adweb->load(QUrl::fromLocalFile(Tmylib::getpath() + QStringLiteral("login.htm")));
+        adweb->setScrollBars(false);
+    }
 }
 
 void TForm1::ToolButton11Click()

@@ -11,6 +11,7 @@ class TMSN_Msg;
 class TSortThread;
 class IncomePage;
 class InvestmentsPage;
+class PageProbe;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -89,7 +90,15 @@ public:
     void MyHint(const QString& hint);
 
     // Commands
+    // The welcome page in the page view.
     void mywelcome();
+    // The vendor's project list in the page view, maximising a normal window, or the local stand-in
+    // without scroll bars, restoring a maximised one, when the list cannot be reached.
+    void myindex();
+    // The knowledge page, without scroll bars, in a restored window.
+    void ToolButton7Click();
+    // The vendor's strip in the toolbar, or the local one when the server cannot be reached.
+    void showad();
     void ToolButton11Click();
     void ToolButton4Click();
     void ToolButton1Click();
@@ -117,7 +126,15 @@ private:
     void buildStatusBar();
     void buildPages();
 
+    void pageProbed(int ticket, const QUrl& url, bool reachable);
+
     TSortThread* SortThread = nullptr;
+    // The probes of the remote pages, off the user-interface thread. A ticket is dropped when the
+    // user gives another toolbar command before its answer arrives.
+    PageProbe* m_probe = nullptr;
+    int m_indexTicket = 0;
+    bool m_indexWasMaximised = false;
+    int m_adTicket = 0;
     std::unique_ptr<RegionalSettings> m_regional;
     bool m_centred = false;
 };
