@@ -11,6 +11,7 @@
 #include "store/FirstRun.h"
 #include "store/mydm.h"
 #include "support/Seams.h"
+#include "support/TestHttpServer.h"
 #include "ui/common/StrGrid.h"
 #include "ui/common/WebPane.h"
 #include "ui/dialogs/inimdb.h"
@@ -35,6 +36,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QStringEncoder>
 #include <QToolButton>
 #include <QtTest>
 
@@ -80,6 +82,7 @@ private slots:
     void keyboard_enterSavesEveryEditor_tabLeavesEveryGrid();
     void newsBox_linesAndVersionNotice_data();
     void newsBox_linesAndVersionNotice();
+    void newsBox_fromTheVendorsServer_chineseLinesIntact();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -439,6 +442,23 @@ void TestUnit1::newsBox_linesAndVersionNotice()
         lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";
     lines << "";
     QCOMPARE(w.mts1->Memo8->toPlainText().split('\n'), lines);
+}
+
+void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()
+{
+    TestHttpServer server;
+    server.replies["/getip.asp"] = {200, "<html><body>\r\n203.0.113.9\r\n</body></html>"};
+    QStringEncoder gb2312("GB18030");
+    server.replies["/dt/getmsg.asp"] = {200, gb2312(QString("本周有三个新项目上线。\r\n请在“网赚项目列表”里查看。"))};
+    server.replies["/dt/getdv1.asp"] = {200, "1.2"};
+    server.replies["/dt/getadurl2.asp"] = {200, "http://127.0.0.1/ad.htm"};
+    qputenv("QUILLET_VENDOR_URL", server.url());
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    const QStringList lines = {"你的IP：203.0.113.9", "本周有三个新项目上线。", "请在“网赚项目列表”里查看。",
+                               "发现本软件最新版本V1.2 ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本", ""};
+    QTRY_COMPARE_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().split('\n'), lines, 15000);
+    qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9");
 }
 
 QTEST_MAIN(TestUnit1)

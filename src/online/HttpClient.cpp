@@ -37,8 +37,10 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
         // The first bytes of the final answer's body: its status is known, the rest is not wanted.
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            answered = status >= 200 && status < 300;
-            reply->abort();
+            if (!answered && status >= 200 && status < 300) {
+                answered = true;
+                reply->abort();
+            }
         });
     }
     QTimer total;

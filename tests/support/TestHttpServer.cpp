@@ -1,6 +1,7 @@
 #include "support/TestHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 TestHttpServer::TestHttpServer()
 {
@@ -60,6 +61,15 @@ void TestHttpServer::take(QTcpSocket* s)
         reply.status = 404;
     if (reply.hang)
         return;
+    if (reply.delayMs > 0) {
+        QTimer::singleShot(reply.delayMs, s, [s, reply] { answer(s, reply); });
+        return;
+    }
+    answer(s, reply);
+}
+
+void TestHttpServer::answer(QTcpSocket* s, const Reply& reply)
+{
     const qint64 announced = reply.claimedLength >= 0 ? reply.claimedLength : reply.body.size();
     QByteArray body = reply.body;
     if (reply.dropAfter >= 0)

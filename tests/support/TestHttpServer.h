@@ -25,6 +25,7 @@ public:
         qint64 claimedLength = -1; // announce this length (a huge answer)
         QByteArray headers{};      // extra header lines, each ending in "\r\n"
         qint64 dropAfter = -1;     // send this many bytes of the body, then drop the connection
+        int delayMs = 0;           // answer this much later
     };
     QList<Received> received;
     // Answers by path (with its query); a path not named gets 404.
@@ -38,6 +39,7 @@ public:
 
 private:
     void take(QTcpSocket* s);
+    static void answer(QTcpSocket* s, const Reply& reply);
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;

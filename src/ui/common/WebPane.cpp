@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLibrary>
 #include <QShortcut>
@@ -75,7 +76,10 @@ void WebPane::load(const QUrl& url)
 {
     m_url = url;
     if (isLocal(url)) {
-        m_plain->setSource(url);
+        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+            m_plain->setHtml(tr("<p>找不到页面文件：%1</p>").arg(url.toLocalFile().toHtmlEscaped()));
+        else
+            m_plain->setSource(url);
         m_stack->setCurrentWidget(m_plain);
         emit loaded(true);
         return;

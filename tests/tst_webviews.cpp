@@ -1,0 +1,313 @@
+// The page views of the main window with the real browser engine, on a real X server, against a
+// vendor's server on 127.0.0.1 started by the test: the project list online and offline, the
+// knowledge and home pages, the toolbar strip, answers that come too late, and an offline start
+// that never starts the engine.
+#include "support/Seams.h"
+#include "support/TestHttpServer.h"
+#include "ui/common/WebPane.h"
+#include "ui/main/Unit1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+const QByteArray kList = "/myads/Ch/Index.asp";
+const QByteArray kStrip = "/mytop/index.htm";
+
+QByteArray page(const char* title)
+{
+    return QByteArray("<html><head><meta charset=\"utf-8\"><title>") + title + "</title></head><body>" +
+           QByteArray(2000, 'x') + "</body></html>";
+}
+
+// A port nobody listens on: every request is refused at once.
+QByteArray closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return "http://127.0.0.1:" + QByteArray::number(s.serverPort());
+}
+
+// Copies the shipped local pages into the test's program folder.
+void copyPages(const QString& to)
+{
+    const QString from = QStringLiteral(QUILLET_PROGRAM_DIR) + "/";
+    QDir().mkpath(to + "myabout");
+    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm", "myabout/index.html"})
+        QFile::copy(from + name, to + name);
+}
+
+bool processMapsEngine(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// The helper processes of pid, by name.
+QStringList helpers(qint64 pid)
+{
+    QStringList names;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.value(1).toLongLong() == pid)
+            names << QString::fromLatin1(text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1));
+    }
+    return names;
+}
+} // namespace
+
+class TestWebViews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void projectList_online_scrollBarsAndMaximised_thenKnowledgeAndHome();
+    void projectList_errorStatusOrNoServer_showsTheStandIn_data();
+    void projectList_errorStatusOrNoServer_showsTheStandIn();
+    void projectList_answerAfterAnotherCommand_isDropped();
+    void closing_whileTheListIsProbed_endsAtOnce();
+    void strip_onlineThroughTheEngine_offlineOurOwn();
+    void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
+    void localPage_remoteLinkOpensInTheSameViewThroughTheEngine();
+    void offlineStart_startsNoEngine_anOnlineOneDoes();
+
+private:
+    std::unique_ptr<FreshDatabase> m_db;
+    const TempProgramFolder* m_folder = nullptr;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<ModalScript> m_modal;
+};
+
+void TestWebViews::init()
+{
+    m_db = std::make_unique<FreshDatabase>();
+    m_folder = &m_db->folder();
+    copyPages(m_folder->path());
+    m_server = std::make_unique<TestHttpServer>();
+    qputenv("QUILLET_VENDOR_URL", m_server->url());
+    // The first-run set-up is not what these tests are about.
+    m_modal = std::make_unique<ModalScript>([](QDialog*) { return int(QDialog::Rejected); });
+}
+
+void TestWebViews::cleanup()
+{
+    m_modal.reset();
+    m_server.reset();
+    m_db.reset();
+}
+
+void TestWebViews::projectList_online_scrollBarsAndMaximised_thenKnowledgeAndHome()
+{
+    m_server->replies[kList] = {200, page("项目列表")};
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.isMaximized());
+    QSignalSpy loaded(w.adweb, &WebPane::loaded);
+    w.tb9->click();
+    QCOMPARE(w.pc1->currentIndex(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adweb->showsEngine(), 15000);
+    QCOMPARE(w.adweb->url(), QUrl(m_server->url() + kList));
+    QVERIFY(w.isMaximized());
+    QVERIFY(w.adweb->scrollBars());
+    // The engine really fetched the page after the probe did.
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last()[0].toBool(), 30000);
+    QVERIFY(m_server->paths().count(kList) >= 2);
+
+    // "返回主页": the welcome page, state and scroll bars left as they were.
+    w.ToolButton6->click();
+    QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "wel.htm");
+    QVERIFY(!w.adweb->showsEngine());
+    QVERIFY(w.isMaximized());
+    QVERIFY(w.adweb->scrollBars());
+
+    // "网赚知识": the knowledge page, no scroll bars, a restored window.
+    w.ToolButton7->click();
+    QCOMPARE(w.pc1->currentIndex(), 1);
+    QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "myabout/index.html");
+    QVERIFY(!w.adweb->scrollBars());
+    QVERIFY(!w.isMaximized());
+}
+
+void TestWebViews::projectList_errorStatusOrNoServer_showsTheStandIn_data()
+{
+    QTest::addColumn<int>("status"); // 0: no server at all
+    QTest::newRow("500") << 500;
+    QTest::newRow("404") << 404;
+    QTest::newRow("no server") << 0;
+}
+
+void TestWebViews::projectList_errorStatusOrNoServer_showsTheStandIn()
+{
+    QFETCH(int, status);
+    if (status)
+        m_server->replies[kList] = {status, page("错误")};
+    else
+        qputenv("QUILLET_VENDOR_URL", closedPort());
+    TForm1 w;
+    w.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.adweb->setScrollBars(true);
+    w.tb9->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.adweb->url().toLocalFile(), m_folder->path() + "login.htm", 15000);
+    QVERIFY(!w.adweb->scrollBars());
+    QVERIFY(!w.isMaximized());
+    QVERIFY(!w.adweb->hasEngine());
+}
+
+void TestWebViews::projectList_answerAfterAnotherCommand_isDropped()
+{
+    m_server->replies[kList] = {200, page("迟到的列表")};
+    m_server->replies[kList].delayMs = 1500;
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.tb9->click();
+    QTRY_COMPARE(m_server->paths().count(kList), 1);
+    w.ToolButton11->click(); // the user moves on to the accounts page
+    QCOMPARE(w.pc1->currentIndex(), 2);
+    QTest::qWait(2500);
+    QCOMPARE(w.pc1->currentIndex(), 2);
+    QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "wel.htm");
+    QVERIFY(!w.isMaximized());
+    QVERIFY(!w.adweb->hasEngine());
+}
+
+void TestWebViews::closing_whileTheListIsProbed_endsAtOnce()
+{
+    m_server->replies[kList].hang = true;
+    m_server->replies[kStrip].hang = true;
+    auto* w = new TForm1;
+    w->show();
+    w->tb9->click();
+    QTRY_COMPARE(m_server->paths().count(kList), 1);
+    QElapsedTimer clock;
+    clock.start();
+    delete w;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestWebViews::strip_onlineThroughTheEngine_offlineOurOwn()
+{
+    {
+        m_server->replies[kStrip] = {200, page("条幅")};
+        TForm1 w;
+        QTRY_VERIFY_WITH_TIMEOUT(w.ad->showsEngine(), 15000);
+        QCOMPARE(w.ad->url(), QUrl(m_server->url() + kStrip));
+    }
+    qputenv("QUILLET_VENDOR_URL", closedPort());
+    TForm1 w;
+    QTRY_COMPARE_WITH_TIMEOUT(w.ad->url().toLocalFile(), m_folder->path() + "addtool2.htm", 15000);
+    QVERIFY(!w.ad->hasEngine());
+    QCOMPARE(w.ad->size(), QSize(140, 41));
+}
+
+void TestWebViews::engine_noContextMenuInThePageView_andCtrlNOpensNothing()
+{
+    m_server->replies[kList] = {200, page("项目列表")};
+    m_server->replies[kStrip] = {200, page("条幅")};
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy listLoaded(w.adweb, &WebPane::loaded);
+    QSignalSpy stripLoaded(w.ad, &WebPane::loaded);
+    w.tb9->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!listLoaded.isEmpty() && !stripLoaded.isEmpty(), 30000);
+    QVERIFY(w.adweb->showsEngine() && w.ad->showsEngine());
+    QTest::qWait(500);
+    auto* list = w.adweb->findChild<QWidget*>("browser");
+    auto* strip = w.ad->findChild<QWidget*>("browser");
+    QVERIFY(list && strip);
+    QCOMPARE(list->contextMenuPolicy(), Qt::NoContextMenu);
+    QCOMPARE(strip->contextMenuPolicy(), Qt::DefaultContextMenu);
+    const int windows = QApplication::topLevelWidgets().size();
+    const int requests = m_server->received.size();
+    for (QWidget* view : {list, strip}) {
+        view->setFocus();
+        QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, Qt::Key_N, Qt::ControlModifier);
+    }
+    QTest::qWait(500);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    QCOMPARE(m_server->received.size(), requests);
+    QCOMPARE(w.adweb->url(), QUrl(m_server->url() + kList));
+}
+
+void TestWebViews::localPage_remoteLinkOpensInTheSameViewThroughTheEngine()
+{
+    m_server->replies["/elsewhere.htm"] = {200, page("别处")};
+    const QString local = m_folder->path() + "links.htm";
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><a href=\"" + m_server->url() + "/elsewhere.htm\">去看看</a>"
+               "<a href=\"wel.htm\">欢迎</a></body></html>");
+    file.close();
+    QWidget host;
+    auto* pane = new WebPane(&host);
+    pane->load(QUrl::fromLocalFile(local));
+    auto* plain = pane->findChild<QTextBrowser*>("plain");
+    emit plain->anchorClicked(QUrl("wel.htm"));
+    QCOMPARE(pane->url().toLocalFile(), m_folder->path() + "wel.htm");
+    QVERIFY(!pane->hasEngine());
+    emit plain->anchorClicked(QUrl(m_server->url() + "/elsewhere.htm"));
+    QVERIFY(pane->showsEngine());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->paths().contains("/elsewhere.htm"), 15000);
+    QCOMPARE(pane->url(), QUrl(m_server->url() + "/elsewhere.htm"));
+}
+
+void TestWebViews::offlineStart_startsNoEngine_anOnlineOneDoes()
+{
+    m_server->replies[kStrip] = {200, page("条幅")};
+    for (const bool online : {false, true}) {
+        // The program and its browser module, copied into a folder of their own.
+        QTemporaryDir dir;
+        for (const char* name : {"quillet", "quillet_browser.so", "addtool2.htm", "wel.htm"})
+            QVERIFY(QFile::copy(QStringLiteral(QUILLET_PROGRAM_DIR) + "/" + name, dir.filePath(name)));
+        QFile::setPermissions(dir.filePath("quillet"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLET_VENDOR_URL", online ? QString::fromLatin1(m_server->url()) : QString::fromLatin1(closedPort()));
+        env.insert("QUILLET_INSTANCE", QStringLiteral("quillet-test-webviews-%1").arg(online));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(dir.filePath("quillet"));
+        QVERIFY(program.waitForStarted());
+        const qint64 pid = program.processId();
+        if (online) {
+            QTRY_VERIFY_WITH_TIMEOUT(processMapsEngine(pid), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(helpers(pid).contains("QtWebEngineProc"), 20000);
+        } else {
+            // Past the splash and the strip's probe, refused at once.
+            QTest::qWait(5000);
+            QCOMPARE(program.state(), QProcess::Running);
+            QVERIFY(!processMapsEngine(pid));
+            QVERIFY2(!helpers(pid).contains("QtWebEngineProc"), qPrintable(helpers(pid).join(' ')));
+        }
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // As the program does: the browser engine shares the application's OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_webviews.moc"
