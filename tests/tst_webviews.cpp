@@ -302,12 +302,5 @@ void TestWebViews::offlineStart_startsNoEngine_anOnlineOneDoes()
     }
 }
 
-int main(int argc, char** argv)
-{
-    // As the program does: the browser engine shares the application's OpenGL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWebViews test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestWebViews)
 #include "tst_webviews.moc"

@@ -2,7 +2,6 @@
 // remote page.
 #include "ui/common/EngineView.h"
 
-#include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWebEngineSettings>

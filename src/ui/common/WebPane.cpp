@@ -7,11 +7,29 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTextBrowser>
 
+// Qt's own setter of the context that every OpenGL context of the application shares; Qt makes
+// it at start-up only when asked to, which would load the OpenGL driver into every start.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
+
+// The engine draws through a context shared with the application's. It is made just before the
+// browser module is loaded, the first time the engine is needed, so a start that shows no remote
+// page never loads the OpenGL driver.
+void shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create())
+        qWarning("No OpenGL context for the browser engine");
+    qt_gl_set_global_share_context(context);
+}
 
 WebPane::EngineFactory& engineFactory()
 {
@@ -29,6 +47,7 @@ bool& started()
 EngineView* moduleEngine(QWidget* parent)
 {
     static CreateEngineView create = [] {
+        shareOpenGLContexts();
         QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillet_browser")));
         if (!module.load()) {
             qWarning("The browser module could not be loaded: %s", qPrintable(module.errorString()));

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Start-up of the whole program under Xvfb with openbox, in three settings of the vendor's server:
+# offline (a closed port), a server that answers (scripts/vendor-server.py), and one that accepts
+# connections but never answers. For each: the time from launch to the main window on screen,
+# beside the 1.5 s of the splash that comes first (the goal: the window as soon as the splash
+# ends), and the memory of the program with its helper processes (PSS, summed) once it has
+# settled. Usage: bench/startup.sh PROGRAM_DIR [rounds]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+src=$(cd "$1" && pwd); rounds=${2:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$src"/. "$work"/
+rm -rf "$work/syslib" "$work/系统数据"
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
+export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config" QUILLET_INSTANCE="quillet-bench-$$"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$work" "$here" "$rounds" <<'INNER'
+set -u
+work=$1; here=$2; rounds=$3
+openbox >/dev/null 2>&1 & sleep 1
+now() { date +%s%N; }
+# The PSS of pid and every process below it, in kB.
+pss() {
+    local total=0 p
+    for p in $1 $(pgrep -P "$1"); do
+        [ "$p" = "$1" ] || { total=$((total + $(pss "$p"))); continue; }
+        total=$((total + $(awk '/^Pss:/{print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
+    done
+    echo $total
+}
+# A first start makes the database, so that later ones show no set-up dialog.
+QUILLET_VENDOR_URL=http://127.0.0.1:9 "$work/quillet" >/dev/null 2>&1 & pid=$!
+for i in $(seq 100); do dlg=$(xdotool search --name "系统初始化" | head -n1); [ -n "$dlg" ] && break; sleep 0.1; done
+xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 0.5
+kill $pid; wait $pid 2>/dev/null
+python3 "$here/scripts/vendor-server.py" 18931 answer & answer=$!
+python3 "$here/scripts/vendor-server.py" 18932 hang & hang=$!
+sleep 0.5
+printf '%-22s %14s %10s %8s %12s\n' "server" "window (ms)" "splash" "ratio" "PSS (MiB)"
+for setting in offline answers never-answers; do
+    case $setting in
+        offline) url=http://127.0.0.1:9 ;;
+        answers) url=http://127.0.0.1:18931 ;;
+        never-answers) url=http://127.0.0.1:18932 ;;
+    esac
+    times=(); mems=()
+    for r in $(seq "$rounds"); do
+        start=$(now)
+        QUILLET_VENDOR_URL=$url "$work/quillet" >/dev/null 2>&1 & pid=$!
+        until xdotool search --onlyvisible --name '^QuilletV1.0$' >/dev/null 2>&1; do sleep 0.01; done
+        times+=($(( ($(now) - start) / 1000000 )))
+        sleep 6
+        mems+=($(pss $pid))
+        kill $pid; wait $pid 2>/dev/null
+        sleep 0.5
+    done
+    t=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (rounds + 1) / 2 ))p")
+    m=$(printf '%s\n' "${mems[@]}" | sort -n | sed -n "$(( (rounds + 1) / 2 ))p")
+    printf '%-22s %14s %10s %8s %12s\n' "$setting" "$t" 1500 "$(awk -v t="$t" 'BEGIN{printf "%.2f", t/1500}')" "$(awk -v m="$m" 'BEGIN{printf "%.1f", m/1024}')"
+done
+kill $answer $hang
+INNER
