@@ -11,8 +11,10 @@ namespace HttpClient {
 Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* stop)
 {
     Answer answer;
-    if (stop && stop->load())
+    if (stop && stop->load()) {
+        answer.failure = Failure::Stopped;
         return answer;
+    }
     QNetworkAccessManager manager;
     QNetworkRequest request(r.url);
     request.setTransferTimeout(limits.connectMs);
@@ -25,12 +27,19 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     QNetworkReply* reply = r.method == "POST" ? manager.post(request, r.body) : manager.get(request);
     QEventLoop loop;
     bool tooLarge = false;
+    bool begun = false; // some of the answer has arrived
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { begun = true; });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > 0)
+            begun = true;
         if (received > limits.maxBytes || total > limits.maxBytes) {
             tooLarge = true;
             reply->abort();
+            return;
         }
+        if (r.progress)
+            r.progress(received, total);
     });
     bool answered = false;
     if (r.statusOnly) {
@@ -64,9 +73,23 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     if (!tooLarge && reply->error() == QNetworkReply::NoError && answer.status >= 200 && answer.status < 300) {
         answer.body = reply->readAll();
         answer.ok = answer.body.size() <= limits.maxBytes;
-        if (!answer.ok)
+        if (!answer.ok) {
             answer.body.clear();
+            tooLarge = true;
+        }
     }
+    if (answer.ok)
+        answer.failure = Failure::None;
+    else if (tooLarge)
+        answer.failure = Failure::TooLarge;
+    else if (stop && stop->load())
+        answer.failure = Failure::Stopped;
+    else if (answer.status >= 300 && reply->error() != QNetworkReply::RemoteHostClosedError)
+        answer.failure = Failure::Status;
+    else if (begun)
+        answer.failure = Failure::Lost;
+    else
+        answer.failure = Failure::Unreachable;
     delete reply;
     return answer;
 }

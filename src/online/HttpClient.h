@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 
 namespace HttpClient {
 
@@ -19,6 +20,18 @@ struct Request
     bool followRedirects = false;
     // Only whether the page is there: a success status ends the request before its body is read.
     bool statusOnly = false;
+    // Told of the bytes received so far and the whole length (-1 when unknown), as they arrive.
+    std::function<void(qint64 received, qint64 total)> progress{};
+};
+
+// Why a request gave no whole answer.
+enum class Failure {
+    None,
+    Unreachable, // no connection could be made, or nothing came before the time-out
+    Lost,        // the connection broke or stalled after the answer had begun
+    Status,      // an answer with an error status (see status)
+    TooLarge,    // the answer is larger than the bound
+    Stopped,     // the stop flag ended it
 };
 
 struct Answer
@@ -26,6 +39,7 @@ struct Answer
     bool ok = false; // a whole answer with a success status
     int status = 0;
     QByteArray body;
+    Failure failure = Failure::None;
 };
 
 struct Limits
