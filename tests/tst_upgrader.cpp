@@ -2,102 +2,15 @@
 // the minisign tool: what is installed, and everything that is refused with the program folder
 // left byte for byte as it was.
 #include "online/Upgrader.h"
+#include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 #include <unistd.h>
 
-namespace {
-
-// Every file and folder under root: its bytes and rights (links as their target's name).
-QMap<QString, QByteArray> snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QByteArray value = QByteArray::number(int(info.permissions()), 16) + ":";
-        if (info.isSymLink()) {
-            value += "link " + info.symLinkTarget().toUtf8();
-        } else if (info.isFile()) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            value += f.readAll();
-        } else {
-            value += "folder";
-        }
-        files.insert(path.mid(root.size()), value);
-    }
-    return files;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A minisign key pair in dir, made by the tool the vendor uses.
-struct KeyPair
-{
-    QString secret, publicKey;
-};
-
-KeyPair makeKeys(const QString& dir)
-{
-    QProcess tool;
-    tool.start("minisign", {"-G", "-W", "-p", dir + "/key.pub", "-s", dir + "/key.sec"});
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
-        qFatal("minisign could not make a key pair: %s", tool.readAllStandardError().constData());
-    QFile pub(dir + "/key.pub");
-    pub.open(QIODevice::ReadOnly);
-    return {dir + "/key.sec", QString::fromUtf8(pub.readAll())};
-}
-
-QByteArray sign(const KeyPair& keys, const QByteArray& message, const QString& dir)
-{
-    write(dir + "/message", message);
-    QFile::remove(dir + "/message.minisig");
-    QProcess tool;
-    tool.start("minisign", {"-S", "-s", keys.secret, "-m", dir + "/message", "-t", "Quillet test release"});
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
-        qFatal("minisign could not sign: %s", tool.readAllStandardError().constData());
-    QFile sig(dir + "/message.minisig");
-    sig.open(QIODevice::ReadOnly);
-    return sig.readAll();
-}
-
-// The bytes of a file in a snapshot, without its rights.
-QByteArray bytesOf(const QByteArray& value)
-{
-    return value.mid(value.indexOf(':') + 1);
-}
-
-QByteArray hexSha(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-struct Release
-{
-    QString version = "1.02";
-    // path -> bytes served; the information file names them all
-    QList<QPair<QString, QByteArray>> files;
-};
-
-} // namespace
 
 class TestUpgrader : public QObject
 {
@@ -115,8 +28,10 @@ private slots:
     void versionsComparedAsNumbers();
 
 private:
-    // Publishes release on the server: the files, the information file and its signature.
-    QByteArray publish(const Release& release, const KeyPair& keys, const QJsonArray& extra = {});
+    QByteArray publish(const Release& release, const KeyPair& keys, const QJsonArray& extra = {})
+    {
+        return ::publish(*m_server, release, keys, m_keysDir.path(), extra);
+    }
     Upgrade::Settings settings() const;
     // check, download and install as the program runs them; the last outcome.
     Upgrade::Outcome run(const Upgrade::Settings& s);
@@ -141,12 +56,12 @@ void TestUpgrader::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     m_root = m_folder->path() + "/";
-    write(m_root + "quillet", "old program");
+    writeFile(m_root + "quillet", "old program");
     QFile::setPermissions(m_root + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                   QFile::ReadGroup | QFile::ExeGroup);
-    write(m_root + "wel.htm", "old welcome page");
-    write(m_root + "syslib/funlib.mdb", "the user's database");
-    write(m_root + "系统数据/bg.dat", "the user's settings");
+    writeFile(m_root + "wel.htm", "old welcome page");
+    writeFile(m_root + "syslib/funlib.mdb", "the user's database");
+    writeFile(m_root + "系统数据/bg.dat", "the user's settings");
     m_server = std::make_unique<TestHttpServer>();
 }
 
@@ -156,28 +71,6 @@ void TestUpgrader::cleanup()
         QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_server.reset();
     m_folder.reset();
-}
-
-QByteArray TestUpgrader::publish(const Release& release, const KeyPair& keys, const QJsonArray& extra)
-{
-    QJsonArray files = extra;
-    for (const auto& [path, bytes] : release.files) {
-        const QByteArray at = "/myup/" + release.version.toUtf8() + "/" + path.toUtf8();
-        m_server->replies[at] = {200, bytes};
-        files.append(QJsonObject{{"path", path},
-                                 {"url", QString::fromUtf8(release.version.toUtf8() + "/" + path.toUtf8())},
-                                 {"size", double(bytes.size())},
-                                 {"sha256", QString::fromLatin1(hexSha(bytes))},
-                                 {"executable", path == "quillet"}});
-    }
-    const QByteArray info = QJsonDocument(QJsonObject{{"version", release.version},
-                                                      {"date", "2026-12-01"},
-                                                      {"note", "修正了导出时的问题。"},
-                                                      {"files", files}})
-                                .toJson();
-    m_server->replies["/myup/myupwz.inf"] = {200, info};
-    m_server->replies["/myup/myupwz.inf.minisig"] = {200, sign(keys, info, m_keysDir.path())};
-    return info;
 }
 
 Upgrade::Settings TestUpgrader::settings() const
@@ -317,7 +210,7 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas()
     if (what == "server asks for a password")
         m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"vendor\"\r\n"};
     if (what == "folder the package manager installed") {
-        write(m_keysDir.path() + "/quillet.list", ("/.\n/usr\n" + QDir::cleanPath(m_root) + "\n").toUtf8());
+        writeFile(m_keysDir.path() + "/quillet.list", ("/.\n/usr\n" + QDir::cleanPath(m_root) + "\n").toUtf8());
         s.packageList = m_keysDir.path() + "/quillet.list";
     }
     if (what == "folder without write permission") {
@@ -353,7 +246,7 @@ void TestUpgrader::failedRename_putsTheOldFilesBack()
 {
     // The second file's place is taken by a folder with something in it: its rename fails after
     // the first file has been put in place.
-    write(m_root + "help/quillet.qhc/inside", "a folder where a file should go");
+    writeFile(m_root + "help/quillet.qhc/inside", "a folder where a file should go");
     Release r;
     r.files = {{"quillet", "new program"}, {"myabout/new.htm", "新页面"}, {"help/quillet.qhc", "new help"}};
     publish(r, m_keys);

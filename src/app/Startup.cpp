@@ -4,11 +4,13 @@
 #include "app/welcome.h"
 #include "store/mydm.h"
 #include "ui/common/ErrorReport.h"
+#include "ui/common/Restart.h"
 #include "ui/common/StyleSheet.h"
 #include "ui/main/Unit1.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QTranslator>
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
@@ -66,6 +68,13 @@ int run(QuilletApplication& app)
     }
 
     setUpApplication(app);
+
+    // After an upgrade the new program takes the slot over as this copy ends.
+    Restart::setHandler([&guard](const QString& program) {
+        guard.release();
+        QProcess::startDetached(program, {});
+        QCoreApplication::quit();
+    });
 
     Tdm data;
     TForm1 mainWindow;

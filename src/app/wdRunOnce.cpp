@@ -43,6 +43,11 @@ wdRunOnce::~wdRunOnce()
     m_server.close();
 }
 
+void wdRunOnce::release()
+{
+    m_server.close();
+}
+
 QString wdRunOnce::defaultName()
 {
     const QByteArray fromEnv = qgetenv("QUILLET_INSTANCE");

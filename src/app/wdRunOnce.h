@@ -28,6 +28,8 @@ public:
     // Claims the slot for this copy and returns false; or, when another copy of this user holds
     // it, asks that copy to come to the front and returns true.
     bool AlreadyRunning();
+    // Gives the slot up, so that a new copy started now (after an upgrade) can claim it.
+    void release();
 
 signals:
     // Another copy asked this one to restore and raise its window.

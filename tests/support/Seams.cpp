@@ -2,6 +2,7 @@
 
 #include "ui/common/Modal.h"
 #include "ui/common/OpenUrl.h"
+#include "ui/common/Restart.h"
 
 #include <QtTest>
 
@@ -29,8 +30,14 @@ void unexpectedUrl(const QUrl& url)
     QTest::qFail(qPrintable("unexpected address opened: " + url.toString()), __FILE__, __LINE__);
 }
 
+void unexpectedRestart(const QString& program)
+{
+    QTest::qFail(qPrintable("unexpected restart: " + program), __FILE__, __LINE__);
+}
+
 void installFailFastSeams()
 {
+    Restart::setHandler(unexpectedRestart);
     OpenUrl::setHandler(unexpectedUrl);
     MsgBox::setHandler(unexpectedBox);
     Modal::setHandler(unexpectedDialog);
@@ -97,4 +104,18 @@ UrlRecorder::UrlRecorder()
 UrlRecorder::~UrlRecorder()
 {
     OpenUrl::setHandler(unexpectedUrl);
+}
+
+RestartRecorder::RestartRecorder(std::function<void(const QString&)> also)
+{
+    Restart::setHandler([this, also](const QString& program) {
+        requested << program;
+        if (also)
+            also(program);
+    });
+}
+
+RestartRecorder::~RestartRecorder()
+{
+    Restart::setHandler(unexpectedRestart);
 }

@@ -52,6 +52,16 @@ public:
     QList<QUrl> opened;
 };
 
+// Records restarts instead of ending the test process; also, when given, runs as well (a test
+// that starts the new program itself).
+class RestartRecorder
+{
+public:
+    explicit RestartRecorder(std::function<void(const QString&)> also = {});
+    ~RestartRecorder();
+    QStringList requested;
+};
+
 // The control of root named name; ends the test run with a message when there is none, since a
 // test that cannot reach its control cannot go on.
 template <typename T> T* ui(const QObject& root, const char* name)

@@ -24,16 +24,31 @@ QProgressDialog* progress()
 
 bool run(QWidget* parent, const QString& label, const std::function<void(const std::atomic_bool& cancel)>& work)
 {
+    return runWithProgress(parent, label, [&work](const std::atomic_bool& cancel, const Report&) { work(cancel); });
+}
+
+bool runWithProgress(QWidget* parent, const QString& label,
+                     const std::function<void(const std::atomic_bool& cancel, const Report& report)>& work)
+{
     std::atomic_bool cancel{false};
     std::exception_ptr failure;
+    QProgressDialog window(label, QStringLiteral("取消"), 0, 0, parent);
+    // Reports reach the window on its own thread; the bar counts in KiB, so that any size fits.
+    const Report report = [&window](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(&window, [&window, done, total] {
+            if (total <= 0)
+                return;
+            window.setMaximum(int(qMin<qint64>(total / 1024 + 1, std::numeric_limits<int>::max())));
+            window.setValue(int(qMin<qint64>(done / 1024, window.maximum())));
+        }, Qt::QueuedConnection);
+    };
     QThread* worker = QThread::create([&] {
         try {
-            work(cancel);
+            work(cancel, report);
         } catch (...) {
             failure = std::current_exception();
         }
     });
-    QProgressDialog window(label, QStringLiteral("取消"), 0, 0, parent);
     window.setObjectName(QStringLiteral("workProgress"));
     window.setWindowTitle(QStringLiteral("请稍候"));
     window.setWindowModality(Qt::WindowModal);

@@ -15,6 +15,7 @@
 #include "ui/common/OpenUrl.h"
 #include "ui/common/WebPane.h"
 #include "ui/common/Widgets.h"
+#include "ui/dialogs/AutoUpgrader.h"
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/dialogs/Unit14.h"
 #include "ui/dialogs/Unit4.h"
@@ -68,6 +69,8 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     msad1->setObjectName(QStringLiteral("msad1"));
     msad1->setShowDelay(5);
     msad1->setAutoClose(false);
+    au1 = new TauAutoUpgrader(this);
+    au1->setObjectName(QStringLiteral("au1"));
     resize(865, 518 + menuBar()->sizeHint().height());
 
     FormCreate();
@@ -152,6 +155,7 @@ void TForm1::buildToolbar()
     ErrorReport::connect(ToolButton6, &QToolButton::clicked, this, &TForm1::mywelcome);
     ErrorReport::connect(ToolButton5, &QToolButton::clicked, this, &TForm1::myaboutqq);
     ErrorReport::connect(ToolButton3, &QToolButton::clicked, this, &TForm1::mylove);
+    ErrorReport::connect(ToolButton12, &QToolButton::clicked, this, &TForm1::doupsoft);
 }
 
 void TForm1::buildMenus()
@@ -262,6 +266,15 @@ void TForm1::myini()
 {
     pc1->setCurrentIndex(1);
     myinidate();
+    // The quiet upgrade check: only the question before upgrading gets through.
+    au1->ShowMessages = TauAutoUpgrader::mAskUpgrade;
+    au1->CheckUpdate(false);
+}
+
+void TForm1::doupsoft()
+{
+    au1->ShowMessages = TauAutoUpgrader::allMessages();
+    au1->CheckUpdate(false);
 }
 
 void TForm1::myinidate()

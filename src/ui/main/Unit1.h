@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class StartPage;
+class TauAutoUpgrader;
 class WebPane;
 
 class TForm1 : public QMainWindow
@@ -59,6 +60,9 @@ public:
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;
+
+    // The upgrader: a quiet check at start-up, every message on the manual check.
+    TauAutoUpgrader* au1;
 
     // The popup notifier the window carries, ready for use; the program itself never shows it.
     TMSN_Msg* msad1;
@@ -113,6 +117,8 @@ public:
     void showhelp();
     // The developer's website in the desktop's browser.
     void N5Click();
+    // The manual upgrade check ("升级软件"), with every message of the upgrader on.
+    void doupsoft();
 
 protected:
     bool event(QEvent* e) override;

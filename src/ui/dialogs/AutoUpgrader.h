@@ -1,0 +1,81 @@
+#pragma once
+// TauAutoUpgrader: the upgrader the main window carries (au1). It checks the vendor's signed
+// information file in the background and speaks only when its messages are switched on: the quiet
+// check at start-up lets through the question before upgrading alone, the manual check everything.
+// An accepted upgrade downloads behind a progress window that can cancel it, puts the files in
+// place and restarts the program.
+#include "online/Upgrader.h"
+
+#include <QFlags>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+
+class QThread;
+class QWidget;
+
+class TauAutoUpgrader : public QObject
+{
+    Q_OBJECT
+public:
+    // What the upgrader may tell the user. The first seven are the upgrader's classic kinds; the
+    // last three are the refusals of this upgrader, which checks what it installs.
+    enum Message {
+        mAskUpgrade = 0x1,
+        mConnLost = 0x2,
+        mHostUnreachable = 0x4,
+        mLostFile = 0x8,
+        mNoInfoFile = 0x10,
+        mNoUpdateAvailable = 0x20,
+        mPasswordRequest = 0x40,
+        mRefused = 0x80,
+        mNoKey = 0x100,
+        mSystemManaged = 0x200,
+    };
+    Q_DECLARE_FLAGS(Messages, Message)
+    static constexpr Messages allMessages() { return Messages(0x3ff); }
+    enum VersionControlKind { byNumber };
+
+    // owner: the window the messages and the progress belong to.
+    explicit TauAutoUpgrader(QWidget* owner);
+    ~TauAutoUpgrader() override;
+
+    // The information file on the vendor's server (its signature: the same + ".minisig").
+    QString InfoFileURL = QStringLiteral("/myup/myupwz.inf");
+    VersionControlKind VersionControl = byNumber;
+    QString VersionNumber = QStringLiteral("1.01");
+    QString VersionDate = QStringLiteral("01/11/2016");
+    bool VersionDateAutoSet = true;
+    Messages ShowMessages = allMessages();
+    // The vendor's public key (the build setting by default).
+    QString PublicKey;
+    // The package manager's list of this program's files (see Upgrade::Settings).
+    QString PackageList;
+
+    // Checks in the background; with an update and JustCheckIsUpdateAvailable false, asks (when
+    // mAskUpgrade is on), downloads, installs and restarts. A check already under way is left to
+    // finish and this call does nothing.
+    void CheckUpdate(bool JustCheckIsUpdateAvailable);
+    // Whether a check or an upgrade is under way.
+    bool busy() const { return m_thread != nullptr || m_upgrading; }
+
+signals:
+    // The check (and what followed it) has ended with outcome.
+    void finished(Upgrade::Outcome outcome);
+
+private:
+    Upgrade::Settings settings() const;
+    void checked(const Upgrade::Result& result, bool justCheck);
+    Upgrade::Outcome upgrade(const Upgrade::Info& info);
+    // The message of outcome, when its kind is switched on or force is set.
+    void tell(Upgrade::Outcome outcome, bool force);
+    void say(bool force, Message kind, const QString& text);
+
+    QPointer<QWidget> m_owner;
+    QThread* m_thread = nullptr;
+    std::atomic_bool m_stop{false};
+    bool m_upgrading = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TauAutoUpgrader::Messages)

@@ -1,0 +1,321 @@
+// The upgrader as the user meets it, against a real HTTP server on 127.0.0.1 with a key pair the
+// test makes: the quiet check at start-up, the manual check behind "升级软件", the question, the
+// progress window, the restart, and a copy of the built program upgraded and started again.
+#include "app/wdRunOnce.h"
+#include "support/Seams.h"
+#include "support/SignedRelease.h"
+#include "support/TestHttpServer.h"
+#include "ui/common/Background.h"
+#include "ui/dialogs/AutoUpgrader.h"
+#include "ui/main/Unit1.h"
+#include "util/mylib.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using O = Upgrade::Outcome;
+
+class TestAutoUpgrader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void noUpdate_silentAtStartUp_saidOnTheManualCheck();
+    void accepted_questionWithTheNote_filesReplaced_restartRequested();
+    void declined_changesNothing();
+    void failures_silentAtStartUp_eachSaidOnTheManualCheck_data();
+    void failures_silentAtStartUp_eachSaidOnTheManualCheck();
+    void cancelInTheProgressWindow_changesNothing();
+    void mainWindow_quietAtStartUp_buttonChecksAloud();
+    void builtProgram_upgradedAndStartedAgain();
+
+private:
+    // Runs a check with messages, answering the boxes with answers; its outcome.
+    O runCheck(TauAutoUpgrader::Messages messages, MsgRecorder& boxes);
+    TauAutoUpgrader* makeUpgrader(QWidget* owner);
+
+    QTemporaryDir m_keysDir;
+    KeyPair m_keys;
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<TestHttpServer> m_server;
+    QWidget* m_owner = nullptr;
+};
+
+void TestAutoUpgrader::initTestCase()
+{
+    m_keys = makeKeys(m_keysDir.path() + "/keys");
+}
+
+void TestAutoUpgrader::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    writeFile(m_folder->path() + "quillet", "old program");
+    writeFile(m_folder->path() + "wel.htm", "old welcome page");
+    m_server = std::make_unique<TestHttpServer>();
+    qputenv("QUILLET_VENDOR_URL", m_server->url());
+    m_owner = new QWidget;
+}
+
+void TestAutoUpgrader::cleanup()
+{
+    delete m_owner;
+    m_server.reset();
+    m_folder.reset();
+    qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9");
+}
+
+TauAutoUpgrader* TestAutoUpgrader::makeUpgrader(QWidget* owner)
+{
+    auto* upgrader = new TauAutoUpgrader(owner);
+    upgrader->PublicKey = m_keys.publicKey;
+    upgrader->PackageList = m_keysDir.path() + "/no-such.list";
+    return upgrader;
+}
+
+O TestAutoUpgrader::runCheck(TauAutoUpgrader::Messages messages, MsgRecorder&)
+{
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    upgrader->ShowMessages = messages;
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    upgrader->CheckUpdate(false);
+    if (!finished.wait(20000))
+        return O::Refused;
+    return finished[0][0].value<O>();
+}
+
+void TestAutoUpgrader::noUpdate_silentAtStartUp_saidOnTheManualCheck()
+{
+    Release r;
+    r.version = "1.01";
+    r.files = {{"quillet", "same program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    {
+        MsgRecorder boxes;
+        QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade, boxes), O::NoUpdate);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+    MsgRecorder boxes;
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::NoUpdate);
+    QCOMPARE(boxes.texts(), QStringList{"你使用的已经是最新版本（V1.01），不需要升级。"});
+    QCOMPARE(boxes.seen[0].caption, QString("软件升级"));
+    QCOMPARE(boxes.seen[0].owner.data(), m_owner);
+}
+
+void TestAutoUpgrader::accepted_questionWithTheNote_filesReplaced_restartRequested()
+{
+    Release r;
+    r.note = "新增了网赚知识页面。\n修正了导出时的问题。";
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}, {"marker.txt", "1.02"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    RestartRecorder restarts;
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    // The quiet check lets the question through.
+    QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade, boxes), O::Done);
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(boxes.seen[0].text, QString("发现新版本 V1.02（2026-12-01），你现在使用的是 V1.01。\n\n"
+                                         "新增了网赚知识页面。\n修正了导出时的问题。\n\n"
+                                         "现在下载并安装吗？安装完成后程序会自动重新启动。"));
+    QCOMPARE(boxes.seen[1].text, QString("已升级到 V1.02，程序将重新启动。"));
+    const auto after = snapshot(m_folder->path());
+    QCOMPARE(bytesOf(after.value("quillet")), QByteArray("new program"));
+    QVERIFY(QFileInfo(m_folder->path() + "quillet").permissions().testFlag(QFile::ExeOwner));
+    QCOMPARE(bytesOf(after.value("marker.txt")), QByteArray("1.02"));
+    QVERIFY(!after.contains(".upgrade"));
+    QCOMPARE(restarts.requested, QStringList{m_folder->path() + "quillet"});
+}
+
+void TestAutoUpgrader::declined_changesNothing()
+{
+    Release r;
+    r.files = {{"quillet", "new program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    const auto before = snapshot(m_folder->path());
+    RestartRecorder restarts;
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::No};
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::Cancelled);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(snapshot(m_folder->path()), before);
+    QVERIFY(restarts.requested.isEmpty());
+    QVERIFY(m_server->paths().contains("/myup/myupwz.inf"));
+    QVERIFY(!m_server->paths().contains("/myup/1.02/quillet"));
+}
+
+void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unreachable") << "unreachable" << int(O::HostUnreachable)
+                                 << "无法连接到升级服务器。请检查网络连接后再试。";
+    QTest::newRow("no information file") << "404" << int(O::NoInfoFile)
+                                         << "升级服务器上没有找到版本信息文件，暂时无法检查更新。";
+    QTest::newRow("password") << "401" << int(O::PasswordRequest)
+                              << "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。";
+    QTest::newRow("tampered") << "tampered" << int(O::Refused)
+                              << "升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。";
+    QTest::newRow("no key") << "no key" << int(O::NoKey)
+                            << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
+    QTest::newRow("system's package") << "package" << int(O::SystemManaged)
+                                      << "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。";
+}
+
+void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck()
+{
+    QFETCH(QString, what);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    Release r;
+    r.files = {{"quillet", "new program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    if (what == "unreachable") {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
+    }
+    if (what == "404")
+        m_server->replies.remove("/myup/myupwz.inf");
+    if (what == "401")
+        m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"v\"\r\n"};
+    if (what == "tampered")
+        m_server->replies["/myup/myupwz.inf"].body.replace("1.02", "9.99");
+    const auto before = snapshot(m_folder->path());
+    for (const bool manual : {false, true}) {
+        MsgRecorder boxes;
+        TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+        if (what == "no key")
+            upgrader->PublicKey.clear();
+        if (what == "package") {
+            writeFile(m_keysDir.path() + "/quillet.list", QDir::cleanPath(m_folder->path()).toUtf8() + "\n");
+            upgrader->PackageList = m_keysDir.path() + "/quillet.list";
+        }
+        upgrader->ShowMessages = manual ? TauAutoUpgrader::allMessages() : TauAutoUpgrader::mAskUpgrade;
+        QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+        upgrader->CheckUpdate(false);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(int(finished[0][0].value<O>()), outcome);
+        QCOMPARE(boxes.texts(), manual ? QStringList{message} : QStringList());
+        if (manual)
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    }
+    QCOMPARE(snapshot(m_folder->path()), before);
+}
+
+void TestAutoUpgrader::cancelInTheProgressWindow_changesNothing()
+{
+    Release r;
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    m_server->replies["/myup/1.02/wel.htm"].hang = true;
+    const auto before = snapshot(m_folder->path());
+    RestartRecorder restarts;
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes};
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    upgrader->CheckUpdate(false);
+    // The download runs behind the progress window's own loop: the user's press comes from there.
+    bool seenWindow = false;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        QProgressDialog* window = Background::progress();
+        if (window && window->isVisible() && m_server->paths().contains("/myup/1.02/wel.htm")) {
+            seenWindow = window->windowModality() == Qt::WindowModal && window->labelText().contains("V1.02");
+            window->cancel();
+            user.stop();
+        }
+    });
+    user.start(50);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(seenWindow);
+    QCOMPARE(finished[0][0].value<O>(), O::Cancelled);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(snapshot(m_folder->path()), before);
+    QVERIFY(restarts.requested.isEmpty());
+}
+
+void TestAutoUpgrader::mainWindow_quietAtStartUp_buttonChecksAloud()
+{
+    // A build without a key: nothing at start-up, a plain word on the button.
+    FreshDatabase db;
+    MsgRecorder boxes;
+    TForm1 w;
+    QCOMPARE(w.au1->VersionNumber, QString("1.01"));
+    QCOMPARE(w.au1->VersionDate, QString("01/11/2016"));
+    QCOMPARE(w.au1->InfoFileURL, QString("/myup/myupwz.inf"));
+    QCOMPARE(w.au1->ShowMessages, TauAutoUpgrader::Messages(TauAutoUpgrader::mAskUpgrade));
+    QTRY_VERIFY(!w.au1->busy());
+    QTest::qWait(200);
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY(m_server->received.isEmpty() || !m_server->paths().contains("/myup/myupwz.inf"));
+    QSignalSpy finished(w.au1, &TauAutoUpgrader::finished);
+    w.ToolButton12->click();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(w.au1->ShowMessages, TauAutoUpgrader::allMessages());
+    QCOMPARE(boxes.texts(),
+             QStringList{"这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"});
+    QCOMPARE(boxes.seen[0].owner.data(), &w);
+}
+
+void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
+{
+    // A copy of the built program with its shipped pages, in a folder of its own.
+    const QString built = QStringLiteral(QUILLET_PROGRAM_DIR) + "/";
+    const QString folder = m_folder->path();
+    QFile::remove(folder + "quillet");
+    QFile::remove(folder + "wel.htm");
+    for (const char* name : {"quillet", "quillet_browser.so", "wel.htm", "login.htm", "addtool2.htm"})
+        QVERIFY(QFile::copy(built + name, folder + name));
+    QFile::setPermissions(folder + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(folder + "系统数据/bg.dat", "the user's settings stay as they are");
+    QFile exe(built + "quillet");
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    Release r;
+    r.files = {{"quillet", exe.readAll()},
+               {"wel.htm", "<html><body><h1>新版本的欢迎页</h1></body></html>"},
+               {"marker.txt", "the new version"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+
+    // The new program is started the way the program restarts itself, from the upgraded folder.
+    QProcess program;
+    RestartRecorder restarts([&program](const QString& path) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLET_INSTANCE", "quillet-test-upgraded");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUILLET_VENDOR_URL", "http://127.0.0.1:9");
+        program.setProcessEnvironment(env);
+        program.start(path, {});
+    });
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::Done);
+    QCOMPARE(restarts.requested, QStringList{folder + "quillet"});
+    QVERIFY(program.waitForStarted(10000));
+    QCOMPARE(snapshot(folder).value("marker.txt").endsWith("the new version"), true);
+    QVERIFY(bytesOf(snapshot(folder).value("wel.htm")).contains("新版本的欢迎页"));
+    QCOMPARE(bytesOf(snapshot(folder).value("系统数据/bg.dat")), QByteArray("the user's settings stay as they are"));
+    // It runs: it claims its single-instance slot and keeps running.
+    const auto listening = [] {
+        QLocalSocket probe;
+        probe.connectToServer(wdRunOnce::socketPath("quillet-test-upgraded"));
+        return probe.waitForConnected(200);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+QTEST_MAIN(TestAutoUpgrader)
+#include "tst_autoupgrader.moc"
