@@ -51,6 +51,8 @@ bool runWithProgress(QWidget* parent, const QString& label,
     });
     window.setObjectName(QStringLiteral("workProgress"));
     window.setWindowTitle(QStringLiteral("请稍候"));
+    // Wide enough for its title with the window manager's buttons.
+    window.setMinimumWidth(360);
     window.setWindowModality(Qt::WindowModal);
     window.setAutoReset(false);
     window.setAutoClose(false);

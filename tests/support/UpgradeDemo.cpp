@@ -1,0 +1,52 @@
+// Shows the upgrader's windows on a real screen, for looking at them: a test server on 127.0.0.1
+// offers a signed newer version (update) or the same one (noupdate), and the main window's
+// "升级软件" is pressed. In update mode the second file stops part-way, so the progress window
+// stays. Usage: upgradedemo update|noupdate
+#include "app/Startup.h"
+#include "store/FirstRun.h"
+#include "store/mydm.h"
+#include "support/SignedRelease.h"
+#include "support/TestHttpServer.h"
+#include "ui/dialogs/AutoUpgrader.h"
+#include "ui/main/Unit1.h"
+#include "util/mylib.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Startup::setUpApplication(app);
+    const bool update = argc > 1 && QByteArray(argv[1]) == "update";
+    QTemporaryDir folder;
+    Tmylib::setProgramFolder(folder.path());
+    Tdm data;
+    FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
+    writeFile(Tmylib::getpath() + "quillet", "old program");
+    // The shipped local pages, as beside the program.
+    for (const char* page : {"wel.htm", "addtool2.htm"})
+        QFile::copy(QStringLiteral(QUILLET_PROGRAM_DIR) + "/" + page, Tmylib::getpath() + page);
+
+    TestHttpServer server;
+    qputenv("QUILLET_VENDOR_URL", server.url());
+    QTemporaryDir keysDir;
+    const KeyPair keys = makeKeys(keysDir.path());
+    Release release;
+    release.version = update ? "1.02" : "1.01";
+    release.note = "新增了网赚知识页面，项目列表打不开时会给出说明。\n修正了导出电子表格时金额列宽度不够的问题。";
+    release.files = {{"quillet", QByteArray(3 * 1024 * 1024, 'q')}, {"help/quillet.qch", QByteArray(3 * 1024 * 1024, 'h')}};
+    publish(server, release, keys, keysDir.path());
+    // The second file stops coming after its first MiB.
+    TestHttpServer::Reply& stalled = server.replies["/myup/1.02/help/quillet.qch"];
+    stalled.claimedLength = stalled.body.size();
+    stalled.body.truncate(1024 * 1024);
+
+    TForm1 w;
+    w.au1->PublicKey = keys.publicKey;
+    w.show();
+    QTimer::singleShot(1500, &w, [&w] { w.doupsoft(); });
+    return app.exec();
+}
