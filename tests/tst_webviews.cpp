@@ -41,7 +41,7 @@ void copyPages(const QString& to)
 {
     const QString from = QStringLiteral(QUILLET_PROGRAM_DIR) + "/";
     QDir().mkpath(to + "myabout");
-    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm", "myabout/index.html"})
+    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm", "pages.css", "myabout/index.html"})
         QFile::copy(from + name, to + name);
 }
 
