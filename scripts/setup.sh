@@ -15,7 +15,7 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools
     desktop-file-utils appstream lintian dpkg-dev file
     libxlsxwriter-dev python3-openpyxl libsqlite3-dev
-    minisign
+    minisign e2fsprogs
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 #include <unistd.h>
@@ -67,8 +68,11 @@ void TestUpgrader::init()
 
 void TestUpgrader::cleanup()
 {
-    if (m_folder)
+    if (m_folder) {
+        if (::geteuid() == 0)
+            QProcess::execute("chattr", {"-i", m_folder->path()});
         QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     m_server.reset();
     m_folder.reset();
 }
@@ -214,8 +218,9 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas()
         s.packageList = m_keysDir.path() + "/quillet.list";
     }
     if (what == "folder without write permission") {
-        if (::geteuid() == 0)
-            QSKIP("rights do not hold for root; the package list row covers the installed case");
+        // Rights do not bind root; an immutable folder does.
+        if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", m_folder->path()}) != 0)
+            QSKIP("this file system cannot make the folder immutable");
         QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::ExeOwner);
     }
     const auto before = snapshot(m_root);
