@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using O = Upgrade::Outcome;
+using O = SelfUpgrade::Outcome;
 
 class TestAutoUpgrader : public QObject
 {

@@ -33,9 +33,9 @@ private:
     {
         return ::publish(*m_server, release, keys, m_keysDir.path(), extra);
     }
-    Upgrade::Settings settings() const;
+    SelfUpgrade::Settings settings() const;
     // check, download and install as the program runs them; the last outcome.
-    Upgrade::Outcome run(const Upgrade::Settings& s);
+    SelfUpgrade::Outcome run(const SelfUpgrade::Settings& s);
 
     QTemporaryDir m_keysDir;
     KeyPair m_keys;
@@ -77,9 +77,9 @@ void TestUpgrader::cleanup()
     m_folder.reset();
 }
 
-Upgrade::Settings TestUpgrader::settings() const
+SelfUpgrade::Settings TestUpgrader::settings() const
 {
-    Upgrade::Settings s;
+    SelfUpgrade::Settings s;
     s.infoUrl = QUrl(m_server->url() + "/myup/myupwz.inf");
     s.versionNumber = "1.01";
     s.publicKey = m_keys.publicKey;
@@ -90,15 +90,15 @@ Upgrade::Settings TestUpgrader::settings() const
     return s;
 }
 
-Upgrade::Outcome TestUpgrader::run(const Upgrade::Settings& s)
+SelfUpgrade::Outcome TestUpgrader::run(const SelfUpgrade::Settings& s)
 {
-    const Upgrade::Result checked = Upgrade::check(s);
-    if (checked.outcome != Upgrade::Outcome::Update)
+    const SelfUpgrade::Result checked = SelfUpgrade::check(s);
+    if (checked.outcome != SelfUpgrade::Outcome::Update)
         return checked.outcome;
-    const Upgrade::Result downloaded = Upgrade::download(s, checked.info, {}, nullptr);
-    if (downloaded.outcome != Upgrade::Outcome::Done)
+    const SelfUpgrade::Result downloaded = SelfUpgrade::download(s, checked.info, {}, nullptr);
+    if (downloaded.outcome != SelfUpgrade::Outcome::Done)
         return downloaded.outcome;
-    return Upgrade::install(s, checked.info).outcome;
+    return SelfUpgrade::install(s, checked.info).outcome;
 }
 
 void TestUpgrader::newerVersion_accepted_replacesTheFilesAndKeepsTheRunBit()
@@ -106,21 +106,21 @@ void TestUpgrader::newerVersion_accepted_replacesTheFilesAndKeepsTheRunBit()
     Release r;
     r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}, {"myabout/marker.txt", "新版本"}};
     publish(r, m_keys);
-    const Upgrade::Result checked = Upgrade::check(settings());
-    QCOMPARE(checked.outcome, Upgrade::Outcome::Update);
+    const SelfUpgrade::Result checked = SelfUpgrade::check(settings());
+    QCOMPARE(checked.outcome, SelfUpgrade::Outcome::Update);
     QCOMPARE(checked.info.version, QString("1.02"));
     QCOMPARE(checked.info.note, QString("修正了导出时的问题。"));
     QList<qint64> seen;
-    const Upgrade::Result downloaded =
-        Upgrade::download(settings(), checked.info, [&](qint64 done, qint64 total) {
+    const SelfUpgrade::Result downloaded =
+        SelfUpgrade::download(settings(), checked.info, [&](qint64 done, qint64 total) {
             QCOMPARE(total, qint64(11 + 16 + 9));
             seen << done;
         }, nullptr);
-    QCOMPARE(downloaded.outcome, Upgrade::Outcome::Done);
+    QCOMPARE(downloaded.outcome, SelfUpgrade::Outcome::Done);
     QCOMPARE(seen.last(), qint64(36));
     // Nothing is in place before the install.
     QCOMPARE(bytesOf(snapshot(m_root).value("quillet")), QByteArray("old program"));
-    QCOMPARE(Upgrade::install(settings(), checked.info).outcome, Upgrade::Outcome::Done);
+    QCOMPARE(SelfUpgrade::install(settings(), checked.info).outcome, SelfUpgrade::Outcome::Done);
     const auto after = snapshot(m_root);
     QCOMPARE(bytesOf(after.value("quillet")), QByteArray("new program"));
     QVERIFY(QFileInfo(m_root + "quillet").permissions().testFlag(QFile::ExeOwner));
@@ -136,7 +136,7 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("outcome");
-    using O = Upgrade::Outcome;
+    using O = SelfUpgrade::Outcome;
     const QList<QPair<const char*, O>> rows = {
         {"same version", O::NoUpdate},
         {"older version", O::NoUpdate},
@@ -168,7 +168,7 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas()
     QFETCH(int, outcome);
     Release r;
     r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
-    Upgrade::Settings s = settings();
+    SelfUpgrade::Settings s = settings();
     QJsonArray extra;
     const auto extraFile = [&](const QString& path) {
         m_server->replies["/x"] = {200, "x"};
@@ -236,14 +236,14 @@ void TestUpgrader::cancelledDownload_changesNothing()
     publish(r, m_keys);
     m_server->replies["/myup/1.02/wel.htm"].hang = true;
     const auto before = snapshot(m_root);
-    const Upgrade::Result checked = Upgrade::check(settings());
-    QCOMPARE(checked.outcome, Upgrade::Outcome::Update);
+    const SelfUpgrade::Result checked = SelfUpgrade::check(settings());
+    QCOMPARE(checked.outcome, SelfUpgrade::Outcome::Update);
     std::atomic_bool stop{false};
-    const Upgrade::Result downloaded = Upgrade::download(settings(), checked.info, [&](qint64 done, qint64) {
+    const SelfUpgrade::Result downloaded = SelfUpgrade::download(settings(), checked.info, [&](qint64 done, qint64) {
         if (done >= 11) // the first file is in: the user presses cancel
             stop = true;
     }, &stop);
-    QCOMPARE(downloaded.outcome, Upgrade::Outcome::Cancelled);
+    QCOMPARE(downloaded.outcome, SelfUpgrade::Outcome::Cancelled);
     QCOMPARE(snapshot(m_root), before);
 }
 
@@ -256,10 +256,10 @@ void TestUpgrader::failedRename_putsTheOldFilesBack()
     r.files = {{"quillet", "new program"}, {"myabout/new.htm", "新页面"}, {"help/quillet.qhc", "new help"}};
     publish(r, m_keys);
     const auto before = snapshot(m_root);
-    const Upgrade::Result checked = Upgrade::check(settings());
-    QCOMPARE(Upgrade::download(settings(), checked.info, {}, nullptr).outcome, Upgrade::Outcome::Done);
-    const Upgrade::Result installed = Upgrade::install(settings(), checked.info);
-    QCOMPARE(installed.outcome, Upgrade::Outcome::InstallFailed);
+    const SelfUpgrade::Result checked = SelfUpgrade::check(settings());
+    QCOMPARE(SelfUpgrade::download(settings(), checked.info, {}, nullptr).outcome, SelfUpgrade::Outcome::Done);
+    const SelfUpgrade::Result installed = SelfUpgrade::install(settings(), checked.info);
+    QCOMPARE(installed.outcome, SelfUpgrade::Outcome::InstallFailed);
     QVERIFY(installed.detail.contains("help/quillet.qhc"));
     QCOMPARE(snapshot(m_root), before);
 }
@@ -285,7 +285,7 @@ void TestUpgrader::versionsComparedAsNumbers()
 {
     QFETCH(QString, announced);
     QFETCH(bool, newer);
-    QCOMPARE(Upgrade::isNewer(announced, "1.01"), newer);
+    QCOMPARE(SelfUpgrade::isNewer(announced, "1.01"), newer);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrader)

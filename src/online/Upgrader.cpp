@@ -15,7 +15,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace Upgrade {
+namespace SelfUpgrade {
 
 namespace {
 
@@ -311,4 +311,4 @@ Result install(const Settings& settings, const Info& info)
     return result(Outcome::Done);
 }
 
-} // namespace Upgrade
+} // namespace SelfUpgrade

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <functional>
 
-namespace Upgrade {
+namespace SelfUpgrade {
 
 // One file of a version: where it goes (relative to the program folder), where to fetch it, and
 // what it must be.
@@ -95,4 +95,4 @@ Result download(const Settings& settings, const Info& info,
 // succeeded and putting them back if one failed. Done or InstallFailed.
 Result install(const Settings& settings, const Info& info);
 
-} // namespace Upgrade
+} // namespace SelfUpgrade

@@ -19,7 +19,7 @@ const QString kCaption = QStringLiteral("软件升级");
 TauAutoUpgrader::TauAutoUpgrader(QWidget* owner)
     : QObject(owner)
     , PublicKey(QStringLiteral(QUILLET_UPDATE_PUBLIC_KEY))
-    , PackageList(Upgrade::Settings().packageList)
+    , PackageList(SelfUpgrade::Settings().packageList)
     , m_owner(owner)
 {}
 
@@ -33,9 +33,9 @@ TauAutoUpgrader::~TauAutoUpgrader()
     }
 }
 
-Upgrade::Settings TauAutoUpgrader::settings() const
+SelfUpgrade::Settings TauAutoUpgrader::settings() const
 {
-    Upgrade::Settings s;
+    SelfUpgrade::Settings s;
     s.infoUrl = VendorServer::url(InfoFileURL);
     s.versionNumber = VersionNumber;
     s.publicKey = PublicKey;
@@ -48,9 +48,9 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
 {
     if (busy())
         return;
-    auto result = std::make_shared<Upgrade::Result>();
-    const Upgrade::Settings s = settings();
-    m_thread = QThread::create([this, s, result] { *result = Upgrade::check(s, &m_stop); });
+    auto result = std::make_shared<SelfUpgrade::Result>();
+    const SelfUpgrade::Settings s = settings();
+    m_thread = QThread::create([this, s, result] { *result = SelfUpgrade::check(s, &m_stop); });
     connect(m_thread, &QThread::finished, this, [this, result, JustCheckIsUpdateAvailable] {
         m_thread->wait();
         delete m_thread;
@@ -68,10 +68,10 @@ void TauAutoUpgrader::say(bool force, Message kind, const QString& text)
                   kind == mNoUpdateAvailable ? QMessageBox::Information : QMessageBox::Warning, QMessageBox::Ok});
 }
 
-void TauAutoUpgrader::checked(const Upgrade::Result& result, bool justCheck)
+void TauAutoUpgrader::checked(const SelfUpgrade::Result& result, bool justCheck)
 {
-    using O = Upgrade::Outcome;
-    Upgrade::Outcome outcome = result.outcome;
+    using O = SelfUpgrade::Outcome;
+    SelfUpgrade::Outcome outcome = result.outcome;
     switch (outcome) {
     case O::Update: {
         if (ShowMessages.testFlag(mAskUpgrade)) {
@@ -100,9 +100,9 @@ void TauAutoUpgrader::checked(const Upgrade::Result& result, bool justCheck)
     emit finished(outcome);
 }
 
-void TauAutoUpgrader::tell(Upgrade::Outcome outcome, bool force)
+void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
 {
-    using O = Upgrade::Outcome;
+    using O = SelfUpgrade::Outcome;
     switch (outcome) {
     case O::NoUpdate:
         say(force, mNoUpdateAvailable, QStringLiteral("你使用的已经是最新版本（V%1），不需要升级。").arg(VersionNumber));
@@ -140,20 +140,20 @@ void TauAutoUpgrader::tell(Upgrade::Outcome outcome, bool force)
     }
 }
 
-Upgrade::Outcome TauAutoUpgrader::upgrade(const Upgrade::Info& info)
+SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
 {
-    using O = Upgrade::Outcome;
+    using O = SelfUpgrade::Outcome;
     m_upgrading = true;
-    const Upgrade::Settings s = settings();
-    Upgrade::Result downloaded;
+    const SelfUpgrade::Settings s = settings();
+    SelfUpgrade::Result downloaded;
     const bool completed = Background::runWithProgress(
         m_owner, QStringLiteral("正在下载新版本 V%1……").arg(info.version),
         [&](const std::atomic_bool& cancel, const Background::Report& report) {
-            downloaded = Upgrade::download(s, info, report, &cancel);
+            downloaded = SelfUpgrade::download(s, info, report, &cancel);
         });
     m_upgrading = false;
     if (!completed || downloaded.outcome == O::Cancelled) {
-        QDir(Upgrade::stagingFolder(s.folder)).removeRecursively();
+        QDir(SelfUpgrade::stagingFolder(s.folder)).removeRecursively();
         return O::Cancelled;
     }
     if (downloaded.outcome != O::Done) {
@@ -161,7 +161,7 @@ Upgrade::Outcome TauAutoUpgrader::upgrade(const Upgrade::Info& info)
         tell(downloaded.outcome, true);
         return downloaded.outcome;
     }
-    const Upgrade::Result installed = Upgrade::install(s, info);
+    const SelfUpgrade::Result installed = SelfUpgrade::install(s, info);
     if (installed.outcome != O::Done) {
         MsgBox::show({m_owner, kCaption,
                       QStringLiteral("替换程序文件时出错，已恢复原来的文件，升级没有完成。\n\n%1").arg(installed.detail),

@@ -50,7 +50,7 @@ public:
     Messages ShowMessages = allMessages();
     // The vendor's public key (the build setting by default).
     QString PublicKey;
-    // The package manager's list of this program's files (see Upgrade::Settings).
+    // The package manager's list of this program's files (see SelfUpgrade::Settings).
     QString PackageList;
 
     // Checks in the background; with an update and JustCheckIsUpdateAvailable false, asks (when
@@ -62,14 +62,14 @@ public:
 
 signals:
     // The check (and what followed it) has ended with outcome.
-    void finished(Upgrade::Outcome outcome);
+    void finished(SelfUpgrade::Outcome outcome);
 
 private:
-    Upgrade::Settings settings() const;
-    void checked(const Upgrade::Result& result, bool justCheck);
-    Upgrade::Outcome upgrade(const Upgrade::Info& info);
+    SelfUpgrade::Settings settings() const;
+    void checked(const SelfUpgrade::Result& result, bool justCheck);
+    SelfUpgrade::Outcome upgrade(const SelfUpgrade::Info& info);
     // The message of outcome, when its kind is switched on or force is set.
-    void tell(Upgrade::Outcome outcome, bool force);
+    void tell(SelfUpgrade::Outcome outcome, bool force);
     void say(bool force, Message kind, const QString& text);
 
     QPointer<QWidget> m_owner;
