@@ -275,7 +275,8 @@ void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
     const QString folder = m_folder->path();
     QFile::remove(folder + "quillet");
     QFile::remove(folder + "wel.htm");
-    for (const char* name : {"quillet", "quillet_browser.so", "wel.htm", "login.htm", "addtool2.htm"})
+    QDir().mkpath(folder + "plugins");
+    for (const char* name : {"quillet", "plugins/quillet_browser.so", "wel.htm", "login.htm", "addtool2.htm"})
         QVERIFY(QFile::copy(built + name, folder + name));
     QFile::setPermissions(folder + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(folder + "系统数据/bg.dat", "the user's settings stay as they are");

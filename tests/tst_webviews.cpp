@@ -274,7 +274,8 @@ void TestWebViews::offlineStart_startsNoEngine_anOnlineOneDoes()
     for (const bool online : {false, true}) {
         // The program and its browser module, copied into a folder of their own.
         QTemporaryDir dir;
-        for (const char* name : {"quillet", "quillet_browser.so", "addtool2.htm", "wel.htm"})
+        QDir().mkpath(dir.filePath("plugins"));
+        for (const char* name : {"quillet", "plugins/quillet_browser.so", "addtool2.htm", "wel.htm"})
             QVERIFY(QFile::copy(QStringLiteral(QUILLET_PROGRAM_DIR) + "/" + name, dir.filePath(name)));
         QFile::setPermissions(dir.filePath("quillet"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess program;

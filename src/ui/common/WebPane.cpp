@@ -43,12 +43,12 @@ bool& started()
     return s;
 }
 
-// The browser module beside the executable; null when it cannot be loaded.
+// The browser module in the plugins folder beside the executable; null when it cannot be loaded.
 EngineView* moduleEngine(QWidget* parent)
 {
     static CreateEngineView create = [] {
         shareOpenGLContexts();
-        QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillet_browser")));
+        QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins/quillet_browser")));
         if (!module.load()) {
             qWarning("The browser module could not be loaded: %s", qPrintable(module.errorString()));
             return CreateEngineView(nullptr);
