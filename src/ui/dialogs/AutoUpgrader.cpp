@@ -103,40 +103,31 @@ void TauAutoUpgrader::checked(const SelfUpgrade::Result& result, bool justCheck)
 void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
 {
     using O = SelfUpgrade::Outcome;
-    switch (outcome) {
-    case O::NoUpdate:
-        say(force, mNoUpdateAvailable, QStringLiteral("你使用的已经是最新版本（V%1），不需要升级。").arg(VersionNumber));
-        break;
-    case O::ConnLost:
-        say(force, mConnLost, QStringLiteral("与升级服务器的连接中断了，升级没有完成，程序文件没有改动。请稍后再试。"));
-        break;
-    case O::HostUnreachable:
-        say(force, mHostUnreachable, QStringLiteral("无法连接到升级服务器。请检查网络连接后再试。"));
-        break;
-    case O::LostFile:
-        say(force, mLostFile, QStringLiteral("升级服务器上缺少新版本的文件，升级没有完成，程序文件没有改动。请稍后再试。"));
-        break;
-    case O::NoInfoFile:
-        say(force, mNoInfoFile, QStringLiteral("升级服务器上没有找到版本信息文件，暂时无法检查更新。"));
-        break;
-    case O::PasswordRequest:
-        say(force, mPasswordRequest,
-            QStringLiteral("升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。"));
-        break;
-    case O::Refused:
-        say(force, mRefused, QStringLiteral("升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。"));
-        break;
-    case O::NoKey:
-        say(force, mNoKey, QStringLiteral("这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"));
-        break;
-    case O::SystemManaged:
-        say(force, mSystemManaged, QStringLiteral("这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。"));
-        break;
-    case O::Update:
-    case O::Cancelled:
-    case O::InstallFailed:
-    case O::Done:
-        break;
+    struct Said
+    {
+        O outcome;
+        Message kind;
+        const char* text;
+    };
+    static const Said kSaid[] = {
+        {O::NoUpdate, mNoUpdateAvailable, "你使用的已经是最新版本（V%1），不需要升级。"},
+        {O::ConnLost, mConnLost, "与升级服务器的连接中断了，升级没有完成，程序文件没有改动。请稍后再试。"},
+        {O::HostUnreachable, mHostUnreachable, "无法连接到升级服务器。请检查网络连接后再试。"},
+        {O::LostFile, mLostFile, "升级服务器上缺少新版本的文件，升级没有完成，程序文件没有改动。请稍后再试。"},
+        {O::NoInfoFile, mNoInfoFile, "升级服务器上没有找到版本信息文件，暂时无法检查更新。"},
+        {O::PasswordRequest, mPasswordRequest,
+         "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。"},
+        {O::Refused, mRefused, "升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。"},
+        {O::NoKey, mNoKey, "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"},
+        {O::SystemManaged, mSystemManaged, "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。"},
+    };
+    for (const Said& said : kSaid) {
+        if (said.outcome != outcome)
+            continue;
+        QString text = QString::fromUtf8(said.text);
+        if (said.kind == mNoUpdateAvailable)
+            text = text.arg(VersionNumber);
+        say(force, said.kind, text);
     }
 }
 
