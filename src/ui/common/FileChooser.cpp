@@ -1,5 +1,6 @@
 #include "ui/common/FileChooser.h"
 
+#include "ui/common/Seam.h"
 #include "util/mylib.h"
 
 #include <QFileDialog>
@@ -8,11 +9,6 @@
 namespace FileChooser {
 
 namespace {
-Handler& handler()
-{
-    static Handler h;
-    return h;
-}
 
 // The folder of the file last chosen to write in this run; the program folder before that.
 QString& lastSaveFolder()
@@ -23,8 +19,8 @@ QString& lastSaveFolder()
 
 QString ask(QWidget* parent, const Request& r)
 {
-    if (handler())
-        return handler()(r);
+    if (seamHandler<Handler>())
+        return seamHandler<Handler>()(r);
     QFileDialog dialog(parent, r.title, r.folder, r.filter);
     // Qt's own chooser, so that dates and kinds follow the program's Chinese locale.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -40,7 +36,7 @@ QString ask(QWidget* parent, const Request& r)
 
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    seamHandler<Handler>() = std::move(h);
 }
 
 QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,

@@ -1,24 +1,18 @@
 #include "ui/common/Modal.h"
 
-namespace Modal {
+#include "ui/common/Seam.h"
 
-namespace {
-Handler& handler()
-{
-    static Handler h;
-    return h;
-}
-} // namespace
+namespace Modal {
 
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    seamHandler<Handler>() = std::move(h);
 }
 
 int exec(QDialog* dialog)
 {
-    if (handler())
-        return handler()(dialog);
+    if (seamHandler<Handler>())
+        return seamHandler<Handler>()(dialog);
     return dialog->exec();
 }
 

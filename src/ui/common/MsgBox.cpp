@@ -1,5 +1,7 @@
 #include "ui/common/MsgBox.h"
 
+#include "ui/common/Seam.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -8,11 +10,6 @@
 namespace MsgBox {
 
 namespace {
-Handler& handler()
-{
-    static Handler h;
-    return h;
-}
 
 QString appTitle()
 {
@@ -57,7 +54,7 @@ private:
 
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    seamHandler<Handler>() = std::move(h);
 }
 
 std::unique_ptr<QMessageBox> makeBox(const Request& r)
@@ -77,8 +74,8 @@ std::unique_ptr<QMessageBox> makeBox(const Request& r)
 
 QMessageBox::StandardButton show(const Request& request)
 {
-    if (handler())
-        return handler()(request);
+    if (seamHandler<Handler>())
+        return seamHandler<Handler>()(request);
     const std::unique_ptr<QMessageBox> box = makeBox(request);
     return static_cast<QMessageBox::StandardButton>(box->exec());
 }

@@ -1,26 +1,20 @@
 #include "ui/common/OpenUrl.h"
 
+#include "ui/common/Seam.h"
+
 #include <QDesktopServices>
 
 namespace OpenUrl {
 
-namespace {
-Handler& handler()
-{
-    static Handler h;
-    return h;
-}
-} // namespace
-
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    seamHandler<Handler>() = std::move(h);
 }
 
 void open(const QUrl& url)
 {
-    if (handler())
-        handler()(url);
+    if (seamHandler<Handler>())
+        seamHandler<Handler>()(url);
     else
         QDesktopServices::openUrl(url);
 }

@@ -1,27 +1,21 @@
 #include "ui/common/Restart.h"
 
+#include "ui/common/Seam.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
 namespace Restart {
 
-namespace {
-Handler& handler()
-{
-    static Handler h;
-    return h;
-}
-} // namespace
-
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    seamHandler<Handler>() = std::move(h);
 }
 
 void request(const QString& program)
 {
-    if (handler()) {
-        handler()(program);
+    if (seamHandler<Handler>()) {
+        seamHandler<Handler>()(program);
         return;
     }
     QProcess::startDetached(program, {});
