@@ -31,18 +31,6 @@ void shareOpenGLContexts()
     qt_gl_set_global_share_context(context);
 }
 
-WebPane::EngineFactory& engineFactory()
-{
-    static WebPane::EngineFactory f;
-    return f;
-}
-
-bool& started()
-{
-    static bool s = false;
-    return s;
-}
-
 // The browser module in the plugins folder beside the executable; null when it cannot be loaded.
 EngineView* moduleEngine(QWidget* parent)
 {
@@ -119,11 +107,9 @@ EngineView* WebPane::engine()
 {
     if (m_engine)
         return m_engine;
-    const EngineFactory& factory = engineFactory();
-    m_engine = factory ? factory(this) : moduleEngine(this);
+    m_engine = moduleEngine(this);
     if (!m_engine)
         return nullptr;
-    started() = true;
     m_engine->setScrollBars(m_scrollBars);
     m_engine->setContextMenu(m_contextMenu);
     m_engine->onLoadFinished = [this](bool ok) { emit loaded(ok); };
@@ -152,14 +138,4 @@ void WebPane::setContextMenu(bool on)
     m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     if (m_engine)
         m_engine->setContextMenu(on);
-}
-
-void WebPane::setEngineFactory(EngineFactory factory)
-{
-    engineFactory() = std::move(factory);
-}
-
-bool WebPane::engineStarted()
-{
-    return started();
 }

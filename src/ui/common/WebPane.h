@@ -4,7 +4,6 @@
 // in a local page to a remote address opens through it in the same view).
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 
 class EngineView;
 class QStackedLayout;
@@ -14,9 +13,6 @@ class WebPane : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the engine views; by default the browser module beside the executable.
-    using EngineFactory = std::function<EngineView*(QWidget* parent)>;
-
     explicit WebPane(QWidget* parent);
     ~WebPane() override;
 
@@ -32,10 +28,6 @@ public:
     // Whether this view has made its browser engine, and whether that engine is what is shown.
     bool hasEngine() const { return m_engine != nullptr; }
     bool showsEngine() const;
-
-    static void setEngineFactory(EngineFactory factory);
-    // Whether any view of this process has made a browser engine.
-    static bool engineStarted();
 
 signals:
     // A page has been shown (or failed to load in the engine).
