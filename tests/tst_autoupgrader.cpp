@@ -38,8 +38,8 @@ private slots:
     void builtProgram_upgradedAndStartedAgain();
 
 private:
-    // Runs a check with messages, answering the boxes with answers; its outcome.
-    O runCheck(TauAutoUpgrader::Messages messages, MsgRecorder& boxes);
+    // Runs a check with messages on (the caller's recorder answers the boxes); its outcome.
+    O runCheck(TauAutoUpgrader::Messages messages);
     TauAutoUpgrader* makeUpgrader(QWidget* owner);
 
     QTemporaryDir m_keysDir;
@@ -80,7 +80,7 @@ TauAutoUpgrader* TestAutoUpgrader::makeUpgrader(QWidget* owner)
     return upgrader;
 }
 
-O TestAutoUpgrader::runCheck(TauAutoUpgrader::Messages messages, MsgRecorder&)
+O TestAutoUpgrader::runCheck(TauAutoUpgrader::Messages messages)
 {
     TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
     upgrader->ShowMessages = messages;
@@ -99,11 +99,11 @@ void TestAutoUpgrader::noUpdate_silentAtStartUp_saidOnTheManualCheck()
     publish(*m_server, r, m_keys, m_keysDir.path());
     {
         MsgRecorder boxes;
-        QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade, boxes), O::NoUpdate);
+        QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade), O::NoUpdate);
         QVERIFY(boxes.seen.isEmpty());
     }
     MsgRecorder boxes;
-    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::NoUpdate);
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages()), O::NoUpdate);
     QCOMPARE(boxes.texts(), QStringList{"你使用的已经是最新版本（V1.01），不需要升级。"});
     QCOMPARE(boxes.seen[0].caption, QString("软件升级"));
     QCOMPARE(boxes.seen[0].owner.data(), m_owner);
@@ -119,7 +119,7 @@ void TestAutoUpgrader::accepted_questionWithTheNote_filesReplaced_restartRequest
     MsgRecorder boxes;
     boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
     // The quiet check lets the question through.
-    QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade, boxes), O::Done);
+    QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade), O::Done);
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
     QCOMPARE(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -144,7 +144,7 @@ void TestAutoUpgrader::declined_changesNothing()
     RestartRecorder restarts;
     MsgRecorder boxes;
     boxes.answers = {QMessageBox::No};
-    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::Cancelled);
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages()), O::Cancelled);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(snapshot(m_folder->path()), before);
     QVERIFY(restarts.requested.isEmpty());
@@ -300,7 +300,7 @@ void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
     });
     MsgRecorder boxes;
     boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
-    QCOMPARE(runCheck(TauAutoUpgrader::allMessages(), boxes), O::Done);
+    QCOMPARE(runCheck(TauAutoUpgrader::allMessages()), O::Done);
     QCOMPARE(restarts.requested, QStringList{folder + "quillet"});
     QVERIFY(program.waitForStarted(10000));
     QCOMPARE(snapshot(folder).value("marker.txt").endsWith("the new version"), true);

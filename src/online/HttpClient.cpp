@@ -31,8 +31,6 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { begun = true; });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > 0)
-            begun = true;
         if (received > limits.maxBytes || total > limits.maxBytes) {
             tooLarge = true;
             reply->abort();
@@ -78,18 +76,18 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
             tooLarge = true;
         }
     }
-    if (answer.ok)
-        answer.failure = Failure::None;
-    else if (tooLarge)
-        answer.failure = Failure::TooLarge;
-    else if (stop && stop->load())
-        answer.failure = Failure::Stopped;
-    else if (answer.status >= 300 && reply->error() != QNetworkReply::RemoteHostClosedError)
-        answer.failure = Failure::Status;
-    else if (begun)
-        answer.failure = Failure::Lost;
-    else
-        answer.failure = Failure::Unreachable;
+    if (!answer.ok) {
+        if (tooLarge)
+            answer.failure = Failure::TooLarge;
+        else if (stop && stop->load())
+            answer.failure = Failure::Stopped;
+        else if (answer.status >= 300 && reply->error() != QNetworkReply::RemoteHostClosedError)
+            answer.failure = Failure::Status;
+        else if (begun)
+            answer.failure = Failure::Lost;
+        else
+            answer.failure = Failure::Unreachable;
+    }
     delete reply;
     return answer;
 }
