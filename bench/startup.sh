@@ -8,12 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 src=$(cd "$1" && pwd); rounds=${2:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$src"/. "$work"/
-rm -rf "$work/syslib" "$work/系统数据"
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
-export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config" QUILLET_INSTANCE="quillet-bench-$$"
+source "$here/scripts/program-copy.sh" "$src" bench
 xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$work" "$here" "$rounds" <<'INNER'
 set -u
 work=$1; here=$2; rounds=$3

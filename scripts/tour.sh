@@ -5,14 +5,7 @@
 # Usage: scripts/tour.sh PROGRAM_DIR OUT_FOLDER
 set -euo pipefail
 src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$src"/. "$work"/
-rm -rf "$work/syslib" "$work/系统数据"
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
-export QUILLET_INSTANCE="quillet-tour-$$"
-# The walk is about the screens: the passwords' key goes to a key file of its own.
-export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config"
+source "$(dirname "$0")/program-copy.sh" "$src" tour
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2

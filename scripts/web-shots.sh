@@ -6,12 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 cmake --build build --target quillet quillet_browser startpagedemo >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r build/bin/. "$work"/
-rm -rf "$work/syslib" "$work/系统数据"
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
-export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config" QUILLET_INSTANCE="quillet-webshots-$$"
+source scripts/program-copy.sh build/bin webshots
 xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$work" "$out" <<'INNER'
 set -u
 work=$1; out=$2
