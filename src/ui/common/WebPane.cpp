@@ -83,12 +83,13 @@ void WebPane::load(const QUrl& url)
 {
     m_url = url;
     if (isLocal(url)) {
-        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
+        if (missing)
             m_plain->setHtml(tr("<p>找不到页面文件：%1</p>").arg(url.toLocalFile().toHtmlEscaped()));
         else
             m_plain->setSource(url);
         m_stack->setCurrentWidget(m_plain);
-        emit loaded(true);
+        emit loaded(!missing);
         return;
     }
     EngineView* view = engine();
