@@ -3,18 +3,18 @@
 // rows shown, closing the window after a query, and exporting 100,000 rows. Beside each statement's
 // time in the program it prints the time of the sqlite3 shell for the same statements on the same
 // file, and their ratio. Usage: bench_ledger [entries] [rounds]
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/Ledger.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "ui/common/FileChooser.h"
-#include "ui/common/MsgBox.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/Unit1.h"
-#include "util/Clock.h"
-#include "util/Dates.h"
-#include "util/mylib.h"
+#include "core/ledger/Ledger.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/Clock.h"
+#include "core/util/Dates.h"
+#include "core/util/mylib.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/MsgBox.h"
+#include "gui/widgets/StrGrid.h"
 
 #include <QApplication>
 #include <QDateEdit>

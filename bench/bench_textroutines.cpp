@@ -3,7 +3,7 @@
 // shapes at 64 KiB the time of the routines' step-by-step form, to show what the walk saves.
 // Usage: bench_textroutines [KiB]
 #include "ReferenceRoutines.h"
-#include "util/mylib.h"
+#include "core/util/mylib.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ReferenceRoutines.h"
 
-#include "util/mylib.h"
+#include "core/util/mylib.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // stay inside its text (AddressSanitizer), and give what its step-by-step form gives
 // (ReferenceRoutines); mydels1tos2 and dels1tos2 must agree with each other too.
 #include "ReferenceRoutines.h"
-#include "util/mylib.h"
+#include "core/util/mylib.h"
 
 #include <cstdint>
 #include <cstdio>

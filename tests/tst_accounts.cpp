@@ -1,20 +1,20 @@
 // Website categories and accounts: the category dialog, the account editor and the accounts page,
 // driven through their buttons on a real database file.
-#include "accounts/Accounts.h"
-#include "accounts/AccountsPage.h"
-#include "accounts/Categories.h"
-#include "accounts/Unit2.h"
-#include "accounts/mysetlb.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/TargetBar.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/accounts/Accounts.h"
+#include "core/accounts/Categories.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/accounts/Unit2.h"
+#include "gui/pages/accounts/mysetlb.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/pages/ledger/TargetBar.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/StrGrid.h"
 #include "support/Seams.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/StartPage.h"
-#include "ui/main/Unit1.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -33,6 +33,41 @@
 namespace {
 // Characters that would break or widen a statement built from text.
 const QString kNasty = "a\"b'c%_;--\\ 中文";
+
+// What a user types into the account editor; a field left null is left as the editor shows it.
+struct Typed
+{
+    QString name, url, user, password, note;
+    int category = -1; // the index chosen in the category list; -1 leaves it
+};
+
+// A modal script that types into the account editor and presses its save button, as a user would.
+// opened sees the editor as it came up; saved sees it after the save. Any other dialog is closed.
+std::function<int(QDialog*)> typeIntoEditor(Typed in, std::function<void(TForm2*)> opened = {},
+                                            std::function<void(TForm2*)> saved = {})
+{
+    return [=](QDialog* dialog) {
+        auto* e = qobject_cast<TForm2*>(dialog);
+        if (!e)
+            return int(QDialog::Rejected);
+        if (opened)
+            opened(e);
+        const QList<std::pair<QLineEdit*, QString>> fields = {
+            {e->Edit5, in.name}, {e->Edit6, in.url}, {e->Edit7, in.user}, {e->Edit8, in.password}};
+        for (const auto& [edit, text] : fields) {
+            if (!text.isNull())
+                edit->setText(text);
+        }
+        if (!in.note.isNull())
+            e->Memo1->setPlainText(in.note);
+        if (in.category >= 0)
+            e->fc1->setCurrentIndex(in.category);
+        e->sb9->click();
+        if (saved)
+            saved(e);
+        return e->result();
+    };
+}
 } // namespace
 
 class TestAccounts : public QObject
@@ -371,19 +406,17 @@ void TestAccounts::add_storesTrimmedAndListsPasswordInClear()
 {
     addCategories({"网赚", "挂机"});
     bool editorState = false;
-    ModalScript modal([&](QDialog* dialog) {
-        auto* e = qobject_cast<TForm2*>(dialog);
-        editorState = e->whatdo == 1 && e->sb9->text() == "确定增加" && e->Edit5->isEnabled() &&
-                      e->fc1->currentIndex() == -1 && e->fc1->count() == 2 && e->windowTitle() == "账号维护";
-        e->Edit5->setText("  威客网 ");
-        e->Edit6->setText("\thttp://weike.test/ ");
-        e->Edit7->setText(" 张三 ");
-        e->Edit8->setText(" s3cr3t ");
-        e->fc1->setCurrentIndex(1);
-        e->Memo1->setPlainText("\r\n 第一行\n第二行 \n");
-        e->sb9->click();
-        return e->result();
-    });
+    ModalScript modal(typeIntoEditor({.name = "  威客网 ",
+                                      .url = "\thttp://weike.test/ ",
+                                      .user = " 张三 ",
+                                      .password = " s3cr3t ",
+                                      .note = "\r\n 第一行\n第二行 \n",
+                                      .category = 1},
+                                     [&](TForm2* e) {
+                                         editorState = e->whatdo == 1 && e->sb9->text() == "确定增加" &&
+                                                       e->Edit5->isEnabled() && e->fc1->currentIndex() == -1 &&
+                                                       e->fc1->count() == 2 && e->windowTitle() == "账号维护";
+                                     }));
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "挂机");
@@ -403,16 +436,10 @@ void TestAccounts::add_duplicateNameInOtherCategoryKeepsEditorOpen()
     addAccount("威客网", "网赚");
     int result = -1;
     QString kept;
-    ModalScript modal([&](QDialog* dialog) {
-        auto* e = qobject_cast<TForm2*>(dialog);
-        e->Edit5->setText("威客网");
-        e->Edit6->setText("http://other.test");
-        e->fc1->setCurrentIndex(1);
-        e->sb9->click();
+    ModalScript modal(typeIntoEditor({.name = "威客网", .url = "http://other.test", .category = 1}, {}, [&](TForm2* e) {
         result = e->result();
         kept = e->Edit6->text();
-        return result;
-    });
+    }));
     TForm1 w;
     w.ToolButton11->click();
     ui<QToolButton>(w, "SpeedButton9")->click();
@@ -461,14 +488,7 @@ void TestAccounts::add_toOtherCategoryIsListedOnlyThere()
 {
     addCategories({"网赚", "挂机"});
     addAccount("旧站", "网赚");
-    ModalScript modal([&](QDialog* dialog) {
-        auto* e = qobject_cast<TForm2*>(dialog);
-        e->Edit5->setText("新站");
-        e->Edit6->setText("http://new.test");
-        e->fc1->setCurrentIndex(1);
-        e->sb9->click();
-        return e->result();
-    });
+    ModalScript modal(typeIntoEditor({.name = "新站", .url = "http://new.test", .category = 1}));
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
@@ -484,17 +504,12 @@ void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
     addAccount("站甲", "网赚", "pw1");
     addAccount("站乙", "网赚");
     QStringList loaded;
-    ModalScript modal([&](QDialog* dialog) {
-        auto* e = qobject_cast<TForm2*>(dialog);
+    ModalScript modal(typeIntoEditor({.url = " http://moved.test ", .category = 1}, [&](TForm2* e) {
         loaded = {e->Edit5->text(),          e->Edit5->isEnabled() ? "enabled" : "disabled",
                   e->Edit8->text(),          e->fc1->currentText(),
                   e->Memo1->toPlainText(),   e->sb9->text(),
                   QString::number(e->whatdo)};
-        e->Edit6->setText(" http://moved.test ");
-        e->fc1->setCurrentIndex(1);
-        e->sb9->click();
-        return e->result();
-    });
+    }));
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
@@ -619,15 +634,7 @@ void TestAccounts::afterCategoryDialog_noCategoryChosenGridKept()
 {
     addCategories({"网赚"});
     addAccount("站点", "网赚");
-    ModalScript modal([](QDialog* dialog) {
-        if (auto* e = qobject_cast<TForm2*>(dialog)) {
-            e->Edit5->setText("新站");
-            e->Edit6->setText("http://n.test");
-            e->fc1->setCurrentIndex(0);
-            e->sb9->click();
-        }
-        return dialog->result();
-    });
+    ModalScript modal(typeIntoEditor({.name = "新站", .url = "http://n.test", .category = 0}));
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "网赚");
@@ -644,15 +651,8 @@ void TestAccounts::quotesAndWildcardsInEveryField()
 {
     addCategories({"x%", "xy"});
     addAccount("a%", "xy");
-    ModalScript modal([&](QDialog* dialog) {
-        auto* e = qobject_cast<TForm2*>(dialog);
-        for (QLineEdit* edit : {e->Edit5, e->Edit6, e->Edit7, e->Edit8})
-            edit->setText(" " + kNasty + " ");
-        e->Memo1->setPlainText(kNasty);
-        e->fc1->setCurrentIndex(0);
-        e->sb9->click();
-        return e->result();
-    });
+    const QString padded = " " + kNasty + " ";
+    ModalScript modal(typeIntoEditor({padded, padded, padded, padded, kNasty, 0}));
     TForm1 w;
     w.ToolButton11->click();
     choose(w, "x%");

@@ -2,13 +2,13 @@
 // test makes: the quiet check at start-up, the manual check behind "升级软件", the question, the
 // progress window, the restart, and a copy of the built program upgraded and started again.
 #include "app/wdRunOnce.h"
+#include "core/util/mylib.h"
+#include "gui/shell/Unit1.h"
+#include "gui/shell/dialogs/AutoUpgrader.h"
+#include "gui/widgets/LongTask.h"
 #include "support/Seams.h"
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
-#include "ui/common/Background.h"
-#include "ui/dialogs/AutoUpgrader.h"
-#include "ui/main/Unit1.h"
-#include "util/mylib.h"
 
 #include <QLocalSocket>
 #include <QProcess>
@@ -161,12 +161,14 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck_data()
                                  << "无法连接到升级服务器。请检查网络连接后再试。";
     QTest::newRow("no information file") << "404" << int(O::NoInfoFile)
                                          << "升级服务器上没有找到版本信息文件，暂时无法检查更新。";
-    QTest::newRow("password") << "401" << int(O::PasswordRequest)
-                              << "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。";
+    QTest::newRow("password")
+        << "401" << int(O::PasswordRequest)
+        << "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。";
     QTest::newRow("tampered") << "tampered" << int(O::Refused)
                               << "升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。";
-    QTest::newRow("no key") << "no key" << int(O::NoKey)
-                            << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
+    QTest::newRow("no key")
+        << "no key" << int(O::NoKey)
+        << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
     QTest::newRow("system's package") << "package" << int(O::SystemManaged)
                                       << "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。";
 }
@@ -229,7 +231,7 @@ void TestAutoUpgrader::cancelInTheProgressWindow_changesNothing()
     bool seenWindow = false;
     QTimer user;
     connect(&user, &QTimer::timeout, this, [&] {
-        QProgressDialog* window = Background::progress();
+        QProgressDialog* window = LongTask::progress();
         if (window && window->isVisible() && m_server->paths().contains("/myup/1.02/wel.htm")) {
             seenWindow = window->windowModality() == Qt::WindowModal && window->labelText().contains("V1.02");
             window->cancel();

@@ -1,21 +1,24 @@
 // The shared screen pieces: error report, amount edit, grid, file chooser, style, clock.
-#include "store/StoreError.h"
+#include "core/store/StoreError.h"
+#include "core/util/Clock.h"
+#include "core/util/Dates.h"
+#include "gui/widgets/Controls.h"
+#include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/Forms.h"
+#include "gui/widgets/NumericEdit.h"
+#include "gui/widgets/StrGrid.h"
+#include "gui/widgets/StyleSheet.h"
 #include "support/Seams.h"
-#include "ui/common/ErrorReport.h"
-#include "ui/common/FileChooser.h"
-#include "ui/common/NumericEdit.h"
-#include "ui/common/StrGrid.h"
-#include "ui/common/StyleSheet.h"
-#include "ui/common/Widgets.h"
-#include "util/Clock.h"
-#include "util/Dates.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <memory>
 
 class TestCommon : public QObject
 {
@@ -197,11 +200,22 @@ void TestCommon::styleSheet_missingFileWarnsAndKeepsDefaultLook()
 
 void TestCommon::clock_canBePinnedAndReleased()
 {
+    // A pinned clock drives what screens show, and stays put while time passes.
     Clock::set(QDate(2024, 2, 29));
-    QCOMPARE(Clock::today(), QDate(2024, 2, 29));
-    QCOMPARE(Clock::now().time(), QTime(0, 0));
+    std::unique_ptr<QDateEdit> edit(Controls::dateEdit(nullptr, "d"));
+    QCOMPARE(edit->text(), QString("2024-02-29"));
+    const QDateTime pinned = Clock::now();
+    QTest::qWait(30);
+    QCOMPARE(Clock::now(), pinned);
+    QCOMPARE(pinned, QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    // Released, it follows the system's time again.
     Clock::reset();
-    QCOMPARE(Clock::today(), QDate::currentDate());
+    const QDateTime first = Clock::now();
+    QTest::qWait(30);
+    QVERIFY(Clock::now() > first);
+    QVERIFY(qAbs(Clock::now().msecsTo(QDateTime::currentDateTime())) < 1000);
+    std::unique_ptr<QDateEdit> later(Controls::dateEdit(nullptr, "d"));
+    QCOMPARE(later->date(), QDate::currentDate());
 }
 
 void TestCommon::dates_areYearMonthDay()
@@ -230,13 +244,13 @@ void TestCommon::keyboard_enterPressesFocusedButtonElseDefault_escCloses()
     QDialog dialog;
     auto* name = new QLineEdit(&dialog);
     auto* note = new QPlainTextEdit(&dialog);
-    auto* save = Widgets::button(&dialog, "save", "确定增加");
-    auto* close = Widgets::button(&dialog, "close", "关闭");
+    auto* save = Controls::button(&dialog, "save", "确定增加");
+    auto* close = Controls::button(&dialog, "close", "关闭");
     auto* layout = new QVBoxLayout(&dialog);
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(note), static_cast<QWidget*>(save),
                        static_cast<QWidget*>(close)})
         layout->addWidget(w);
-    Widgets::keyboard(&dialog, save);
+    Forms::keyboard(&dialog, save);
     int saves = 0;
     int closes = 0;
     QObject::connect(save, &QToolButton::clicked, [&] { ++saves; });

@@ -1,7 +1,7 @@
 // A first run and the writes after it, killed at random moments: the database file is afterwards
 // either absent or whole, and every write reported done is in it.
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
 #include "support/Fixtures.h"
 
 #include <QElapsedTimer>

@@ -1,20 +1,21 @@
 // The background picture (bg.dat, its dialog, its reading at start-up), the information dialogs
 // and the help window.
+#include "core/util/BackgroundSetting.h"
+#include "core/util/mylib.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/shell/dialogs/HelpWindow.h"
+#include "gui/shell/dialogs/Unit14.h"
+#include "gui/shell/dialogs/Unit4.h"
+#include "gui/shell/dialogs/Unit5.h"
+#include "gui/shell/dialogs/Unit6.h"
 #include "support/Seams.h"
-#include "ui/dialogs/HelpWindow.h"
-#include "ui/dialogs/Unit14.h"
-#include "ui/dialogs/Unit4.h"
-#include "ui/dialogs/Unit5.h"
-#include "ui/dialogs/Unit6.h"
-#include "ui/main/StartPage.h"
-#include "ui/main/Unit1.h"
-#include "util/BackgroundSetting.h"
-#include "util/mylib.h"
 
 #include "QuilletConfig.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QHelpContentModel>
 #include <QHelpEngine>
@@ -24,11 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -73,6 +78,7 @@ private slots:
     void commands_openTheirDialogsAndTheWebsite();
     void help_opensAtItsFirstTopicAndFindsAPage();
     void help_missing_nothingHappens();
+    void help_readOnlyProgramFolder_readsACopyInTheUsersFolder();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -300,6 +306,27 @@ void TestDialogs::commands_openTheirDialogsAndTheWebsite()
     QCOMPARE(urls.opened, QList<QUrl>{QUrl(QUILLET_WEBSITE_URL)});
 }
 
+namespace {
+// The pages that the help window's full-text search finds for word, once its index is made; empty
+// when indexing or searching does not finish.
+QStringList searchHelp(HelpWindow* help, const QString& word)
+{
+    QHelpSearchEngine* search = help->engine()->searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    search->reindexDocumentation();
+    if (!indexed.wait(30000))
+        return {};
+    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+    search->search(word);
+    if (!searched.wait(30000))
+        return {};
+    QStringList pages;
+    for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
+        pages << r.url().fileName();
+    return pages;
+}
+} // namespace
+
 void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
 {
     // The compiled help beside the built program, copied into this test's program folder.
@@ -324,17 +351,9 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
 
     // Full-text search, once the index is made.
-    QHelpSearchEngine* search = help->engine()->searchEngine();
-    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
-    search->reindexDocumentation();
-    QVERIFY(indexed.wait(30000));
-    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-    search->search(QStringLiteral("背景图片"));
-    QVERIFY(searched.wait(30000));
-    QStringList pages;
-    for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
-        pages << r.url().fileName();
+    const QStringList pages = searchHelp(help, QStringLiteral("背景图片"));
     QVERIFY2(pages.contains("background.html"), qPrintable(pages.join(", ")));
+    QHelpSearchEngine* search = help->engine()->searchEngine();
     help->showPage(search->searchResults(0, 1).first().url());
     QVERIFY(!help->page()->toPlainText().isEmpty());
 }
@@ -346,6 +365,93 @@ void TestDialogs::help_missing_nothingHappens()
     w.N6->trigger();
     QVERIFY(!w.findChild<HelpWindow*>());
     QVERIFY(m_boxes->seen.isEmpty());
+}
+
+namespace {
+// Makes a folder read-only for as long as it lives; rights do not bind root, an immutable folder does.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString path)
+        : m_path(std::move(path))
+    {
+        if (::geteuid() == 0)
+            immutable = QProcess::execute("chattr", {"+i", m_path}) == 0;
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (::geteuid() == 0)
+            QProcess::execute("chattr", {"-i", m_path});
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool holds() const { return ::geteuid() != 0 || immutable; }
+
+private:
+    QString m_path;
+    bool immutable = false;
+};
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+} // namespace
+
+void TestDialogs::help_readOnlyProgramFolder_readsACopyInTheUsersFolder()
+{
+    // An installed program: the help ships in a folder nobody may write, and the help engine keeps
+    // its search index beside its collection, so it reads a copy in the user's own data folder.
+    const QString built = QStringLiteral(QUILLET_PROGRAM_DIR) + "/help/";
+    const QString shipped = m_folder->path() + "help/";
+    QDir().mkpath(shipped);
+    for (const char* file : {"quillet.qhc", "quillet.qch"})
+        QVERIFY(QFile::copy(built + file, shipped + file));
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
+    const QStringList before = filesUnder(shipped);
+    {
+        ReadOnlyFolder helpFolder(shipped);
+        ReadOnlyFolder programFolder(m_folder->path());
+        if (!helpFolder.holds() || !programFolder.holds())
+            QSKIP("this file system cannot make a folder immutable");
+        const QString copy = data.path() + "/Quillet/help/";
+        QCOMPARE(HelpWindow::collectionFile(), copy + "quillet.qhc");
+        for (const char* file : {"quillet.qhc", "quillet.qch"}) {
+            QCOMPARE(QFileInfo(copy + file).size(), QFileInfo(shipped + file).size());
+            const QFile::Permissions rights = QFileInfo(copy + file).permissions() &
+                                              ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+            QCOMPARE(rights, QFile::ReadOwner | QFile::WriteOwner);
+        }
+
+        ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+        TForm1 w;
+        w.N6->trigger();
+        auto* help = w.findChild<HelpWindow*>();
+        QVERIFY(help);
+        QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));
+        // The search index is made and kept beside the copy.
+        QVERIFY(searchHelp(help, QStringLiteral("背景图片")).contains("background.html"));
+        delete help;
+
+        // A copy that no longer matches what ships (an upgrade, a damaged file) is made again.
+        QFile damaged(copy + "quillet.qch");
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a help file");
+        damaged.close();
+        HelpWindow::collectionFile();
+        QCOMPARE(QFileInfo(copy + "quillet.qch").size(), QFileInfo(shipped + "quillet.qch").size());
+    }
+    // Nothing was written beside the shipped help.
+    QCOMPARE(filesUnder(shipped), before);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -1,25 +1,25 @@
 // Export of the income and investment grids to .xls files, read back with an independent reader
 // (Debian's python3-xlrd), and the calculator buttons.
-#include "accounts/AccountsPage.h"
-#include "investments/Investments.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/Ledger.h"
-#include "ledger/TargetBar.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/investments/Investments.h"
+#include "core/ledger/Ledger.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/XlsWriter.h"
+#include "core/util/XlsxWriter.h"
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/pages/ledger/TargetBar.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/StrGrid.h"
 #include "support/Seams.h"
-#include "ui/common/Background.h"
-#include "ui/common/FileChooser.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/StartPage.h"
-#include "ui/main/Unit1.h"
-#include "util/XlsWriter.h"
-#include "util/XlsxWriter.h"
 
-#include "util/Clock.h"
-#include "util/Money.h"
+#include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
@@ -448,7 +448,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
     // Cancelled from its progress window: the older file stays as it was, nothing is left beside it.
     bool pressed = false;
     QTimer::singleShot(0, [&] {
-        if (auto* button = Background::progress() ? Background::progress()->findChild<QPushButton*>() : nullptr) {
+        if (auto* button = LongTask::progress() ? LongTask::progress()->findChild<QPushButton*>() : nullptr) {
             button->click();
             pressed = true;
         }

@@ -1,8 +1,8 @@
 // The database set-up dialog, driven through its buttons on a real SQLite file.
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "gui/shell/dialogs/inimdb.h"
 #include "support/Seams.h"
-#include "ui/dialogs/inimdb.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

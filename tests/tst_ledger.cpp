@@ -1,27 +1,27 @@
 // The income ledger: sources, entries, the monthly listing and period query, the target and the chart,
 // driven through the income page and its dialogs on a real database file, with the clock pinned.
-#include "accounts/AccountsPage.h"
-#include "investments/InvestmentsPage.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/Ledger.h"
-#include "ledger/Sources.h"
-#include "ledger/TargetBar.h"
-#include "ledger/Targets.h"
-#include "ledger/Unit7.h"
-#include "ledger/Unit8.h"
-#include "ledger/Unit9.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/ledger/Ledger.h"
+#include "core/ledger/Sources.h"
+#include "core/ledger/Targets.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/pages/ledger/TargetBar.h"
+#include "gui/pages/ledger/Unit7.h"
+#include "gui/pages/ledger/Unit8.h"
+#include "gui/pages/ledger/Unit9.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/NumericEdit.h"
+#include "gui/widgets/StrGrid.h"
 #include "support/Seams.h"
-#include "ui/common/Background.h"
-#include "ui/common/NumericEdit.h"
-#include "ui/common/StrGrid.h"
-#include "ui/main/StartPage.h"
-#include "ui/main/Unit1.h"
 
-#include "util/Clock.h"
-#include "util/Money.h"
+#include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QListWidget>
@@ -676,7 +676,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     QCOMPARE(fg1->rowCountAll(), 3002);
     for (int r : {1, 2, 1500, 3000})
         QCOMPARE(fg1->cell(5, r), QString::number(expected[r - 1].id));
-    QVERIFY(!Background::progress());
+    QVERIFY(!LongTask::progress());
 
     // Cancelled: the grid keeps what it showed, and nothing is said.
     w.ToolButton4->click();
@@ -686,7 +686,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         // The progress window's own button, as the user presses it.
-        if (auto* button = Background::progress() ? Background::progress()->findChild<QPushButton*>() : nullptr) {
+        if (auto* button = LongTask::progress() ? LongTask::progress()->findChild<QPushButton*>() : nullptr) {
             button->click();
             pressed = true;
         }

@@ -1,6 +1,6 @@
 // Program folder routines.
 #include "ReferenceRoutines.h"
-#include "util/mylib.h"
+#include "core/util/mylib.h"
 
 #include <QRandomGenerator>
 

@@ -1,9 +1,9 @@
 // The popup notifier: the component's properties, the popup's layout for each style, its motion
 // (timers stepped by hand), its clicks and dragging, and the notifier the main window carries.
-#include "notifier/MSN_Msg.h"
-#include "notifier/MsgFrm.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/notifier/MSN_Msg.h"
+#include "gui/widgets/notifier/MsgFrm.h"
 #include "support/Seams.h"
-#include "ui/main/Unit1.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -302,9 +302,17 @@ void TestNotifier::slideIn_landsExactlyOnTheEdge()
     }
     QCOMPARE(form->pos(), finals[position]);
     QVERIFY(form->tmDelay->isActive());
-    QCOMPARE(steps.mid(0, 8).size() == 8 ? steps.mid(0, 7) : steps.mid(0, 7), steps.mid(0, 7));
-    if (steps.size() >= 9)
-        QCOMPARE(steps.mid(0, 8), (QList<int>{1, 1, 1, 2, 2, 2, 2, 3}));
+    // Every popup travels at least its own size, so the slide has more than eight steps; each is
+    // the counter's step, and only the last may be cut short to land exactly on its place.
+    QVERIFY2(steps.size() > 8, qPrintable(QString::number(steps.size())));
+    QCOMPARE(steps.mid(0, 8), (QList<int>{1, 1, 1, 2, 2, 2, 2, 3}));
+    for (int i = 0; i < steps.size(); ++i) {
+        const int step = (i + 1) * 3 / 11 + 1;
+        if (i + 1 < steps.size())
+            QCOMPARE(steps[i], step);
+        else
+            QVERIFY(steps[i] >= 1 && steps[i] <= step);
+    }
     // The delay, then out the way it came, slower and slower, and closed.
     QPointer<TMsgForm> alive(form);
     form->tmDelayTimer();

@@ -1,12 +1,12 @@
 // Site passwords at rest: sealing, the key's place and rights, no clear text in the files, the
 // upgrade of files with clear passwords, a key that does not fit, a newer file refused.
-#include "accounts/Accounts.h"
-#include "ledger/Ledger.h"
-#include "store/FirstRun.h"
-#include "store/Schema.h"
-#include "store/Secrets.h"
-#include "store/StoreError.h"
-#include "store/mydm.h"
+#include "core/accounts/Accounts.h"
+#include "core/ledger/Ledger.h"
+#include "core/store/FirstRun.h"
+#include "core/store/Schema.h"
+#include "core/store/Secrets.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>

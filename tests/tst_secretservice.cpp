@@ -1,6 +1,6 @@
 // The passwords' key kept in a real Secret Service: a private D-Bus session with GNOME Keyring,
 // started by this test in folders of its own.
-#include "store/Secrets.h"
+#include "core/store/Secrets.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,16 +1,16 @@
 // The features' rules and statements on a real database file, without any window: categories and
 // accounts, ledger entries and their monthly sums, targets, sources, investments, money texts.
-#include "accounts/Accounts.h"
-#include "accounts/Categories.h"
-#include "investments/Investments.h"
-#include "ledger/Ledger.h"
-#include "ledger/Sources.h"
-#include "ledger/Targets.h"
-#include "store/StoreError.h"
-#include "store/mydm.h"
+#include "core/accounts/Accounts.h"
+#include "core/accounts/Categories.h"
+#include "core/investments/Investments.h"
+#include "core/ledger/Ledger.h"
+#include "core/ledger/Sources.h"
+#include "core/ledger/Targets.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
+#include "core/util/Money.h"
+#include "core/util/mylib.h"
 #include "support/Fixtures.h"
-#include "util/Money.h"
-#include "util/mylib.h"
 
 #include <QtTest>
 

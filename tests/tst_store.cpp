@@ -1,8 +1,8 @@
 // The data module on real SQLite files, the schema and the first-run creation.
-#include "store/FirstRun.h"
-#include "store/Schema.h"
-#include "store/StoreError.h"
-#include "store/mydm.h"
+#include "core/store/FirstRun.h"
+#include "core/store/Schema.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,24 +1,25 @@
 // The main window: its frame, its start-up steps and its navigation.
-#include "accounts/AccountsPage.h"
-#include "accounts/Unit2.h"
-#include "investments/InvestmentsPage.h"
-#include "investments/Unit10.h"
-#include "ledger/IncomeChart.h"
-#include "ledger/IncomePage.h"
-#include "ledger/TargetBar.h"
-#include "ledger/Unit7.h"
-#include "ledger/Unit8.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/accounts/Unit2.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/investments/Unit10.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/pages/ledger/TargetBar.h"
+#include "gui/pages/ledger/Unit7.h"
+#include "gui/pages/ledger/Unit8.h"
+#include "gui/shell/OnlineContent.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/shell/dialogs/inimdb.h"
+#include "gui/widgets/StrGrid.h"
+#include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 #include "support/TestHttpServer.h"
-#include "ui/common/StrGrid.h"
-#include "ui/common/WebPane.h"
-#include "ui/dialogs/inimdb.h"
-#include "ui/main/StartPage.h"
-#include "ui/main/Unit1.h"
 
-#include "util/Clock.h"
+#include "core/util/Clock.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -34,9 +35,9 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QStringEncoder>
 #include <QToolButton>
 #include <QtTest>
 
@@ -162,12 +163,12 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(0), QString("日积月累"));
     QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(1), QString("图表分析"));
     QCOMPARE(ui<QDateEdit>(w, "td1")->displayFormat(), QString("yyyy-MM-dd"));
-    QCOMPARE(w.mydv1, 1.1);
-    QCOMPARE(w.myip.size(), 10);
+    QCOMPARE(w.online->mydv1, 1.1);
+    QCOMPARE(w.online->myip.size(), 10);
     // Slot 0 holds "127.0.0.1" until the information requests start, which empty it; with no server
     // (a closed port in the tests) it stays empty, and their end writes the offline news box.
     QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
-    QCOMPARE(w.myip[0], QString());
+    QCOMPARE(w.online->myip[0], QString());
 }
 
 void TestUnit1::firstShow_welcomePageOnDisplay()
@@ -433,10 +434,10 @@ void TestUnit1::newsBox_linesAndVersionNotice()
     // The requests find no server in the tests (a closed port): their end writes the offline lines.
     QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
     w.mts1->Memo8->clear();
-    w.myip[0] = "203.0.113.9";
-    w.myip[1] = "第一行\n第二行";
-    w.myip[2] = version;
-    w.Myshow1();
+    w.online->myip[0] = "203.0.113.9";
+    w.online->myip[1] = "第一行\n第二行";
+    w.online->myip[2] = version;
+    w.online->Myshow1();
     QStringList lines = {"你的IP：203.0.113.9", "第一行", "第二行"};
     if (notice)
         lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";

@@ -2,10 +2,10 @@
 // vendor's server on 127.0.0.1 started by the test: the project list online and offline, the
 // knowledge and home pages, the toolbar strip, answers that come too late, and an offline start
 // that never starts the engine.
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 #include "support/TestHttpServer.h"
-#include "ui/common/WebPane.h"
-#include "ui/main/Unit1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -213,7 +213,7 @@ void TestWebViews::strip_onlineThroughTheEngine_offlineOurOwn()
     TForm1 w;
     QTRY_COMPARE_WITH_TIMEOUT(w.ad->url().toLocalFile(), m_folder->path() + "addtool2.htm", 15000);
     QVERIFY(!w.ad->hasEngine());
-    QCOMPARE(w.ad->size(), QSize(140, 41));
+    QCOMPARE(w.ad->size(), QSize(140, 43));
 }
 
 void TestWebViews::engine_noContextMenuInThePageView_andCtrlNOpensNothing()
@@ -252,7 +252,8 @@ void TestWebViews::localPage_remoteLinkOpensInTheSameViewThroughTheEngine()
     const QString local = m_folder->path() + "links.htm";
     QFile file(local);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body><a href=\"" + m_server->url() + "/elsewhere.htm\">去看看</a>"
+    file.write("<html><body><a href=\"" + m_server->url() +
+               "/elsewhere.htm\">去看看</a>"
                "<a href=\"wel.htm\">欢迎</a></body></html>");
     file.close();
     QWidget host;
@@ -280,7 +281,8 @@ void TestWebViews::offlineStart_startsNoEngine_anOnlineOneDoes()
         QFile::setPermissions(dir.filePath("quillet"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUILLET_VENDOR_URL", online ? QString::fromLatin1(m_server->url()) : QString::fromLatin1(closedPort()));
+        env.insert("QUILLET_VENDOR_URL",
+                   online ? QString::fromLatin1(m_server->url()) : QString::fromLatin1(closedPort()));
         env.insert("QUILLET_INSTANCE", QStringLiteral("quillet-test-webviews-%1").arg(online));
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         program.setProcessEnvironment(env);

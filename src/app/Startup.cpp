@@ -2,11 +2,11 @@
 
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
-#include "store/mydm.h"
-#include "ui/common/ErrorReport.h"
-#include "ui/common/Restart.h"
-#include "ui/common/StyleSheet.h"
-#include "ui/main/Unit1.h"
+#include "core/store/mydm.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/Restart.h"
+#include "gui/widgets/StyleSheet.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "app/welcome.h"
 
-#include "util/mylib.h"
+#include "core/util/mylib.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The background information requests.
 #include "online/SortU.h"
 
+#include "core/util/mylib.h"
 #include "online/VendorServer.h"
-#include "util/mylib.h"
 
 #include <QElapsedTimer>
 #include <QNetworkInformation>

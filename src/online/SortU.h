@@ -14,6 +14,7 @@ class TSortThread : public QThread
     Q_OBJECT
 public:
     // ips: the main window's array; it must outlive the thread's work.
+    // CreateSuspended false starts at once (named interface; the main window starts it after connecting).
     TSortThread(bool CreateSuspended, QStringList* ips, QObject* parent = nullptr);
     ~TSortThread() override;
 

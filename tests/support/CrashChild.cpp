@@ -1,10 +1,10 @@
 // A program that sets up a database and then writes to it, saying after each write that it is
 // done: the crash test kills it at random moments and checks what it left.
 // Usage: crashchild PROGRAM_FOLDER WRITES
-#include "ledger/Ledger.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "util/mylib.h"
+#include "core/ledger/Ledger.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/mylib.h"
 
 #include <QCoreApplication>
 #include <cstdio>

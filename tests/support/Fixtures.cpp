@@ -1,8 +1,8 @@
 #include "support/Fixtures.h"
 
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "util/mylib.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/mylib.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

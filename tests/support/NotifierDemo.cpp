@@ -1,7 +1,7 @@
 // Shows the notifier's popups on a real screen, for looking at them: each style at its default
 // place, or one style at each of the four places. Usage: notifierdemo styles|positions
-#include "notifier/MSN_Msg.h"
-#include "notifier/MsgFrm.h"
+#include "gui/widgets/notifier/MSN_Msg.h"
+#include "gui/widgets/notifier/MsgFrm.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "support/Seams.h"
 
-#include "ui/common/Modal.h"
-#include "ui/common/OpenUrl.h"
-#include "ui/common/Restart.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/OpenUrl.h"
+#include "gui/widgets/Restart.h"
 
 #include <QtTest>
 

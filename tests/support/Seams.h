@@ -2,9 +2,9 @@
 // Test side of the program's seams: recorded message boxes, scripted modal dialogs, answered
 // file choosers, and finding a window's controls by object name. Outside a recorder or script,
 // a box, a modal dialog or a file chooser fails the test at once instead of waiting for a person.
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/MsgBox.h"
 #include "support/Fixtures.h"
-#include "ui/common/FileChooser.h"
-#include "ui/common/MsgBox.h"
 
 #include <QDialog>
 #include <QList>

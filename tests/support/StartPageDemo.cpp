@@ -1,11 +1,11 @@
 // Shows the main window on its start page with a chosen background picture, for looking at it:
 // the program itself never brings that page up. Usage: startpagedemo PICTURE
 #include "app/Startup.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
-#include "ui/main/Unit1.h"
-#include "util/BackgroundSetting.h"
-#include "util/mylib.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/BackgroundSetting.h"
+#include "core/util/mylib.h"
+#include "gui/shell/Unit1.h"
 
 #include <QApplication>
 #include <QStackedWidget>

@@ -3,13 +3,13 @@
 // "升级软件" is pressed. In update mode the second file stops part-way, so the progress window
 // stays. Usage: upgradedemo update|noupdate
 #include "app/Startup.h"
-#include "store/FirstRun.h"
-#include "store/mydm.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/mylib.h"
+#include "gui/shell/Unit1.h"
+#include "gui/shell/dialogs/AutoUpgrader.h"
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
-#include "ui/dialogs/AutoUpgrader.h"
-#include "ui/main/Unit1.h"
-#include "util/mylib.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     Release release;
     release.version = update ? "1.02" : "1.01";
     release.note = "新增了网赚知识页面，项目列表打不开时会给出说明。\n修正了导出电子表格时金额列宽度不够的问题。";
-    release.files = {{"quillet", QByteArray(3 * 1024 * 1024, 'q')}, {"help/quillet.qch", QByteArray(3 * 1024 * 1024, 'h')}};
+    release.files = {{"quillet", QByteArray(3 * 1024 * 1024, 'q')},
+                     {"help/quillet.qch", QByteArray(3 * 1024 * 1024, 'h')}};
     publish(server, release, keys, keysDir.path());
     // The second file stops coming after its first MiB.
     TestHttpServer::Reply& stalled = server.replies["/myup/1.02/help/quillet.qch"];

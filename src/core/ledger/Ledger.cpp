@@ -1,0 +1,108 @@
+#include "core/ledger/Ledger.h"
+
+#include "core/store/mydm.h"
+#include "core/util/Dates.h"
+#include "core/util/Money.h"
+#include "core/util/mylib.h"
+
+#include <array>
+
+namespace Ledger {
+
+namespace {
+// Texts that repeat down a listing (sources, notes) kept once: a text found in its slot is shared
+// instead of copied again.
+class TextPool
+{
+public:
+    QString get(QStringView text)
+    {
+        if (text.isEmpty())
+            return QString();
+        QString& slot =
+            m_slots[(size_t(text.size()) * 31 + text.front().unicode() * 7 + text.back().unicode()) % m_slots.size()];
+        if (slot != text)
+            slot = text.toString();
+        return slot;
+    }
+
+private:
+    std::array<QString, 257> m_slots;
+};
+
+const QString kEntryColumns = QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount");
+
+QVariantList fields(const Entry& e)
+{
+    return {Tmylib::trim(e.fin), e.fm, Dates::toText(e.fda), Tmylib::trim(e.dem)};
+}
+} // namespace
+
+QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel)
+{
+    DbSession db(dm);
+    QList<Entry> out;
+    // In the order the entries were made (key order). A short period is found through the date
+    // index and sorted; a long one is read straight through the table, already in key order.
+    const QString sql = from.daysTo(to) <= kLongPeriodDays
+                            ? kEntryColumns + QStringLiteral(" WHERE fda >= ? AND fda <= ? ORDER BY id")
+                            : kEntryColumns + QStringLiteral(" NOT INDEXED WHERE fda >= ? AND fda <= ?");
+    TextPool sources;
+    TextPool notes;
+    db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
+        if (cancel && (out.size() & 1023) == 0 && cancel->load())
+            throw Cancelled();
+        out << Entry{r.integer(0), sources.get(r.textView(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
+                     notes.get(r.textView(4))};
+    });
+    return out;
+}
+
+std::optional<Entry> find(Tdm& dm, qint64 id)
+{
+    DbSession db(dm);
+    std::optional<Entry> found;
+    db->rows(kEntryColumns + QStringLiteral(" WHERE id = ?"), {id}, [&found](const RawRow& r) {
+        found = Entry{r.integer(0), r.text(1), r.integer(2), Dates::fromStored(r.bytes(3)), r.text(4)};
+    });
+    return found;
+}
+
+qint64 add(Tdm& dm, const Entry& e)
+{
+    DbSession db(dm);
+    return db->insert(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), fields(e));
+}
+
+bool update(Tdm& dm, const Entry& e)
+{
+    DbSession db(dm);
+    QVariantList values = fields(e);
+    values << e.id;
+    return db->exec(QStringLiteral("UPDATE mycount SET fin = ?, fm = ?, fda = ?, dem = ? WHERE id = ?"), values) > 0;
+}
+
+void remove(Tdm& dm, qint64 id)
+{
+    DbSession db(dm);
+    db->exec(QStringLiteral("DELETE FROM mycount WHERE id = ?"), {id});
+}
+
+QList<MonthBar> lastTwelveMonths(Tdm& dm, const QDate& today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    const QDate start = first.addMonths(-11);
+    DbSession db(dm);
+    QList<MonthBar> bars;
+    for (int i = 0; i < 12; ++i) {
+        const QDate from = start.addMonths(i);
+        const QDate to = from.addMonths(1).addDays(-1);
+        const auto rows = db->select(QStringLiteral("SELECT SUM(fm) FROM mycount WHERE fda >= ? AND fda <= ?"),
+                                     {Dates::toText(from), Dates::toText(to)});
+        const qint64 sum = rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+        bars << MonthBar{from, QStringLiteral("%1.%2").arg(from.year()).arg(from.month()), Money::toDouble(sum), sum};
+    }
+    return bars;
+}
+
+} // namespace Ledger

@@ -1,0 +1,346 @@
+#include "core/store/mydm.h"
+
+#include "core/store/StoreError.h"
+#include "core/store/Upgrade.h"
+#include "core/util/mylib.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+#include <sqlite3.h>
+
+Tdm* dm = nullptr;
+
+namespace {
+
+std::atomic<int> g_instances{0};
+
+// Opens db on the file at path. The file must already exist unless create is set, so that a
+// missing database is reported instead of being replaced by a new empty one. A file that is not
+// a database is refused here too.
+void openFile(QSqlDatabase& db, const QString& path, bool create)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    if (!db.open()) {
+        const QString message = db.lastError().text();
+        db.setDatabaseName(QString());
+        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+    }
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString message = probe.lastError().text();
+        probe = QSqlQuery();
+        db.close();
+        db.setDatabaseName(QString());
+        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+    }
+}
+
+} // namespace
+
+Tdm::Tdm()
+{
+    const int n = ++g_instances;
+    m_generalName = QStringLiteral("quillet-query-%1").arg(n);
+    m_connName = QStringLiteral("quillet-conn-%1").arg(n);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_generalName);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connName);
+    if (!dm)
+        dm = this;
+}
+
+Tdm::~Tdm()
+{
+    closedb();
+    disconnect();
+    QSqlDatabase::removeDatabase(m_generalName);
+    QSqlDatabase::removeDatabase(m_connName);
+    if (dm == this)
+        dm = nullptr;
+}
+
+QString Tdm::dbPath()
+{
+    return dbPath(Tmylib::getdatapath());
+}
+
+QString Tdm::dbPath(const QString& folder)
+{
+    return folder + QStringLiteral("syslib/funlib.mdb");
+}
+
+QSqlDatabase Tdm::general() const
+{
+    return QSqlDatabase::database(m_generalName, false);
+}
+
+QSqlDatabase Tdm::conn() const
+{
+    return QSqlDatabase::database(m_connName, false);
+}
+
+bool Tdm::generalOpen() const
+{
+    return general().isOpen();
+}
+
+bool Tdm::connectionOpen() const
+{
+    return conn().isOpen();
+}
+
+void Tdm::openconn(const QString& tab)
+{
+    QSqlDatabase db = general();
+    if (db.isOpen())
+        db.close();
+    m_generalFile = tab;
+}
+
+void Tdm::closedb()
+{
+    QSqlDatabase db = general();
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(QString());
+    m_generalFile.clear();
+}
+
+QSqlDatabase Tdm::openGeneral()
+{
+    QSqlDatabase db = general();
+    if (m_generalFile.isEmpty())
+        throw StoreError(QStringLiteral("数据库连接未打开"));
+    if (!db.isOpen()) {
+        openFile(db, m_generalFile, false);
+        // Once in a run, each file is made ready: its rights, its version.
+        // (A query may run on a worker thread with a data module of its own.)
+        static QMutex guard;
+        static QSet<QString> prepared;
+        const QString path = QFileInfo(m_generalFile).absoluteFilePath();
+        QMutexLocker lock(&guard);
+        if (!prepared.contains(path)) {
+            try {
+                Upgrade::prepare(db, path);
+            } catch (...) {
+                db.close();
+                throw;
+            }
+            prepared.insert(path);
+        }
+    }
+    return db;
+}
+
+void Tdm::connect(const QString& tab)
+{
+    disconnect();
+    QSqlDatabase db = conn();
+    m_connFile = tab;
+    try {
+        openFile(db, tab, false);
+    } catch (...) {
+        m_connFile.clear();
+        throw;
+    }
+}
+
+void Tdm::disconnect()
+{
+    QSqlDatabase db = conn();
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(QString());
+    m_connFile.clear();
+}
+
+QStringList Tdm::gettable(const QString& tab)
+{
+    connect(tab);
+    QStringList names;
+    {
+        QSqlQuery q(conn());
+        // The store's own bookkeeping tables (sqlite_...) are not the user's.
+        if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))) {
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    disconnect();
+    return names;
+}
+
+int Tdm::createtable(const QString& tab, const QString& dosql)
+{
+    // The general query works through this connection for the statement and is released after.
+    closedb();
+    connect(tab);
+    int result = 0;
+    {
+        QSqlQuery q(conn());
+        result = q.exec(dosql) ? 1 : 0;
+        if (!result)
+            m_lastError = q.lastError().text();
+    }
+    disconnect();
+    return result;
+}
+
+void Tdm::createFile(const QString& tab)
+{
+    if (QFileInfo::exists(tab))
+        throw StoreError(QStringLiteral("数据库文件已存在: ") + QDir::toNativeSeparators(tab));
+    const QString name = m_connName + QStringLiteral("-create");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        try {
+            openFile(db, tab, true);
+            QSqlQuery q(db);
+            // Writing the header makes the new file a complete, empty database.
+            if (!q.exec(QStringLiteral("PRAGMA application_id = 1364544588")))
+                throw StoreError(q.lastError().text());
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Store::run(openGeneral(), sql, binds);
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    if (q.lastError().isValid())
+        throw StoreError(q.lastError().text());
+    return rows;
+}
+
+qint64 RawRow::integer(int col) const
+{
+    return sqlite3_column_int64(m_statement, col);
+}
+
+QString RawRow::text(int col) const
+{
+    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, col));
+    return data ? QString(reinterpret_cast<const QChar*>(data), sqlite3_column_bytes16(m_statement, col) / 2)
+                : QString();
+}
+
+QStringView RawRow::textView(int col) const
+{
+    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, col));
+    return data ? QStringView(data, sqlite3_column_bytes16(m_statement, col) / 2) : QStringView();
+}
+
+QByteArrayView RawRow::bytes(int col) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, col));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, col)) : QByteArrayView();
+}
+
+void Tdm::rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row)
+{
+    QSqlDatabase db = openGeneral();
+    const QVariant handle = db.driver()->handle();
+    sqlite3* connection = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+    if (!connection)
+        throw StoreError(QStringLiteral("数据库连接未打开"));
+    auto fail = [connection] {
+        return StoreError(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
+    };
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare16_v2(connection, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
+        throw fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, &sqlite3_finalize);
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        int bound = SQLITE_OK;
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString();
+            if (text.contains(QChar(0)))
+                throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
+            bound = sqlite3_bind_text16(statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        } else {
+            bound = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+        }
+        if (bound != SQLITE_OK)
+            throw fail();
+    }
+    const RawRow raw(statement);
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        row(raw);
+    if (step != SQLITE_DONE)
+        throw fail();
+}
+
+int Tdm::exec(const QString& sql, const QVariantList& binds)
+{
+    return Store::run(openGeneral(), sql, binds).numRowsAffected();
+}
+
+qint64 Tdm::insert(const QString& sql, const QVariantList& binds)
+{
+    return Store::run(openGeneral(), sql, binds).lastInsertId().toLongLong();
+}
+
+void Tdm::transaction(const std::function<void()>& work)
+{
+    Store::inTransaction(openGeneral(), work);
+}
+
+namespace Store {
+
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(q.lastError().text());
+    for (const QVariant& v : binds) {
+        // The store's length checks stop at a NUL: a text holding one is refused whole.
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
+        q.addBindValue(v);
+    }
+    if (!q.exec())
+        throw StoreError(q.lastError().text());
+    return q;
+}
+
+void inTransaction(QSqlDatabase db, const std::function<void()>& work)
+{
+    if (!db.transaction())
+        throw StoreError(db.lastError().text());
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString message = db.lastError().text();
+        db.rollback();
+        throw StoreError(message);
+    }
+}
+
+} // namespace Store

@@ -1,0 +1,377 @@
+#include "core/util/XlsWriter.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cstring>
+
+namespace XlsWriter {
+
+QString cutText(const QString& text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    return text.left(text.at(max - 1).isHighSurrogate() ? max - 1 : max);
+}
+
+namespace {
+
+// ---- BIFF8 records --------------------------------------------------------------------------
+
+class Biff
+{
+public:
+    QByteArray data;
+
+    void record(quint16 type, const QByteArray& body)
+    {
+        if (body.size() > 8224)
+            throw XlsError(QStringLiteral("record too long"));
+        u16(data, type);
+        u16(data, quint16(body.size()));
+        data += body;
+    }
+
+    static void u8(QByteArray& b, quint8 v) { b.append(char(v)); }
+    static void u16(QByteArray& b, quint16 v)
+    {
+        char raw[2];
+        qToLittleEndian(v, raw);
+        b.append(raw, 2);
+    }
+    static void u32(QByteArray& b, quint32 v)
+    {
+        char raw[4];
+        qToLittleEndian(v, raw);
+        b.append(raw, 4);
+    }
+    static void f64(QByteArray& b, double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        char raw[8];
+        qToLittleEndian(bits, raw);
+        b.append(raw, 8);
+    }
+    static void utf16(QByteArray& b, const QString& s)
+    {
+        for (const QChar c : s)
+            u16(b, c.unicode());
+    }
+    // A text with a 16-bit length, always stored as UTF-16.
+    static void longString(QByteArray& b, const QString& s)
+    {
+        u16(b, quint16(s.size()));
+        u8(b, 0x01);
+        utf16(b, s);
+    }
+    // A text with an 8-bit length, always stored as UTF-16.
+    static void shortString(QByteArray& b, const QString& s)
+    {
+        u8(b, quint8(s.size()));
+        u8(b, 0x01);
+        utf16(b, s);
+    }
+};
+
+QByteArray bof(quint16 kind)
+{
+    QByteArray b;
+    Biff::u16(b, 0x0600); // BIFF8
+    Biff::u16(b, kind);
+    Biff::u16(b, 0x0DBB);
+    Biff::u16(b, 0x07CC);
+    Biff::u32(b, 0);
+    Biff::u32(b, 6);
+    return b;
+}
+
+QByteArray font()
+{
+    QByteArray b;
+    Biff::u16(b, 200);    // 10 points
+    Biff::u16(b, 0);      // no attributes
+    Biff::u16(b, 0x7FFF); // automatic colour
+    Biff::u16(b, 400);    // normal weight
+    Biff::u16(b, 0);
+    Biff::u8(b, 0);
+    Biff::u8(b, 0);
+    Biff::u8(b, 0x86); // GB2312 character set
+    Biff::u8(b, 0);
+    Biff::shortString(b, QStringLiteral("宋体"));
+    return b;
+}
+
+QByteArray xf(bool style)
+{
+    QByteArray b;
+    Biff::u16(b, 0);                       // font 0
+    Biff::u16(b, 0);                       // format "General"
+    Biff::u16(b, style ? 0xFFF5 : 0x0001); // locked; style records have no parent
+    Biff::u8(b, 0x20);                     // bottom aligned
+    Biff::u8(b, 0);
+    Biff::u8(b, 0);
+    Biff::u8(b, style ? 0xF4 : 0x00);
+    Biff::u32(b, 0);
+    Biff::u32(b, 0);
+    Biff::u16(b, 0x20C0); // default pattern colours
+    return b;
+}
+
+constexpr quint16 kCellXf = 15;
+
+// One worksheet: header, then rows [first, end) of rows.
+QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int columns, const QList<int>& widths)
+{
+    Biff sheet;
+    sheet.record(0x0809, bof(0x0010));
+    for (int c = 0; c < widths.size() && c < columns; ++c) {
+        QByteArray b;
+        Biff::u16(b, quint16(c));
+        Biff::u16(b, quint16(c));
+        Biff::u16(b, quint16(std::clamp(widths[c] * 256 / 7, 256, 65535)));
+        Biff::u16(b, kCellXf);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        sheet.record(0x007D, b);
+    }
+    const int count = rows.isEmpty() ? 0 : 1 + (end - first);
+    {
+        QByteArray b;
+        Biff::u32(b, 0);
+        Biff::u32(b, quint32(count));
+        Biff::u16(b, 0);
+        Biff::u16(b, quint16(columns));
+        Biff::u16(b, 0);
+        sheet.record(0x0200, b);
+    }
+    {
+        QByteArray b;
+        Biff::u16(b, 0x06B6);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        Biff::u32(b, 0x40);
+        Biff::u16(b, 0);
+        Biff::u16(b, 0);
+        Biff::u32(b, 0);
+        sheet.record(0x023E, b);
+    }
+    auto writeRow = [&](const QList<XlsCell>& row, int r) {
+        for (int c = 0; c < row.size(); ++c) {
+            const XlsCell& cell = row[c];
+            if (cell.text.isEmpty())
+                continue;
+            QByteArray b;
+            Biff::u16(b, quint16(r));
+            Biff::u16(b, quint16(c));
+            Biff::u16(b, kCellXf);
+            bool isNumber = false;
+            const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
+            if (isNumber) {
+                Biff::f64(b, value);
+                sheet.record(0x0203, b);
+            } else {
+                Biff::longString(b, cutText(cell.text, kMaxText));
+                sheet.record(0x0204, b);
+            }
+        }
+    };
+    if (!rows.isEmpty())
+        writeRow(rows[0], 0);
+    for (int r = first; r < end; ++r)
+        writeRow(rows[r], 1 + r - first);
+    sheet.record(0x000A, {});
+    return sheet.data;
+}
+
+QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
+{
+    int columns = 0;
+    for (const auto& row : rows)
+        columns = std::max(columns, int(row.size()));
+    if (columns > 256)
+        throw XlsError(QStringLiteral("表格列数超出了Excel工作表的256列上限"));
+    // Each worksheet holds the header and as many data rows as fit beside it.
+    const int perSheet = kMaxRows - 1;
+    const int dataRows = std::max(0, int(rows.size()) - 1);
+    const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
+
+    // Workbook globals.
+    Biff globals;
+    globals.record(0x0809, bof(0x0005));
+    {
+        QByteArray b;
+        Biff::u16(b, 1200); // UTF-16
+        globals.record(0x0042, b);
+    }
+    {
+        QByteArray b;
+        for (quint16 v : {0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258})
+            Biff::u16(b, v);
+        globals.record(0x003D, b);
+    }
+    for (int i = 0; i < 5; ++i)
+        globals.record(0x0031, font());
+    for (int i = 0; i < 15; ++i)
+        globals.record(0x00E0, xf(true));
+    globals.record(0x00E0, xf(false));
+    {
+        QByteArray b;
+        Biff::u16(b, 0x8000); // built-in style of XF 0
+        Biff::u8(b, 0);       // "Normal"
+        Biff::u8(b, 0xFF);
+        globals.record(0x0293, b);
+    }
+    QList<int> positionsAt;
+    for (int s = 0; s < sheets; ++s) {
+        const QString name = (s == 0 ? sheetName : sheetName + QString::number(s + 1)).left(31);
+        QByteArray sheetEntry;
+        Biff::u32(sheetEntry, 0); // sheet position, set below
+        Biff::u8(sheetEntry, 0);  // visible
+        Biff::u8(sheetEntry, 0);  // worksheet
+        Biff::shortString(sheetEntry, name);
+        positionsAt << int(globals.data.size()) + 4;
+        globals.record(0x0085, sheetEntry);
+    }
+    globals.record(0x000A, {});
+
+    QByteArray stream = globals.data;
+    for (int s = 0; s < sheets; ++s) {
+        qToLittleEndian(quint32(stream.size()), stream.data() + positionsAt[s]);
+        const int first = 1 + s * perSheet;
+        stream += worksheet(rows, first, std::min(int(rows.size()), first + perSheet), columns, widths);
+    }
+    return stream;
+}
+
+// ---- Compound document ----------------------------------------------------------------------
+
+constexpr int kSector = 512;
+constexpr quint32 kFree = 0xFFFFFFFF;
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kFatSector = 0xFFFFFFFD;
+constexpr quint32 kDifatSector = 0xFFFFFFFC;
+constexpr quint32 kNoStream = 0xFFFFFFFF;
+
+void put32(QByteArray& b, int at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+
+QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray e(128, '\0');
+    for (int i = 0; i < name.size(); ++i)
+        qToLittleEndian(quint16(name.at(i).unicode()), e.data() + 2 * i);
+    qToLittleEndian(quint16(2 * (name.size() + 1)), e.data() + 64);
+    e[66] = char(type);
+    e[67] = 1; // black
+    put32(e, 68, kNoStream);
+    put32(e, 72, kNoStream);
+    put32(e, 76, child);
+    put32(e, 116, start);
+    put32(e, 120, size);
+    return e;
+}
+
+QByteArray compoundDocument(QByteArray workbook)
+{
+    // A stream under 4096 bytes would belong in the mini stream; padding keeps it in ordinary sectors.
+    if (workbook.size() < 4096)
+        workbook.append(QByteArray(4096 - workbook.size(), '\0'));
+    const quint32 dataSectors = quint32((workbook.size() + kSector - 1) / kSector);
+    workbook.append(QByteArray(int(dataSectors) * kSector - workbook.size(), '\0'));
+
+    // Sectors: workbook, DIFAT, FAT, directory. The FAT must also cover itself and the DIFAT.
+    quint32 fatSectors = 1;
+    quint32 difatSectors = 0;
+    for (;;) {
+        const quint32 total = dataSectors + difatSectors + fatSectors + 1;
+        const quint32 needFat = (total + 127) / 128;
+        const quint32 needDifat = needFat > 109 ? (needFat - 109 + 126) / 127 : 0;
+        if (needFat == fatSectors && needDifat == difatSectors)
+            break;
+        fatSectors = needFat;
+        difatSectors = needDifat;
+    }
+    const quint32 difatStart = dataSectors;
+    const quint32 fatStart = difatStart + difatSectors;
+    const quint32 dirSector = fatStart + fatSectors;
+
+    QList<quint32> fat(int(fatSectors) * 128, kFree);
+    for (quint32 s = 0; s < dataSectors; ++s)
+        fat[int(s)] = (s + 1 < dataSectors) ? s + 1 : kEndOfChain;
+    for (quint32 s = 0; s < difatSectors; ++s)
+        fat[int(difatStart + s)] = kDifatSector;
+    for (quint32 s = 0; s < fatSectors; ++s)
+        fat[int(fatStart + s)] = kFatSector;
+    fat[int(dirSector)] = kEndOfChain;
+
+    QByteArray header(kSector, '\0');
+    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(header.data(), signature, sizeof signature);
+    qToLittleEndian(quint16(0x003E), header.data() + 24);
+    qToLittleEndian(quint16(0x0003), header.data() + 26);
+    qToLittleEndian(quint16(0xFFFE), header.data() + 28);
+    qToLittleEndian(quint16(9), header.data() + 30);
+    qToLittleEndian(quint16(6), header.data() + 32);
+    put32(header, 44, fatSectors);
+    put32(header, 48, dirSector);
+    put32(header, 56, 4096);
+    put32(header, 60, kEndOfChain);
+    put32(header, 64, 0);
+    put32(header, 68, difatSectors ? difatStart : kEndOfChain);
+    put32(header, 72, difatSectors);
+    for (int i = 0; i < 109; ++i)
+        put32(header, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
+
+    QByteArray out = header;
+    out += workbook;
+    for (quint32 d = 0; d < difatSectors; ++d) {
+        QByteArray sector(kSector, '\0');
+        for (int i = 0; i < 127; ++i) {
+            const quint32 index = 109 + d * 127 + quint32(i);
+            put32(sector, 4 * i, index < fatSectors ? fatStart + index : kFree);
+        }
+        put32(sector, 508, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
+        out += sector;
+    }
+    QByteArray fatBytes(fat.size() * 4, '\0');
+    for (int i = 0; i < fat.size(); ++i)
+        put32(fatBytes, 4 * i, fat[i]);
+    out += fatBytes;
+
+    QByteArray directory;
+    directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
+    directory += directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, quint32(workbook.size()));
+    QByteArray unused = directoryEntry(QString(), 0, kNoStream, 0, 0);
+    unused[64] = 0;
+    unused[67] = 0;
+    directory += unused;
+    directory += unused;
+    out += directory;
+    return out;
+}
+
+} // namespace
+
+QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
+{
+    return compoundDocument(workbookStream(rows, widths, sheetName));
+}
+
+void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
+           const std::atomic_bool* cancel)
+{
+    const QByteArray bytes = build(rows, widths, sheetName);
+    if (cancel && cancel->load())
+        throw ExportCancelled();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.write(bytes);
+    if (!file.commit())
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace XlsWriter

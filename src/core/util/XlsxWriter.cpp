@@ -1,0 +1,89 @@
+#include "core/util/XlsxWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <xlsxwriter.h>
+
+namespace XlsxWriter {
+
+void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
+           int rowsPerSheet, const std::atomic_bool* cancel)
+{
+    // Written beside its place under a name of its own, then renamed over it.
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.quillet-XXXXXX.xlsx"));
+    if (!temp.open())
+        throw XlsError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), temp.errorString()));
+    temp.close();
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+    options.tmpdir = nullptr;
+    lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
+    if (!book)
+        throw XlsError(QStringLiteral("%1: 无法创建工作簿").arg(QDir::toNativeSeparators(path)));
+    lxw_format* text = workbook_add_format(book);
+    format_set_num_format(text, "@");
+
+    const int perSheet = rowsPerSheet - 1;
+    const int dataRows = std::max(0, int(rows.size()) - 1);
+    const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
+    for (int s = 0; s < sheets; ++s) {
+        const QByteArray name = (s == 0 ? sheetName : sheetName + QString::number(s + 1)).left(31).toUtf8();
+        lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
+        for (int c = 0; c < widths.size(); ++c)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] / 7.0, nullptr);
+        auto writeRow = [&](const QList<XlsCell>& row, lxw_row_t r) {
+            for (int c = 0; c < row.size(); ++c) {
+                const XlsCell& cell = row[c];
+                if (cell.text.isEmpty())
+                    continue;
+                bool isNumber = false;
+                const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
+                if (isNumber)
+                    worksheet_write_number(sheet, r, lxw_col_t(c), value, nullptr);
+                else
+                    worksheet_write_string(sheet, r, lxw_col_t(c),
+                                           XlsWriter::cutText(cell.text, kMaxText).toUtf8().constData(), text);
+            }
+        };
+        if (!rows.isEmpty())
+            writeRow(rows[0], 0);
+        const int first = 1 + s * perSheet;
+        const int end = std::min(int(rows.size()), first + perSheet);
+        for (int r = first; r < end; ++r) {
+            if (cancel && (r & 4095) == 0 && cancel->load()) {
+                workbook_close(book);
+                QFile::remove(temp.fileName());
+                throw ExportCancelled();
+            }
+            writeRow(rows[r], lxw_row_t(1 + r - first));
+        }
+    }
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR) {
+        QFile::remove(temp.fileName());
+        throw XlsError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    }
+    if (cancel && cancel->load()) {
+        QFile::remove(temp.fileName());
+        throw ExportCancelled();
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp.fileName());
+        throw XlsError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
+    }
+    temp.setAutoRemove(false);
+    // The workbook is the user's document like any other, not a private temporary file.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+} // namespace XlsxWriter

@@ -1,0 +1,49 @@
+// The browser module: page views on Qt WebEngine, loaded by the program the first time it shows a
+// remote page.
+#include "gui/widgets/EngineView.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+class BrowserView : public EngineView
+{
+public:
+    explicit BrowserView(QWidget* parent)
+        : m_view(new QWebEngineView(parent))
+    {
+        m_view->setObjectName(QStringLiteral("browser"));
+        // Ctrl+N opens nothing.
+        auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), m_view);
+        swallow->setContext(Qt::WidgetWithChildrenShortcut);
+        QWebEngineSettings* settings = m_view->settings();
+        settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
+            if (onLoadFinished)
+                onLoadFinished(ok);
+        });
+    }
+
+    QWidget* widget() override { return m_view; }
+    void load(const QUrl& url) override { m_view->load(url); }
+    QUrl url() const override { return m_view->url(); }
+    void setScrollBars(bool on) override { m_view->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, on); }
+    void setContextMenu(bool on) override
+    {
+        m_view->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    }
+
+private:
+    QWebEngineView* m_view;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT EngineView* quillet_create_engine_view(QWidget* parent)
+{
+    return new BrowserView(parent);
+}

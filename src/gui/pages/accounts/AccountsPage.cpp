@@ -1,0 +1,181 @@
+// The accounts page.
+#include "gui/pages/accounts/AccountsPage.h"
+
+#include "core/accounts/Accounts.h"
+#include "core/accounts/Categories.h"
+#include "core/store/Secrets.h"
+#include "core/store/mydm.h"
+#include "core/util/mylib.h"
+#include "gui/pages/accounts/Unit2.h"
+#include "gui/pages/accounts/mysetlb.h"
+#include "gui/widgets/Controls.h"
+#include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/MsgBox.h"
+#include "gui/widgets/StrGrid.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+AccountsPage::AccountsPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet3"));
+    auto* row = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    lb1 = new QListWidget(this);
+    lb1->setObjectName(QStringLiteral("lb1"));
+    lb1->setFixedWidth(160);
+    sb17 = Controls::button(this, "sb17", QStringLiteral("类别维护"), 160, true);
+    left->addWidget(lb1, 1);
+    left->addWidget(sb17);
+    row->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    dg1 = new StrGrid(this, "dg1",
+                      {QStringLiteral("序号"), QStringLiteral("网站名称"), QStringLiteral("网址"),
+                       QStringLiteral("注册用户名"), QStringLiteral("密码"), QStringLiteral("所属类别"),
+                       QStringLiteral("备注")},
+                      {64, 87, 160, 102, 90, 64, 64});
+    right->addWidget(dg1, 1);
+    accountOps = new QTabWidget(this);
+    accountOps->setObjectName(QStringLiteral("accountOps"));
+    auto* ops = new QWidget(accountOps);
+    auto* opsRow = new QHBoxLayout(ops);
+    SpeedButton9 = Controls::button(ops, "SpeedButton9", QStringLiteral("新增账号"), 120, true);
+    SpeedButton10 = Controls::button(ops, "SpeedButton10", QStringLiteral("删除选中行数据"), 120, true);
+    SpeedButton11 = Controls::button(ops, "SpeedButton11", QStringLiteral("修改选中行数据"), 120, true);
+    opsRow->addWidget(SpeedButton9);
+    opsRow->addWidget(SpeedButton10);
+    opsRow->addWidget(SpeedButton11);
+    opsRow->addStretch(1);
+    accountOps->addTab(ops, QStringLiteral("基本操作"));
+    accountOps->setFixedHeight(72);
+    right->addWidget(accountOps);
+    row->addLayout(right, 1);
+
+    ErrorReport::connect(lb1, &QListWidget::itemSelectionChanged, this, &AccountsPage::lb1Click);
+    ErrorReport::connect(sb17, &QToolButton::clicked, this, &AccountsPage::sb17Click);
+    ErrorReport::connect(SpeedButton9, &QToolButton::clicked, this, &AccountsPage::SpeedButton9Click);
+    ErrorReport::connect(SpeedButton10, &QToolButton::clicked, this, &AccountsPage::SpeedButton10Click);
+    ErrorReport::connect(SpeedButton11, &QToolButton::clicked, this, &AccountsPage::SpeedButton11Click);
+    ErrorReport::connect(dg1, &StrGrid::cellDoubleClicked, this, &AccountsPage::SpeedButton11Click);
+}
+
+void AccountsPage::readlb()
+{
+    const QSignalBlocker quiet(lb1);
+    lb1->clear();
+    lb1->addItems(Categories::titles(*dm));
+    lb1->setCurrentRow(-1);
+}
+
+QString AccountsPage::chosenCategory() const
+{
+    const QListWidgetItem* item = lb1->currentItem();
+    return (item && item->isSelected()) ? item->text() : QString();
+}
+
+void AccountsPage::lb1Click()
+{
+    const QString sel = chosenCategory();
+    if (!Tmylib::trim(sel).isEmpty())
+        listitem(sel);
+}
+
+void AccountsPage::listitem(const QString& sel)
+{
+    const QString title = Tmylib::trim(sel);
+    if (title.isEmpty())
+        return;
+    dg1->clearData();
+    dg1->setRowCountAll(2);
+    const QList<Account> accounts = Accounts::inCategory(*dm, title);
+    if (!accounts.isEmpty())
+        dg1->setRowCountAll(int(accounts.size()) + 1);
+    for (int i = 0; i < accounts.size(); ++i) {
+        const Account& a = accounts[i];
+        const QStringList cells = {a.webname, a.weburl, a.regname, a.pass, a.lb, a.dem};
+        for (int c = 0; c < cells.size(); ++c)
+            dg1->setCell(c + 1, i + 1, cells[c]);
+    }
+    dg1->setColWidth(6, 350);
+    dg1->numberRows();
+    tellOnceIfKeyDoesNotFit();
+}
+
+void AccountsPage::tellOnceIfKeyDoesNotFit()
+{
+    static bool told = false;
+    if (told || Accounts::keyFits(*dm))
+        return;
+    told = true;
+    MsgBox::notice(this, QStringLiteral("本机保存的密钥与这个数据库不符（数据库可能来自另一台电脑），网站密码无法解密，"
+                                        "显示为“%1”。修改账号时，未改动的密码保持原样。"
+                                        "要看到密码，请把原来电脑上的密钥带过来，做法见程序的说明文件。")
+                             .arg(Secrets::undecryptable()));
+}
+
+void AccountsPage::sb17Click()
+{
+    {
+        Tsetlb dialog(this);
+        dialog.myini();
+        Modal::exec(&dialog);
+    }
+    readlb();
+}
+
+void AccountsPage::openEditor(int whatdo, const QString& webname)
+{
+    TForm2 editor(this);
+    editor.whatdo = whatdo;
+    editor.sb9->setText(whatdo == 1 ? QStringLiteral("确定增加") : QStringLiteral("确定修改"));
+    editor.setini();
+    editor.readlb();
+    if (whatdo == 1 || editor.readini(webname))
+        Modal::exec(&editor);
+}
+
+void AccountsPage::SpeedButton9Click()
+{
+    if (lb1->count() == 0) {
+        MsgBox::notice(this,
+                       QStringLiteral("您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"));
+        sb17Click();
+        return;
+    }
+    const QString sel = chosenCategory();
+    openEditor(1, QString());
+    listitem(sel);
+}
+
+void AccountsPage::SpeedButton10Click()
+{
+    const QString name = Tmylib::trim(dg1->currentCell(1));
+    if (name.isEmpty()) {
+        MsgBox::notice(this, QStringLiteral("没有选定任何数据哦"));
+        return;
+    }
+    if (!MsgBox::confirm(this, QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    Accounts::remove(*dm, name);
+    listitem(chosenCategory());
+    MsgBox::notice(this, QStringLiteral("删除完毕"));
+}
+
+void AccountsPage::SpeedButton11Click()
+{
+    const QString name = dg1->currentCell(1);
+    if (Tmylib::trim(name).isEmpty()) {
+        MsgBox::notice(this, QStringLiteral("没有选定任何数据哦"));
+        return;
+    }
+    openEditor(2, name);
+    listitem(chosenCategory());
+}

@@ -1,0 +1,130 @@
+// The twelve-month income chart.
+#include "gui/pages/ledger/IncomeChart.h"
+
+#include "core/ledger/Ledger.h"
+#include "core/store/mydm.h"
+#include "core/util/Clock.h"
+#include "core/util/Money.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QValueAxis>
+
+#include <cmath>
+
+IncomeChart::IncomeChart(QWidget* parent)
+    : QChartView(parent)
+{
+    setObjectName(QStringLiteral("Chart1"));
+    setRenderHint(QPainter::Antialiasing);
+    Series1 = new QBarSeries(chart());
+    Series1->setObjectName(QStringLiteral("Series1"));
+    chart()->addSeries(Series1);
+    m_months = new QBarCategoryAxis(chart());
+    m_values = new QValueAxis(chart());
+    m_values->setLabelFormat(QStringLiteral("%.0f"));
+    QFont axisFont = m_months->labelsFont();
+    axisFont.setPixelSize(10);
+    m_months->setLabelsFont(axisFont);
+    m_months->setLabelsAngle(-45);
+    m_months->setTruncateLabels(false);
+    chart()->addAxis(m_months, Qt::AlignBottom);
+    chart()->addAxis(m_values, Qt::AlignLeft);
+    Series1->attachAxis(m_months);
+    Series1->attachAxis(m_values);
+    connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks);
+}
+
+void IncomeChart::mysetpic()
+{
+    Series1->clear();
+    auto* set = new QBarSet(QStringLiteral("你好吗"));
+    set->setLabelColor(Qt::black);
+    // The bars' values are marked by marks of our own (setMarks): the series' labels would show
+    // 1e+08 for large sums and nothing at all for an empty month.
+    Series1->setLabelsVisible(false);
+    chart()->legend()->setVisible(true);
+    chart()->setTitle(QStringLiteral("近期收益统计图"));
+    QStringList labels;
+    double top = 0;
+    const QList<MonthBar> bars = Ledger::lastTwelveMonths(*dm, Clock::today());
+    for (const MonthBar& bar : bars) {
+        set->append(bar.value);
+        labels << bar.label;
+        top = std::max(top, bar.value);
+    }
+    Series1->append(set);
+    m_months->clear();
+    m_months->append(labels);
+    setValueAxis(top);
+    setMarks(bars);
+}
+
+QStringList IncomeChart::marks() const
+{
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* mark : m_marks)
+        texts << mark->text();
+    return texts;
+}
+
+void IncomeChart::setMarks(const QList<MonthBar>& bars)
+{
+    qDeleteAll(m_marks);
+    m_marks.clear();
+    m_markValues.clear();
+    for (const MonthBar& bar : bars) {
+        auto* mark = new QGraphicsSimpleTextItem(Money::toText(bar.sum), chart());
+        mark->setBrush(Qt::black);
+        mark->setZValue(10);
+        m_marks << mark;
+        m_markValues << bar.value;
+    }
+    placeMarks();
+}
+
+void IncomeChart::placeMarks()
+{
+    QRectF previous;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        QGraphicsSimpleTextItem* mark = m_marks[i];
+        const QPointF top = chart()->mapToPosition(QPointF(i, m_markValues[i]), Series1);
+        const QRectF box = mark->boundingRect();
+        QRectF place(top.x() - box.width() / 2, top.y() - box.height() - 2, box.width(), box.height());
+        // A long mark that would run into its left neighbour's goes above it.
+        if (place.intersects(previous))
+            place.moveBottom(previous.top() - 1);
+        mark->setPos(place.topLeft());
+        previous = place;
+    }
+}
+
+void IncomeChart::setValueAxis(double top)
+{
+    if (top <= 0) {
+        m_values->setRange(0, 1);
+        m_values->setTickCount(2);
+        m_values->setLabelFormat(QStringLiteral("%.0f"));
+        return;
+    }
+    // Round ticks: a step of 1, 2 or 5 times a power of ten, about four steps to a little above the
+    // highest bar, so its mark fits.
+    const double rough = top * 1.15 / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 5 * power;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    }
+    const int steps = int(std::ceil(top * 1.15 / step - 1e-9));
+    m_values->setRange(0, steps * step);
+    m_values->setTickCount(steps + 1);
+    const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+    m_values->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+}

@@ -1,0 +1,242 @@
+// The income page.
+#include "gui/pages/ledger/IncomePage.h"
+
+#include "core/ledger/Ledger.h"
+#include "core/ledger/Targets.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
+#include "core/util/Calculator.h"
+#include "core/util/Clock.h"
+#include "core/util/Dates.h"
+#include "core/util/Money.h"
+#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/TargetBar.h"
+#include "gui/pages/ledger/Unit7.h"
+#include "gui/pages/ledger/Unit8.h"
+#include "gui/widgets/Controls.h"
+#include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/MsgBox.h"
+#include "gui/widgets/RecordFlows.h"
+#include "gui/widgets/StrGrid.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The ledger grid's columns.
+constexpr int kAmountColumn = 3;
+constexpr int kIdColumn = 5;
+} // namespace
+
+IncomePage::IncomePage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet4"));
+    auto* row = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    queryBox = new QGroupBox(QStringLiteral("查询选项："), this);
+    queryBox->setObjectName(QStringLiteral("queryBox"));
+    queryBox->setFixedWidth(170);
+    auto* form = new QVBoxLayout(queryBox);
+    td1 = Controls::dateEdit(queryBox, "td1");
+    td2 = Controls::dateEdit(queryBox, "td2");
+    sb1 = Controls::button(queryBox, "sb1", QStringLiteral("开始查询"));
+    form->addWidget(new QLabel(QStringLiteral("起始日期："), queryBox));
+    form->addWidget(td1);
+    form->addWidget(new QLabel(QStringLiteral("结束日期："), queryBox));
+    form->addWidget(td2);
+    form->addWidget(sb1);
+    left->addWidget(queryBox);
+    SpeedButton3 = Controls::button(this, "SpeedButton3", QStringLiteral("新增一笔"), 170, true);
+    SpeedButton4 = Controls::button(this, "SpeedButton4", QStringLiteral("删除选定记录"), 170, true);
+    SpeedButton6 = Controls::button(this, "SpeedButton6", QStringLiteral("编辑选定记录"), 170, true);
+    SpeedButton7 = Controls::button(this, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170, true);
+    SpeedButton8 = Controls::button(this, "SpeedButton8", QStringLiteral("计算器"), 170, true);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8})
+        left->addWidget(b);
+    left->addStretch(1);
+    row->addLayout(left);
+
+    fpc = new QTabWidget(this);
+    fpc->setObjectName(QStringLiteral("fpc"));
+    TabSheet5 = new QWidget(fpc);
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    auto* listing = new QVBoxLayout(TabSheet5);
+    fg1 = new StrGrid(TabSheet5, "fg1",
+                      {QStringLiteral("序号"), QStringLiteral("入账日期"), QStringLiteral("收入来源"),
+                       QStringLiteral("收入金额"), QStringLiteral("备注"), QStringLiteral("ID")},
+                      {64, 143, 202, 64, 161, 64});
+    fg1->setDateColumn(1);
+    fg1->setAmountColumn(kAmountColumn);
+    fg1->setNumberColumn(kIdColumn);
+    listing->addWidget(fg1, 1);
+    auto* bar = new QHBoxLayout;
+    auto* barLabel = new QLabel(QStringLiteral("本月目标完成度："), TabSheet5);
+    barLabel->setObjectName(QStringLiteral("targetLabel"));
+    barLabel->setStyleSheet(QStringLiteral("color: green;"));
+    pp1 = new TargetBar(TabSheet5);
+    pp1->setObjectName(QStringLiteral("pp1"));
+    SpeedButton5 = Controls::button(TabSheet5, "SpeedButton5", QStringLiteral("设定本月目标"));
+    bar->addWidget(barLabel);
+    bar->addWidget(pp1, 1);
+    bar->addWidget(SpeedButton5);
+    listing->addLayout(bar);
+    fpc->addTab(TabSheet5, QStringLiteral("日积月累"));
+
+    TabSheet6 = new QWidget(fpc);
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    auto* chartLayout = new QVBoxLayout(TabSheet6);
+    Chart1 = new IncomeChart(TabSheet6);
+    chartLayout->addWidget(Chart1);
+    fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
+    row->addWidget(fpc, 1);
+
+    ErrorReport::connect(sb1, &QToolButton::clicked, this, &IncomePage::sb1Click);
+    ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &IncomePage::SpeedButton3Click);
+    ErrorReport::connect(SpeedButton4, &QToolButton::clicked, this, &IncomePage::SpeedButton4Click);
+    ErrorReport::connect(SpeedButton5, &QToolButton::clicked, this, &IncomePage::SpeedButton5Click);
+    ErrorReport::connect(SpeedButton6, &QToolButton::clicked, this, &IncomePage::SpeedButton6Click);
+    ErrorReport::connect(fg1, &StrGrid::cellDoubleClicked, this, &IncomePage::fg1DblClick);
+    ErrorReport::connect(SpeedButton7, &QToolButton::clicked, this, &IncomePage::SpeedButton7Click);
+    ErrorReport::connect(SpeedButton8, &QToolButton::clicked, this, &IncomePage::SpeedButton8Click);
+}
+
+void IncomePage::reset()
+{
+    resetQueryDates();
+    fpc->setCurrentIndex(0);
+    listcount();
+    Chart1->mysetpic();
+}
+
+void IncomePage::resetQueryDates()
+{
+    const QDate today = Clock::today();
+    td1->setDate(QDate(today.year(), today.month(), 1));
+    td2->setDate(today.addDays(1));
+}
+
+void IncomePage::mycountini()
+{
+    fg1->clearData();
+    fg1->setRowCountAll(2);
+}
+
+void IncomePage::showEntries(const QList<Entry>& entries)
+{
+    fg1->setRowCountAll(int(entries.size()) + 2);
+    fg1->beginFill();
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int r = i + 1;
+        fg1->setDate(1, r, e.fda);
+        fg1->setCell(2, r, e.fin);
+        fg1->setAmount(kAmountColumn, r, e.fm);
+        fg1->setCell(4, r, e.dem);
+        fg1->setNumber(kIdColumn, r, e.id);
+    }
+    fg1->numberRows(QStringLiteral("汇总"));
+    fg1->endFill();
+}
+
+void IncomePage::listcount()
+{
+    const QDate today = Clock::today();
+    showEntries(Ledger::between(*dm, QDate(today.year(), today.month(), 1), today));
+    fg1->setColHidden(kIdColumn, true);
+    pp1->setState(Targets::bar(showSumInfo(), getmb()));
+}
+
+void IncomePage::sb1Click()
+{
+    const QDate from = td1->date();
+    const QDate to = td2->date();
+    QList<Entry> entries;
+    if (from.daysTo(to) <= Ledger::kLongPeriodDays) {
+        entries = Ledger::between(*dm, from, to);
+    } else if (std::optional<QList<Entry>> read = readLongPeriod(from, to)) {
+        entries = std::move(*read);
+    } else {
+        return; // cancelled: the grid keeps what it showed
+    }
+    showEntries(entries);
+    showSumInfo();
+    MsgBox::notice(this, QStringLiteral("查询完毕"));
+}
+
+std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
+{
+    QList<Entry> entries;
+    const bool done =
+        LongTask::run(this, QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
+                      [&](const std::atomic_bool& cancel) {
+                          try {
+                              Tdm own; // a worker thread reads through a data module of its own
+                              entries = Ledger::between(own, from, to, &cancel);
+                          } catch (const Ledger::Cancelled&) {
+                          }
+                      });
+    if (!done)
+        return std::nullopt;
+    return entries;
+}
+
+double IncomePage::showSumInfo()
+{
+    return RecordFlows::writeTotal(fg1, kAmountColumn, Qt::red);
+}
+
+double IncomePage::getmb()
+{
+    return Targets::getmb(*dm, Clock::today());
+}
+
+void IncomePage::SpeedButton3Click()
+{
+    RecordFlows::add<TForm7>(this, [this] { listcount(); });
+}
+
+void IncomePage::fg1DblClick()
+{
+    RecordFlows::editChosen<TForm7>(this, fg1, kIdColumn, [this] { listcount(); });
+}
+
+void IncomePage::SpeedButton6Click()
+{
+    fg1DblClick();
+}
+
+void IncomePage::SpeedButton4Click()
+{
+    RecordFlows::deleteChosen(
+        fg1, kIdColumn, [](qint64 id) { Ledger::remove(*dm, id); }, [this] { listcount(); });
+}
+
+void IncomePage::SpeedButton5Click()
+{
+    {
+        TForm8 dialog(this);
+        dialog.setini();
+        Modal::exec(&dialog);
+    }
+    resetQueryDates();
+    listcount();
+}
+
+void IncomePage::SpeedButton7Click()
+{
+    RecordFlows::exportGrid(this, fg1, {kAmountColumn});
+}
+
+void IncomePage::SpeedButton8Click()
+{
+    Calculator::start();
+}

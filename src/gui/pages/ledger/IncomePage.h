@@ -1,0 +1,68 @@
+#pragma once
+// The income page: the query box, the ledger grid with its total row and target bar, the chart.
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+struct Entry;
+class IncomeChart;
+class QDate;
+class QDateEdit;
+class QGroupBox;
+class QTabWidget;
+class QToolButton;
+class StrGrid;
+class TargetBar;
+
+class IncomePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IncomePage(QWidget* parent = nullptr);
+
+    QGroupBox* queryBox;
+    QDateEdit* td1;
+    QDateEdit* td2;
+    QToolButton* sb1;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton6;
+    QToolButton* SpeedButton7;
+    QToolButton* SpeedButton8;
+    QTabWidget* fpc;
+    QWidget* TabSheet5;
+    QWidget* TabSheet6;
+    StrGrid* fg1;
+    TargetBar* pp1;
+    QToolButton* SpeedButton5;
+    IncomeChart* Chart1;
+
+    // Brings the page to its opening state: this month's listing on the first tab, the chart filled.
+    void reset();
+    // Sets td1 to the first of the month and td2 to tomorrow.
+    void resetQueryDates();
+    // Empties the ledger grid to its header and one blank row (named interface; listings reset as they fill).
+    void mycountini();
+    // Lists the entries of this month up to today with their total, then updates the target bar.
+    void listcount();
+    // Lists the entries of the period td1..td2 with their total.
+    void sb1Click();
+    // Writes the total row of the ledger grid; returns the total.
+    double showSumInfo();
+    // This month's target, 0 when none is stored.
+    double getmb();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void fg1DblClick();
+
+private:
+    // Reads a long period off the user-interface thread behind a progress window; empty when the
+    // user cancelled.
+    std::optional<QList<Entry>> readLongPeriod(const QDate& from, const QDate& to);
+    // Fills the ledger grid with entries and their total row.
+    void showEntries(const QList<Entry>& entries);
+};

@@ -1,0 +1,70 @@
+// The start page.
+#include "gui/shell/StartPage.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+StartPage::StartPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mts1"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+
+    mymsg1 = new QGroupBox(QStringLiteral("最新消息:"), this);
+    mymsg1->setObjectName(QStringLiteral("mymsg1"));
+    mymsg1->resize(281, 161);
+    auto* newsLayout = new QVBoxLayout(mymsg1);
+    Memo8 = new QPlainTextEdit(mymsg1);
+    Memo8->setObjectName(QStringLiteral("Memo8"));
+    Memo8->setReadOnly(true);
+    newsLayout->addWidget(Memo8);
+
+    pm1 = new QMenu(this);
+    pm1->setObjectName(QStringLiteral("pm1"));
+    for (const char* item : {"a", "b", "c", "d"})
+        pm1->addAction(QLatin1String(item));
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(8, 8, 23, 22);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(36, 8, 23, 22);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { pm1->popup(SpeedButton1->mapToGlobal(QPoint(0, SpeedButton1->height()))); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        const QPoint corner = SpeedButton2->mapToGlobal(QPoint(0, 0));
+        pm1->popup(corner - QPoint(0, pm1->sizeHint().height()));
+    });
+}
+
+void StartPage::loadBackground(const QString& path)
+{
+    QImage picture;
+    if (!path.isEmpty() && QImageReader(path).read(&picture) && !picture.isNull()) {
+        Image1->setPixmap(QPixmap::fromImage(picture));
+        m_background = path;
+        return;
+    }
+    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+    m_background.clear();
+}
+
+void StartPage::placeNews(const QSize& size, int bottomMargin)
+{
+    resize(size);
+    Image1->setGeometry(0, 0, size.width(), size.height());
+    mymsg1->move(size.width() - mymsg1->width() - 3, size.height() - mymsg1->height() - bottomMargin);
+    mymsg1->raise();
+}

@@ -1,0 +1,396 @@
+// The main window: toolbar, menus, status bar and the page stack.
+#include "gui/shell/Unit1.h"
+
+#include "core/store/FirstRun.h"
+#include "core/util/BackgroundSetting.h"
+#include "core/util/RegionalSettings.h"
+#include "core/util/mylib.h"
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/pages/ledger/Unit9.h"
+#include "gui/shell/OnlineContent.h"
+#include "gui/shell/StartPage.h"
+#include "gui/shell/dialogs/AutoUpgrader.h"
+#include "gui/shell/dialogs/HelpWindow.h"
+#include "gui/shell/dialogs/Unit14.h"
+#include "gui/shell/dialogs/Unit4.h"
+#include "gui/shell/dialogs/Unit5.h"
+#include "gui/shell/dialogs/Unit6.h"
+#include "gui/shell/dialogs/inimdb.h"
+#include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/Forms.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/OpenUrl.h"
+#include "gui/widgets/WebPane.h"
+#include "gui/widgets/notifier/MSN_Msg.h"
+
+#include "QuilletConfig.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
+    : QMainWindow(parent)
+    , m_regional(regional ? std::move(regional) : std::make_unique<SystemRegionalSettings>())
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("QuilletV1.0"));
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    buildToolbar();
+    buildMenus();
+    buildStatusBar();
+    buildPages();
+    online = new OnlineContent(this, pc1, adweb, ad, mts1->Memo8);
+    online->setObjectName(QStringLiteral("online"));
+    connectCommands();
+    Forms::keyboard(this);
+
+    msad1 = new TMSN_Msg(this);
+    msad1->setObjectName(QStringLiteral("msad1"));
+    msad1->setShowDelay(5);
+    msad1->setAutoClose(false);
+    au1 = new TauAutoUpgrader(this);
+    au1->setObjectName(QStringLiteral("au1"));
+    resize(865, 518 + menuBar()->sizeHint().height());
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildToolbar()
+{
+    tb1 = new QToolBar(this);
+    tb1->setObjectName(QStringLiteral("tb1"));
+    tb1->setMovable(false);
+    tb1->setFloatable(false);
+    tb1->setIconSize(QSize(24, 24));
+    tb1->setFixedHeight(43);
+    tb1->setContextMenuPolicy(Qt::PreventContextMenu);
+    tb1->layout()->setContentsMargins(0, 0, 0, 0);
+    tb1->layout()->setSpacing(0);
+    addToolBar(Qt::TopToolBarArea, tb1);
+
+    struct Item
+    {
+        QToolButton** field;
+        const char* name;
+        const char* caption;
+        const char* icon;
+    };
+    const Item items[] = {
+        {&tb9, "tb9", "网赚项目列表", "projects"},
+        {&ToolButton7, "ToolButton7", "网赚知识", "knowhow"},
+        {&ToolButton11, "ToolButton11", "账号管理", "accounts"},
+        {&ToolButton4, "ToolButton4", "赚钱记录", "income"},
+        {&ToolButton1, "ToolButton1", "待收投资", "investments"},
+        {&ToolButton5, "ToolButton5", "互动QQ群", "group"},
+        {&ToolButton3, "ToolButton3", "爱心赞助", "donate"},
+        {&ToolButton6, "ToolButton6", "返回主页", "home"},
+        {&ToolButton12, "ToolButton12", "升级软件", "upgrade"},
+    };
+    for (const Item& item : items) {
+        auto* b = new QToolButton(tb1);
+        b->setObjectName(QLatin1String(item.name));
+        b->setText(QString::fromUtf8(item.caption));
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(79, 43);
+        b->setAutoRaise(true);
+        b->setToolTipDuration(1000);
+        tb1->addWidget(b);
+        *item.field = b;
+    }
+    tb9->setToolTip(QStringLiteral("提示测试"));
+    tb9->setStatusTip(QStringLiteral("提示测试"));
+
+    // The advertisement strip sits at the right end, however wide the window.
+    auto* spacer = new QWidget(tb1);
+    spacer->setObjectName(QStringLiteral("tb1Spacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb1->addWidget(spacer);
+    tb1->addSeparator();
+    ad = new WebPane(tb1);
+    ad->setObjectName(QStringLiteral("ad"));
+    ad->setFixedSize(140, 43);
+    tb1->addWidget(ad);
+}
+
+void TForm1::connectCommands()
+{
+    for (QToolButton* b : {tb9, ToolButton7, ToolButton11, ToolButton4, ToolButton1, ToolButton5, ToolButton3,
+                           ToolButton6, ToolButton12}) {
+        // Any toolbar command leaves a project list still being probed behind.
+        connect(b, &QToolButton::clicked, online, &OnlineContent::leaveList);
+    }
+    ErrorReport::connect(tb9, &QToolButton::clicked, this, online, &OnlineContent::myindex);
+    ErrorReport::connect(ToolButton7, &QToolButton::clicked, this, online, &OnlineContent::ToolButton7Click);
+    ErrorReport::connect(ToolButton6, &QToolButton::clicked, this, online, &OnlineContent::mywelcome);
+    ErrorReport::connect(ToolButton11, &QToolButton::clicked, this, &TForm1::ToolButton11Click);
+    ErrorReport::connect(ToolButton4, &QToolButton::clicked, this, &TForm1::ToolButton4Click);
+    ErrorReport::connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
+    ErrorReport::connect(ToolButton5, &QToolButton::clicked, this, &TForm1::myaboutqq);
+    ErrorReport::connect(ToolButton3, &QToolButton::clicked, this, &TForm1::mylove);
+    ErrorReport::connect(ToolButton12, &QToolButton::clicked, this, &TForm1::doupsoft);
+
+    ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+    ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    ErrorReport::connect(N6, &QAction::triggered, this, &TForm1::showhelp);
+    ErrorReport::connect(N7, &QAction::triggered, this, &TForm1::myabout);
+}
+
+void TForm1::buildMenus()
+{
+    N8 = menuBar()->addMenu(QStringLiteral("系统设置"));
+    N8->setObjectName(QStringLiteral("N8"));
+    N9 = N8->addAction(QStringLiteral("更改背景图片"));
+    N9->setObjectName(QStringLiteral("N9"));
+    N2 = N8->addAction(QStringLiteral("收入来源类别维护"));
+    N2->setObjectName(QStringLiteral("N2"));
+
+    N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N5 = N1->addAction(QStringLiteral("访问开发商网站"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N6 = N1->addAction(QStringLiteral("使用帮助"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = N1->addAction(QStringLiteral("关于软件"));
+    N7->setObjectName(QStringLiteral("N7"));
+}
+
+void TForm1::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stb1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    const QStringList texts = {
+        QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
+        QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
+    const int widths[] = {50, 200, 70, 150, 50};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("stb1_%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i + 1 < texts.size()) {
+            panel->setFixedWidth(widths[i]);
+            bar->addWidget(panel);
+        } else {
+            // The last panel takes the rest of the bar.
+            panel->setMinimumWidth(widths[i]);
+            bar->addWidget(panel, 1);
+        }
+        stb1 << panel;
+    }
+}
+
+void TForm1::buildPages()
+{
+    pc1 = new QStackedWidget(this);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    setCentralWidget(pc1);
+
+    mts1 = new StartPage(pc1);
+    pc1->addWidget(mts1);
+
+    TabSheet2 = new QWidget(pc1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* webLayout = new QVBoxLayout(TabSheet2);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    adweb = new WebPane(TabSheet2);
+    adweb->setObjectName(QStringLiteral("adweb"));
+    adweb->setContextMenu(false);
+    webLayout->addWidget(adweb);
+    pc1->addWidget(TabSheet2);
+
+    TabSheet3 = new AccountsPage(pc1);
+    pc1->addWidget(TabSheet3);
+
+    TabSheet1 = new QWidget(pc1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    pc1->addWidget(TabSheet1);
+
+    TabSheet4 = new IncomePage(pc1);
+    pc1->addWidget(TabSheet4);
+
+    TabSheet7 = new InvestmentsPage(pc1);
+    pc1->addWidget(TabSheet7);
+}
+
+void TForm1::FormCreate()
+{
+    isfirst = 0;
+    // Hints: the status tip of whatever the pointer rests on reaches MyHint through event().
+    myini();
+    mts1->loadBackground(BackgroundSetting::chosenPicture(Tmylib::getdatapath()));
+    pc1->setCurrentIndex(0);
+    mts1->placeNews(pc1->contentsRect().size(), 35);
+    online->mywelcome();
+    online->startRequests();
+    online->showad();
+}
+
+void TForm1::myini()
+{
+    pc1->setCurrentIndex(1);
+    myinidate();
+    // The quiet upgrade check: only the question before upgrading gets through.
+    au1->ShowMessages = TauAutoUpgrader::mAskUpgrade;
+    au1->CheckUpdate(false);
+}
+
+void TForm1::doupsoft()
+{
+    au1->ShowMessages = TauAutoUpgrader::allMessages();
+    au1->CheckUpdate(false);
+}
+
+void TForm1::myinidate()
+{
+    // The program's own dates are always "yyyy-mm-dd" (Dates); only the user's settings are checked here.
+    if (RegionalDates::apply(*m_regional)) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString TForm1::GetsysDateFormat() const
+{
+    return m_regional->shortDateFormat();
+}
+
+void TForm1::FormActivate()
+{
+    if (isfirst != 0)
+        return;
+    isfirst = 1;
+    // Run after the activation has been handled, so the set-up dialog opens over a settled window.
+    QTimer::singleShot(0, this, [this] { ErrorReport::guard(this, [this] { myinimdb(); }); });
+}
+
+void TForm1::myinimdb()
+{
+    if (!FirstRun::needed(Tmylib::getdatapath()))
+        return;
+    Tinimymb dialog(this);
+    dialog.Memo1->setPlainText(FirstRun::promptText());
+    Modal::exec(&dialog);
+}
+
+void TForm1::MyHint(const QString& hint)
+{
+    stb1[1]->setText(hint);
+}
+
+void TForm1::ToolButton11Click()
+{
+    pc1->setCurrentIndex(2);
+    TabSheet3->readlb();
+}
+
+void TForm1::ToolButton4Click()
+{
+    pc1->setCurrentIndex(4);
+    TabSheet4->reset();
+}
+
+void TForm1::ToolButton1Click()
+{
+    pc1->setCurrentIndex(5);
+    TabSheet7->initng();
+}
+
+void TForm1::N2Click()
+{
+    Tnewlb dialog(this);
+    dialog.readlb();
+    Modal::exec(&dialog);
+}
+
+void TForm1::N9Click()
+{
+    TForm14 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::myabout()
+{
+    TForm6 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::myaboutqq()
+{
+    TForm4 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::mylove()
+{
+    TForm5 dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::showhelp()
+{
+    HelpWindow::open(this);
+}
+
+void TForm1::N5Click()
+{
+    OpenUrl::open(QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
+}
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        // Panel 1 shows the hint; the bar's own temporary message would cover every panel.
+        MyHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+void TForm1::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    mts1->placeNews(pc1->contentsRect().size(), 3);
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        // A freshly started program comes to the front, even where no window manager gives focus.
+        activateWindow();
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// TForm1: the main window: toolbar, menus, status bar and the stack of pages they switch between.
+#include <QMainWindow>
+#include <memory>
+
+#include "core/util/RegionalSettings.h"
+
+class AccountsPage;
+class OnlineContent;
+class TMSN_Msg;
+class IncomePage;
+class InvestmentsPage;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class StartPage;
+class TauAutoUpgrader;
+class WebPane;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // regional: the user's regional settings; null means the system's.
+    explicit TForm1(std::unique_ptr<RegionalSettings> regional = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // 0 until the window has been activated once, then 1.
+    int isfirst = 0;
+
+    // Toolbar
+    QToolBar* tb1;
+    QToolButton* tb9;
+    QToolButton* ToolButton7;
+    QToolButton* ToolButton11;
+    QToolButton* ToolButton4;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton5;
+    QToolButton* ToolButton3;
+    QToolButton* ToolButton6;
+    QToolButton* ToolButton12;
+    WebPane* ad;
+
+    // Menus
+    QMenu* N8;
+    QMenu* N1;
+    QAction* N9;
+    QAction* N2;
+    QAction* N5;
+    QAction* N6;
+    QAction* N7;
+
+    // Status bar panels, left to right
+    QList<QLabel*> stb1;
+
+    // The upgrader: a quiet check at start-up, every message on the manual check.
+    TauAutoUpgrader* au1;
+
+    // The page views, the toolbar strip and the news box: mywelcome, myindex, ToolButton7Click,
+    // showad, and Myshow1 at the end of the background information requests (myip, mydv1).
+    OnlineContent* online;
+
+    // The popup notifier the window carries, ready for use; the program itself never shows it.
+    TMSN_Msg* msad1;
+
+    // Pages, at the indexes of pc1
+    QStackedWidget* pc1;
+    StartPage* mts1;    // 0
+    QWidget* TabSheet2; // 1: the web page view
+    WebPane* adweb;
+    AccountsPage* TabSheet3;    // 2
+    QWidget* TabSheet1;         // 3
+    IncomePage* TabSheet4;      // 4
+    InvestmentsPage* TabSheet7; // 5
+
+    // Start-up steps of the window, in order.
+    void FormCreate();
+    // Sets the date settings and puts the page frame in order.
+    void myini();
+    // The start-up date check against the user's regional settings.
+    void myinidate();
+    // The system's short date format.
+    QString GetsysDateFormat() const;
+    // First-run check: offers the database set-up when the database file is missing.
+    void myinimdb();
+    // Writes the current hint into status panel 1.
+    void MyHint(const QString& hint);
+
+    // Commands
+    void ToolButton11Click();
+    void ToolButton4Click();
+    void ToolButton1Click();
+    void N2Click();
+    // The background picture dialog.
+    void N9Click();
+    // The about, chat group and donation dialogs.
+    void myabout();
+    void myaboutqq();
+    void mylove();
+    // The help window; nothing happens when the help is missing.
+    void showhelp();
+    // The developer's website in the desktop's browser.
+    void N5Click();
+    // The manual upgrade check ("升级软件"), with every message of the upgrader on.
+    void doupsoft();
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormActivate();
+    void buildToolbar();
+    void buildMenus();
+    void buildStatusBar();
+    void buildPages();
+
+    void connectCommands();
+
+    std::unique_ptr<RegionalSettings> m_regional;
+    bool m_centred = false;
+};

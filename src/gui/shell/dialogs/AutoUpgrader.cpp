@@ -1,0 +1,171 @@
+// The upgrader's dialogs: the question, the progress of the download and the messages.
+#include "gui/shell/dialogs/AutoUpgrader.h"
+
+#include "core/util/mylib.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/MsgBox.h"
+#include "gui/widgets/Restart.h"
+#include "online/VendorServer.h"
+
+#include "QuilletConfig.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace {
+const QString kCaption = QStringLiteral("软件升级");
+} // namespace
+
+TauAutoUpgrader::TauAutoUpgrader(QWidget* owner)
+    : QObject(owner)
+    , PublicKey(QStringLiteral(QUILLET_UPDATE_PUBLIC_KEY))
+    , PackageList(SelfUpgrade::Settings().packageList)
+    , m_owner(owner)
+{}
+
+TauAutoUpgrader::~TauAutoUpgrader()
+{
+    if (m_thread) {
+        // A check under way is aborted: closing never waits for the server.
+        m_stop = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+SelfUpgrade::Settings TauAutoUpgrader::settings() const
+{
+    SelfUpgrade::Settings s;
+    s.infoUrl = VendorServer::url(InfoFileURL);
+    s.versionNumber = VersionNumber;
+    s.publicKey = PublicKey;
+    s.folder = Tmylib::getpath();
+    s.packageList = PackageList;
+    return s;
+}
+
+void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
+{
+    if (busy())
+        return;
+    auto result = std::make_shared<SelfUpgrade::Result>();
+    const SelfUpgrade::Settings s = settings();
+    m_thread = QThread::create([this, s, result] { *result = SelfUpgrade::check(s, &m_stop); });
+    connect(
+        m_thread, &QThread::finished, this,
+        [this, result, JustCheckIsUpdateAvailable] {
+            m_thread->wait();
+            delete m_thread;
+            m_thread = nullptr;
+            checked(*result, JustCheckIsUpdateAvailable);
+        },
+        Qt::QueuedConnection);
+    m_thread->start();
+}
+
+void TauAutoUpgrader::say(bool force, Message kind, const QString& text)
+{
+    if (!force && !ShowMessages.testFlag(kind))
+        return;
+    MsgBox::show({m_owner, kCaption, text, kind == mNoUpdateAvailable ? QMessageBox::Information : QMessageBox::Warning,
+                  QMessageBox::Ok});
+}
+
+void TauAutoUpgrader::checked(const SelfUpgrade::Result& result, bool justCheck)
+{
+    using O = SelfUpgrade::Outcome;
+    SelfUpgrade::Outcome outcome = result.outcome;
+    switch (outcome) {
+    case O::Update: {
+        if (ShowMessages.testFlag(mAskUpgrade)) {
+            QString text = QStringLiteral("发现新版本 V%1（%2），你现在使用的是 V%3。")
+                               .arg(result.info.version, result.info.date, VersionNumber);
+            if (!result.info.note.isEmpty())
+                text += QStringLiteral("\n\n") + result.info.note;
+            text += justCheck ? QString() : QStringLiteral("\n\n现在下载并安装吗？安装完成后程序会自动重新启动。");
+            const auto answer = MsgBox::show(
+                {m_owner, kCaption, text, QMessageBox::Question,
+                 justCheck ? QMessageBox::StandardButtons(QMessageBox::Ok) : QMessageBox::Yes | QMessageBox::No});
+            if (justCheck || answer != QMessageBox::Yes) {
+                outcome = O::Cancelled;
+                break;
+            }
+        } else if (justCheck) {
+            break;
+        }
+        outcome = upgrade(result.info);
+        break;
+    }
+    default:
+        tell(outcome, false);
+        break;
+    }
+    emit finished(outcome);
+}
+
+void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
+{
+    using O = SelfUpgrade::Outcome;
+    struct Said
+    {
+        O outcome;
+        Message kind;
+        const char* text;
+    };
+    static const Said kSaid[] = {
+        {O::NoUpdate, mNoUpdateAvailable, "你使用的已经是最新版本（V%1），不需要升级。"},
+        {O::ConnLost, mConnLost, "与升级服务器的连接中断了，升级没有完成，程序文件没有改动。请稍后再试。"},
+        {O::HostUnreachable, mHostUnreachable, "无法连接到升级服务器。请检查网络连接后再试。"},
+        {O::LostFile, mLostFile, "升级服务器上缺少新版本的文件，升级没有完成，程序文件没有改动。请稍后再试。"},
+        {O::NoInfoFile, mNoInfoFile, "升级服务器上没有找到版本信息文件，暂时无法检查更新。"},
+        {O::PasswordRequest, mPasswordRequest,
+         "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。"},
+        {O::Refused, mRefused, "升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。"},
+        {O::NoKey, mNoKey,
+         "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"},
+        {O::SystemManaged, mSystemManaged, "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。"},
+    };
+    for (const Said& said : kSaid) {
+        if (said.outcome != outcome)
+            continue;
+        QString text = QString::fromUtf8(said.text);
+        if (said.kind == mNoUpdateAvailable)
+            text = text.arg(VersionNumber);
+        say(force, said.kind, text);
+    }
+}
+
+SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
+{
+    using O = SelfUpgrade::Outcome;
+    m_upgrading = true;
+    const SelfUpgrade::Settings s = settings();
+    SelfUpgrade::Result downloaded;
+    const bool completed =
+        LongTask::runWithProgress(m_owner, QStringLiteral("正在下载新版本 V%1……").arg(info.version),
+                                  [&](const std::atomic_bool& cancel, const LongTask::Report& report) {
+                                      downloaded = SelfUpgrade::download(s, info, report, &cancel);
+                                  });
+    m_upgrading = false;
+    if (!completed || downloaded.outcome == O::Cancelled) {
+        QDir(SelfUpgrade::stagingFolder(s.folder)).removeRecursively();
+        return O::Cancelled;
+    }
+    if (downloaded.outcome != O::Done) {
+        // The user asked for this upgrade: its failure is told whatever messages are switched on.
+        tell(downloaded.outcome, true);
+        return downloaded.outcome;
+    }
+    const SelfUpgrade::Result installed = SelfUpgrade::install(s, info);
+    if (installed.outcome != O::Done) {
+        MsgBox::show(
+            {m_owner, kCaption,
+             QStringLiteral("替换程序文件时出错，已恢复原来的文件，升级没有完成。\n\n%1").arg(installed.detail),
+             QMessageBox::Warning, QMessageBox::Ok});
+        return installed.outcome;
+    }
+    MsgBox::show({m_owner, kCaption, QStringLiteral("已升级到 V%1，程序将重新启动。").arg(info.version),
+                  QMessageBox::Information, QMessageBox::Ok});
+    Restart::request(s.folder + QStringLiteral("quillet"));
+    return O::Done;
+}

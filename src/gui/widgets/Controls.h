@@ -1,0 +1,21 @@
+#pragma once
+// The program's buttons, date edits and pictures, made the same way on every screen.
+#include <QString>
+
+class QPixmap;
+class QSize;
+class QDateEdit;
+class QToolButton;
+class QWidget;
+
+namespace Controls {
+
+// A text button named name; at least minWidth pixels wide (and fixed to it when fixedWidth).
+QToolButton* button(QWidget* parent, const char* name, const QString& caption, int minWidth = 90,
+                    bool fixedWidth = false);
+// A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.
+QDateEdit* dateEdit(QWidget* parent, const char* name);
+// A picture of ours (an SVG resource) drawn at size, or at its own size when size is empty.
+QPixmap svgPixmap(const QString& resource, const QSize& size);
+
+} // namespace Controls

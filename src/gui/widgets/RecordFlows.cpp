@@ -1,0 +1,127 @@
+#include "gui/widgets/RecordFlows.h"
+
+#include "core/util/Money.h"
+#include "core/util/XlsWriter.h"
+#include "core/util/XlsxWriter.h"
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/MsgBox.h"
+#include "gui/widgets/StrGrid.h"
+
+#include "core/util/mylib.h"
+#include <QFileInfo>
+
+namespace RecordFlows {
+
+namespace {
+// Grids up to this many rows are written at once; longer ones behind a progress window.
+constexpr int kQuickExportRows = 20000;
+} // namespace
+
+void finish(QDialog* editor, int whatdo, const std::function<void()>& add, const std::function<bool()>& update)
+{
+    if (whatdo == 1) {
+        add();
+        MsgBox::notice(editor, QStringLiteral("添加成功"));
+        editor->accept();
+        return;
+    }
+    if (!update()) {
+        MsgBox::notice(editor, QStringLiteral("未找到相应的记录"));
+        return;
+    }
+    MsgBox::notice(editor, QStringLiteral("修改成功"));
+    editor->accept();
+}
+
+std::optional<QString> chosenForEdit(StrGrid* grid, int idColumn)
+{
+    const QString id = grid->currentCell(idColumn);
+    if (Tmylib::trim(id).isEmpty()) {
+        MsgBox::notice(grid, QStringLiteral("本行不可编辑修改"));
+        return std::nullopt;
+    }
+    return id;
+}
+
+void deleteChosen(StrGrid* grid, int idColumn, const std::function<void(qint64)>& remove,
+                  const std::function<void()>& refill)
+{
+    bool ok = false;
+    const qint64 id = Tmylib::trim(grid->currentCell(idColumn)).toLongLong(&ok);
+    if (!ok) {
+        MsgBox::notice(grid, QStringLiteral("选中行无数据可删除哦"));
+        return;
+    }
+    if (!MsgBox::confirm(grid, QStringLiteral("确定要删除选定行数据吗?")))
+        return;
+    remove(id);
+    refill();
+    MsgBox::notice(grid, QStringLiteral("删除完毕"));
+}
+
+double writeTotal(StrGrid* grid, int col, const QColor& colour)
+{
+    QList<qint64> amounts;
+    const int last = grid->rowCountAll() - 1;
+    for (int r = 1; r < last; ++r)
+        if (const std::optional<qint64> a = grid->amount(col, r))
+            amounts << *a;
+    const Money::Total total = Money::total(amounts);
+    grid->setCell(col, last, total.text);
+    grid->setCellColor(col, last, colour);
+    grid->fitColumn(col);
+    return total.value;
+}
+
+void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
+{
+    const QString path = FileChooser::saveFile(parent, QStringLiteral("请输入要保存的文件名"),
+                                               QStringLiteral("Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"),
+                                               QStringLiteral("xls"));
+    if (path.isEmpty())
+        return;
+    QList<int> columns;
+    QList<int> widths;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (!grid->colHidden(c)) {
+            columns << c;
+            widths << grid->columnWidth(c);
+        }
+    const bool xlsx = QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    // The cells are read from the grid's rows as they are shown; the progress window keeps them
+    // from changing while a worker thread reads them.
+    const GridModel* model = grid->grid();
+    const int rowCount = grid->rowCountAll();
+    auto work = [&](const std::atomic_bool* cancel) {
+        QList<QList<XlsCell>> rows;
+        rows.reserve(rowCount);
+        for (int r = 0; r < rowCount; ++r) {
+            if (cancel && (r & 4095) == 0 && cancel->load())
+                throw ExportCancelled();
+            QList<XlsCell> row;
+            row.reserve(columns.size());
+            for (int c : columns)
+                row << XlsCell{r == 0 ? model->header(c) : model->text(c, r - 1), r > 0 && amountColumns.contains(c)};
+            rows << row;
+        }
+        if (xlsx)
+            XlsxWriter::write(path, rows, widths, QStringLiteral("Sheet1"), XlsxWriter::kMaxRows, cancel);
+        else
+            XlsWriter::write(path, rows, widths, QStringLiteral("Sheet1"), cancel);
+    };
+    if (rowCount <= kQuickExportRows) {
+        work(nullptr);
+        return;
+    }
+    LongTask::run(parent,
+                  QStringLiteral("正在导出%1行到 %2，请稍候…").arg(rowCount - 1).arg(QFileInfo(path).fileName()),
+                  [&](const std::atomic_bool& cancel) {
+                      try {
+                          work(&cancel);
+                      } catch (const ExportCancelled&) {
+                      }
+                  });
+}
+
+} // namespace RecordFlows

@@ -1,0 +1,141 @@
+#include "gui/widgets/WebPane.h"
+
+#include "gui/widgets/EngineView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTextBrowser>
+
+// Qt's own setter of the context that every OpenGL context of the application shares; Qt makes
+// it at start-up only when asked to, which would load the OpenGL driver into every start.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+// The engine draws through a context shared with the application's. It is made just before the
+// browser module is loaded, the first time the engine is needed, so a start that shows no remote
+// page never loads the OpenGL driver.
+void shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create())
+        qWarning("No OpenGL context for the browser engine");
+    qt_gl_set_global_share_context(context);
+}
+
+// The browser module in the plugins folder beside the executable; null when it cannot be loaded.
+EngineView* moduleEngine(QWidget* parent)
+{
+    static CreateEngineView create = [] {
+        shareOpenGLContexts();
+        QLibrary module(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins/quillet_browser")));
+        if (!module.load()) {
+            qWarning("The browser module could not be loaded: %s", qPrintable(module.errorString()));
+            return CreateEngineView(nullptr);
+        }
+        return reinterpret_cast<CreateEngineView>(module.resolve(QUILLET_ENGINE_ENTRY));
+    }();
+    return create ? create(parent) : nullptr;
+}
+
+bool isLocal(const QUrl& url)
+{
+    return url.isLocalFile() || url.scheme() == QLatin1String("qrc");
+}
+
+} // namespace
+
+WebPane::WebPane(QWidget* parent)
+    : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
+    , m_plain(new QTextBrowser(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_plain->setObjectName(QStringLiteral("plain"));
+    m_plain->setFrameShape(QFrame::NoFrame);
+    m_plain->setOpenLinks(false);
+    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_plain);
+    // A link goes on in the same view: our own pages here, a web address through the engine.
+    connect(m_plain, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { load(m_url.resolved(link)); });
+    // Ctrl+N opens nothing.
+    auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    swallow->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+WebPane::~WebPane()
+{
+    delete m_engine;
+}
+
+void WebPane::load(const QUrl& url)
+{
+    m_url = url;
+    if (isLocal(url)) {
+        const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
+        if (missing)
+            m_plain->setHtml(tr("<p>找不到页面文件：%1</p>").arg(url.toLocalFile().toHtmlEscaped()));
+        else
+            m_plain->setSource(url);
+        m_stack->setCurrentWidget(m_plain);
+        emit loaded(!missing);
+        return;
+    }
+    EngineView* view = engine();
+    if (!view) {
+        // Without the engine a remote page cannot be shown; say so in the plain view.
+        m_plain->setHtml(tr("<p>无法显示网页：%1</p>").arg(url.toString().toHtmlEscaped()));
+        m_stack->setCurrentWidget(m_plain);
+        emit loaded(false);
+        return;
+    }
+    view->load(url);
+    m_stack->setCurrentWidget(view->widget());
+}
+
+EngineView* WebPane::engine()
+{
+    if (m_engine)
+        return m_engine;
+    m_engine = moduleEngine(this);
+    if (!m_engine)
+        return nullptr;
+    m_engine->setScrollBars(m_scrollBars);
+    m_engine->setContextMenu(m_contextMenu);
+    m_engine->onLoadFinished = [this](bool ok) { emit loaded(ok); };
+    m_stack->addWidget(m_engine->widget());
+    return m_engine;
+}
+
+bool WebPane::showsEngine() const
+{
+    return m_engine && m_stack->currentWidget() == m_engine->widget();
+}
+
+void WebPane::setScrollBars(bool on)
+{
+    m_scrollBars = on;
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_plain->setVerticalScrollBarPolicy(policy);
+    m_plain->setHorizontalScrollBarPolicy(policy);
+    if (m_engine)
+        m_engine->setScrollBars(on);
+}
+
+void WebPane::setContextMenu(bool on)
+{
+    m_contextMenu = on;
+    m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    if (m_engine)
+        m_engine->setContextMenu(on);
+}
