@@ -61,7 +61,9 @@ void TestAutoUpgrader::init()
     writeFile(m_folder->path() + "wel.htm", "old welcome page");
     m_server = std::make_unique<TestHttpServer>();
     qputenv("QUILLET_VENDOR_URL", m_server->url());
+    // What the quiet check says waits for its owner to be shown.
     m_owner = new QWidget;
+    m_owner->show();
 }
 
 void TestAutoUpgrader::cleanup()

@@ -3,14 +3,17 @@
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
 #include "core/store/mydm.h"
+#include "core/util/mylib.h"
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/Restart.h"
 #include "gui/widgets/StyleSheet.h"
+#include "online/Upgrader.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QTimer>
 #include <QTranslator>
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
@@ -32,6 +35,22 @@ bool QuilletApplication::notify(QObject* receiver, QEvent* event)
 }
 
 namespace Startup {
+
+void finishInterruptedUpgrade()
+{
+    const QString folder = Tmylib::getpath();
+    QString detail;
+    switch (SelfUpgrade::recover(folder, &detail)) {
+    case SelfUpgrade::Recovery::Nothing:
+        break;
+    case SelfUpgrade::Recovery::Completed:
+        qInfo("an interrupted upgrade was completed: %s", qUtf8Printable(detail));
+        break;
+    case SelfUpgrade::Recovery::RolledBack:
+        qWarning("an interrupted upgrade was rolled back: %s", qUtf8Printable(detail));
+        break;
+    }
+}
 
 void setUpApplication(QApplication& app)
 {
@@ -67,13 +86,17 @@ int run(QuilletApplication& app)
         return 0;
     }
 
+    // An upgrade cut off part-way is finished or undone before anything reads the program folder.
+    finishInterruptedUpgrade();
     setUpApplication(app);
 
-    // After an upgrade the new program takes the slot over as this copy ends.
+    // After an upgrade the new program takes the slot over as this copy ends: the event loops
+    // running now end, and a loop that has not begun yet ends as soon as it begins.
     Restart::setHandler([&guard](const QString& program) {
         guard.release();
         QProcess::startDetached(program, {});
         QCoreApplication::quit();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
 
     Tdm data;

@@ -17,6 +17,10 @@ namespace Startup {
 // Title, translations, font and style of the application.
 void setUpApplication(QApplication& app);
 
+// Finishes or undoes an upgrade of the program folder that was cut off part-way; run once this copy
+// holds the single-instance slot, before anything reads the folder.
+void finishInterruptedUpgrade();
+
 // Runs the whole program and returns its exit code.
 int run(QuilletApplication& app);
 

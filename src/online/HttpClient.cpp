@@ -1,5 +1,6 @@
 #include "online/HttpClient.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,6 +8,11 @@
 #include <QTimer>
 
 namespace HttpClient {
+
+namespace {
+// What the network layer may hold unread: the bound of what a refused answer costs beyond its limit.
+constexpr qint64 kReadBuffer = 64 * 1024;
+} // namespace
 
 Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* stop)
 {
@@ -17,7 +23,6 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(r.url);
-    request.setTransferTimeout(limits.connectMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          r.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                            : QNetworkRequest::ManualRedirectPolicy);
@@ -25,62 +30,96 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     for (const auto& [name, value] : r.headers)
         request.setRawHeader(name, value);
     QNetworkReply* reply = r.method == "POST" ? manager.post(request, r.body) : manager.get(request);
+    reply->setReadBufferSize(kReadBuffer);
     QEventLoop loop;
     bool tooLarge = false;
-    bool begun = false; // some of the answer has arrived
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { begun = true; });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > limits.maxBytes || total > limits.maxBytes) {
+    bool stalled = false;
+    bool begun = false;    // some of the answer has arrived
+    bool answered = false; // statusOnly: a success status came
+    QElapsedTimer quiet;   // since something last arrived
+    quiet.start();
+    const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    const auto success = [&] { return status() >= 200 && status() < 300; };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        begun = true;
+        quiet.restart();
+        // A final answer that announces more than the bound is refused before its body is read.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (success() && length.isValid() && length.toLongLong() > limits.maxBytes && !r.statusOnly) {
             tooLarge = true;
+            reply->abort();
+        } else if (status() >= 400) {
+            // An error status says all there is to say: its body is not read.
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        quiet.restart();
+        if (answered || tooLarge)
+            return;
+        if (r.statusOnly && success()) {
+            // The first bytes of the final answer's body: its status is known, the rest is not wanted.
+            answered = true;
             reply->abort();
             return;
         }
-        if (r.progress)
-            r.progress(received, total);
+        // Only a final answer's body is kept; a redirect's or an error's is read and dropped.
+        const QByteArray chunk = reply->read(limits.maxBytes + 1 - answer.body.size());
+        answer.received += chunk.size();
+        if (success())
+            answer.body += chunk;
+        if (answer.body.size() > limits.maxBytes) {
+            tooLarge = true;
+            answer.body.clear();
+            reply->abort();
+            return;
+        }
+        if (r.progress && success()) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            r.progress(answer.body.size(), length.isValid() ? length.toLongLong() : -1);
+        }
     });
-    bool answered = false;
-    if (r.statusOnly) {
-        // The first bytes of the final answer's body: its status is known, the rest is not wanted.
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (!answered && status >= 200 && status < 300) {
-                answered = true;
-                reply->abort();
-            }
-        });
-    }
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer total;
     total.setSingleShot(true);
     QObject::connect(&total, &QTimer::timeout, reply, &QNetworkReply::abort);
     total.start(limits.totalMs);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, reply, [&] {
-        if (stop && stop->load())
+        if (stop && stop->load()) {
             reply->abort();
+        } else if (quiet.elapsed() >= limits.connectMs) {
+            // Nothing came for the stall time: before the answer, the server is out of reach.
+            stalled = begun;
+            reply->abort();
+        }
     });
     watch.start(20);
     if (!reply->isFinished())
         loop.exec();
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.status = status();
     if (answered) {
         answer.ok = true;
+        answer.body.clear();
         delete reply;
         return answer;
     }
-    if (!tooLarge && reply->error() == QNetworkReply::NoError && answer.status >= 200 && answer.status < 300) {
-        answer.body = reply->readAll();
-        answer.ok = answer.body.size() <= limits.maxBytes;
-        if (!answer.ok) {
-            answer.body.clear();
-            tooLarge = true;
-        }
+    if (!tooLarge && reply->error() == QNetworkReply::NoError && success()) {
+        // What the last readyRead left behind (at most the read buffer).
+        const QByteArray rest = reply->read(limits.maxBytes + 1 - answer.body.size());
+        answer.received += rest.size();
+        answer.body += rest;
+        answer.ok = answer.body.size() <= limits.maxBytes && reply->atEnd();
+        tooLarge = !answer.ok;
     }
     if (!answer.ok) {
+        answer.body.clear();
         if (tooLarge)
             answer.failure = Failure::TooLarge;
         else if (stop && stop->load())
             answer.failure = Failure::Stopped;
+        else if (stalled)
+            answer.failure = Failure::Stalled;
         else if (answer.status >= 300 && reply->error() != QNetworkReply::RemoteHostClosedError)
             answer.failure = Failure::Status;
         else if (begun)

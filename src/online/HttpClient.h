@@ -1,7 +1,8 @@
 #pragma once
 // Requests to the vendor's web server, made and waited for on a worker thread: every request has
 // a time-out of the program's own, an answer larger than a sane bound is a failure that is never
-// read whole, and a stop flag aborts a request at once.
+// read whole (a declared length over the bound is refused before the body comes, and the body is
+// counted as it arrives), and a stop flag aborts a request at once.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -28,7 +29,8 @@ struct Request
 enum class Failure {
     None,
     Unreachable, // no connection could be made, or nothing came before the time-out
-    Lost,        // the connection broke or stalled after the answer had begun
+    Lost,        // the connection broke after the answer had begun
+    Stalled,     // the answer had begun, then nothing more came for the stall time
     Status,      // an answer with an error status (see status)
     TooLarge,    // the answer is larger than the bound
     Stopped,     // the stop flag ended it
@@ -40,6 +42,7 @@ struct Answer
     int status = 0;
     QByteArray body;
     Failure failure = Failure::None;
+    qint64 received = 0; // bytes of the body taken in, whole or not
 };
 
 struct Limits

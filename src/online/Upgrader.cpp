@@ -11,8 +11,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SelfUpgrade {
@@ -37,6 +41,8 @@ Outcome failureOf(const HttpClient::Answer& answer, Outcome missing)
         return Outcome::HostUnreachable;
     case HttpClient::Failure::Lost:
         return Outcome::ConnLost;
+    case HttpClient::Failure::Stalled:
+        return Outcome::Stalled;
     case HttpClient::Failure::Stopped:
         return Outcome::Cancelled;
     case HttpClient::Failure::TooLarge:
@@ -48,7 +54,7 @@ Outcome failureOf(const HttpClient::Answer& answer, Outcome missing)
     if (answer.status == 401 || answer.status == 407)
         return Outcome::PasswordRequest;
     if (answer.status >= 500)
-        return Outcome::HostUnreachable;
+        return Outcome::ServerError;
     return missing;
 }
 
@@ -73,7 +79,223 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+{
+    // Entries come deepest first; a link is removed as a name, never followed.
+    const int rc = type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+    return rc == 0 || errno == ENOENT ? 0 : -1;
+}
+
+// Whether path is a folder of its own (not a link to one).
+bool isRealFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes path afresh as a folder of ours: whatever was there is removed first, without following
+// links, and a folder that appears meanwhile or is not a real folder is refused.
+bool makeFreshFolder(const QString& path)
+{
+    if (!removeTree(path))
+        return false;
+    return ::mkdir(encoded(path).constData(), 0700) == 0 && isRealFolder(path);
+}
+
+// Writes what is cached for the file system holding folder to the disk.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+QByteArray fileSha256(const QString& path, qint64* size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    *size = f.size();
+    return hash.result().toHex();
+}
+
+// Whether the file at path is exactly what entry says.
+bool matches(const QString& path, const FileEntry& entry)
+{
+    qint64 size = -1;
+    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && fileSha256(path, &size) == entry.sha256 &&
+           size == entry.size;
+}
+
+// What an install is doing, written before its first rename: every file in the order it is put in
+// place, whether an old file was there, and the folders it makes.
+struct Journal
+{
+    QString version;
+    QList<FileEntry> files;
+    QList<bool> hadOld;
+    QStringList folders; // relative to the program folder, outermost first
+};
+
+QString journalPath(const QString& folder)
+{
+    return stagingFolder(folder) + QStringLiteral("journal.json");
+}
+
+QString oldFolder(const QString& folder)
+{
+    return stagingFolder(folder) + QStringLiteral(".old/");
+}
+
+bool writeJournal(const QString& folder, const Journal& j)
+{
+    QJsonArray files;
+    for (int i = 0; i < j.files.size(); ++i) {
+        const FileEntry& e = j.files[i];
+        files.append(QJsonObject{{QStringLiteral("path"), e.path},
+                                 {QStringLiteral("size"), double(e.size)},
+                                 {QStringLiteral("sha256"), QString::fromLatin1(e.sha256)},
+                                 {QStringLiteral("executable"), e.executable},
+                                 {QStringLiteral("hadOld"), j.hadOld[i]}});
+    }
+    const QJsonObject o{{QStringLiteral("version"), j.version},
+                        {QStringLiteral("files"), files},
+                        {QStringLiteral("folders"), QJsonArray::fromStringList(j.folders)}};
+    // The staged files reach the disk before the journal that points at them.
+    syncFolder(stagingFolder(folder));
+    QSaveFile file(journalPath(folder));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(o).toJson()) < 0 || !file.commit())
+        return false;
+    syncFolder(stagingFolder(folder));
+    return true;
+}
+
+bool readJournal(const QString& folder, Journal* j)
+{
+    QFile file(journalPath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    j->version = o.value(QLatin1String("version")).toString();
+    for (const QJsonValue& v : o.value(QLatin1String("files")).toArray()) {
+        const QJsonObject f = v.toObject();
+        FileEntry e;
+        e.path = f.value(QLatin1String("path")).toString();
+        e.size = qint64(f.value(QLatin1String("size")).toDouble(-1));
+        e.sha256 = f.value(QLatin1String("sha256")).toString().toLatin1();
+        e.executable = f.value(QLatin1String("executable")).toBool();
+        if (!safePath(folder, e.path))
+            return false;
+        j->files << e;
+        j->hadOld << f.value(QLatin1String("hadOld")).toBool();
+    }
+    for (const QJsonValue& v : o.value(QLatin1String("folders")).toArray())
+        j->folders << v.toString();
+    return !j->files.isEmpty();
+}
+
+// The rights a new file gets: the old file's, or the usual ones; a program keeps its run bit.
+QFile::Permissions rightsFor(const QString& target, const FileEntry& e)
+{
+    const QFileInfo before(target);
+    QFile::Permissions rights = before.exists() ? before.permissions()
+                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                      QFile::ReadOther;
+    if (e.executable)
+        rights |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return rights;
+}
+
+// Puts every staged file of the journal in place that is not there yet. False, with why, at the
+// first step that fails.
+bool placeAll(const QString& folder, const Journal& j, QString* why)
+{
+    const QString staging = stagingFolder(folder);
+    const QString old = oldFolder(folder);
+    for (const QString& relative : j.folders) {
+        if (!QFileInfo::exists(folder + relative) && ::mkdir(encoded(folder + relative).constData(), 0755) != 0) {
+            *why = folder + relative + QStringLiteral(": ") + systemError();
+            return false;
+        }
+    }
+    for (int i = 0; i < j.files.size(); ++i) {
+        const FileEntry& e = j.files[i];
+        const QString staged = staging + e.path;
+        if (!QFileInfo::exists(staged))
+            continue; // already in place
+        const QString target = folder + e.path;
+        QFile::setPermissions(staged, rightsFor(target, e));
+        if (j.hadOld[i]) {
+            // The old file stays reachable under a second name until everything is in place.
+            const QString backup = old + e.path;
+            QDir().mkpath(QFileInfo(backup).absolutePath());
+            if (!QFileInfo(backup).exists() && !QFileInfo(backup).isSymLink() &&
+                ::link(encoded(target).constData(), encoded(backup).constData()) != 0) {
+                *why = target + QStringLiteral(": ") + systemError();
+                return false;
+            }
+        }
+        if (::rename(encoded(staged).constData(), encoded(target).constData()) != 0) {
+            *why = target + QStringLiteral(": ") + systemError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the old files back for every file the journal's install has already replaced, takes away
+// the new files and folders it made, and removes the staging folder.
+void rollBack(const QString& folder, const Journal& j)
+{
+    const QString staging = stagingFolder(folder);
+    const QString old = oldFolder(folder);
+    for (int i = int(j.files.size()) - 1; i >= 0; --i) {
+        const FileEntry& e = j.files[i];
+        if (QFileInfo::exists(staging + e.path))
+            continue; // never replaced
+        const QString target = folder + e.path;
+        const QString backup = old + e.path;
+        if (j.hadOld[i]) {
+            if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
+                ::rename(encoded(backup).constData(), encoded(target).constData());
+        } else {
+            ::unlink(encoded(target).constData());
+        }
+    }
+    for (auto it = j.folders.crbegin(); it != j.folders.crend(); ++it)
+        ::rmdir(encoded(folder + *it).constData());
+    removeTree(staging);
+}
+
+// Ends an install whose files are all in place: the journal goes first, then the old files.
+void commit(const QString& folder)
+{
+    ::unlink(encoded(journalPath(folder)).constData());
+    syncFolder(folder);
+    removeTree(stagingFolder(folder));
+}
+
 } // namespace
+
+bool removeTree(const QString& path)
+{
+    struct stat st;
+    const QByteArray name = encoded(QDir::cleanPath(path));
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(name.constData()) == 0;
+    return ::nftw(name.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
 
 QString stagingFolder(const QString& folder)
 {
@@ -211,11 +433,12 @@ Result download(const Settings& settings, const Info& info,
                 const std::function<void(qint64, qint64)>& progress, const std::atomic_bool* stop)
 {
     const QString staging = stagingFolder(settings.folder);
-    QDir(staging).removeRecursively();
     auto fail = [&](Outcome o, const QString& detail) {
-        QDir(staging).removeRecursively();
+        removeTree(staging);
         return result(o, detail);
     };
+    if (!makeFreshFolder(staging))
+        return fail(Outcome::InstallFailed, staging + QStringLiteral(": ") + systemError());
     qint64 total = 0;
     for (const FileEntry& e : info.files)
         total += e.size;
@@ -225,6 +448,7 @@ Result download(const Settings& settings, const Info& info,
             return fail(Outcome::Refused, e.path);
         HttpClient::Limits limits = settings.limits;
         limits.maxBytes = e.size;
+        limits.connectMs = settings.stallMs;
         limits.totalMs = std::max(limits.totalMs, 600000);
         const HttpClient::Answer answer = get(e.url, limits, stop, [&](qint64 received, qint64) {
             if (progress)
@@ -248,67 +472,85 @@ Result download(const Settings& settings, const Info& info,
 
 Result install(const Settings& settings, const Info& info)
 {
-    const QString staging = stagingFolder(settings.folder);
-    const QString old = staging + QStringLiteral(".old/");
-    struct Placed
-    {
-        QString target;
-        QString backup; // empty: there was no file before
-    };
-    QList<Placed> placed;
-    QStringList madeFolders;
-    auto rollBack = [&](const QString& why) {
-        for (auto it = placed.crbegin(); it != placed.crend(); ++it) {
-            if (it->backup.isEmpty())
-                QFile::remove(it->target);
-            else
-                ::rename(QFile::encodeName(it->backup).constData(), QFile::encodeName(it->target).constData());
-        }
-        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
-            QDir().rmdir(*it);
-        QDir(staging).removeRecursively();
-        return result(Outcome::InstallFailed, why);
-    };
-    for (const FileEntry& e : info.files) {
-        if (!safePath(settings.folder, e.path))
-            return rollBack(e.path);
-        const QString target = settings.folder + e.path;
-        const QString staged = staging + e.path;
-        // The folders the new file needs, noted so that a failure takes them away again.
-        QStringList missing;
-        for (QString dir = QFileInfo(target).absolutePath(); !QFileInfo::exists(dir);
-             dir = QFileInfo(dir).absolutePath())
-            missing.prepend(dir);
-        for (const QString& dir : std::as_const(missing)) {
-            if (!QDir().mkdir(dir))
-                return rollBack(dir + QStringLiteral(": ") + systemError());
-            madeFolders << dir;
-        }
-        const QFileInfo before(target);
-        QFile::Permissions rights = before.exists() ? before.permissions()
-                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                          QFile::ReadOther;
-        if (e.executable)
-            rights |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-        QFile::setPermissions(staged, rights);
-        Placed p{target, QString()};
-        if (before.exists() || before.isSymLink()) {
-            // The old file stays reachable under a second name until everything is in place.
-            p.backup = old + e.path;
-            QDir().mkpath(QFileInfo(p.backup).absolutePath());
-            if (::link(QFile::encodeName(target).constData(), QFile::encodeName(p.backup).constData()) != 0)
-                return rollBack(target + QStringLiteral(": ") + systemError());
-        }
-        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
-            const QString why = target + QStringLiteral(": ") + systemError();
-            if (!p.backup.isEmpty())
-                QFile::remove(p.backup);
-            return rollBack(why);
-        }
-        placed << p;
+    const QString folder = settings.folder;
+    const QString staging = stagingFolder(folder);
+    if (!isRealFolder(staging)) {
+        removeTree(staging);
+        return result(Outcome::InstallFailed, staging);
     }
-    QDir(staging).removeRecursively();
+    Journal j;
+    j.version = info.version;
+    j.files = info.files;
+    // The program itself goes last: until then, a cut-off install leaves the old program to run.
+    std::stable_sort(j.files.begin(), j.files.end(), [](const FileEntry& a, const FileEntry& b) {
+        const auto rank = [](const FileEntry& e) { return e.path == QLatin1String("quillet") ? 2 : e.executable; };
+        return rank(a) < rank(b);
+    });
+    for (const FileEntry& e : std::as_const(j.files)) {
+        if (!safePath(folder, e.path) || !matches(staging + e.path, e)) {
+            removeTree(staging);
+            return result(Outcome::InstallFailed, QStringLiteral("not staged whole: ") + e.path);
+        }
+        const QFileInfo target(folder + e.path);
+        j.hadOld << (target.exists() || target.isSymLink());
+        // The folders the new file needs, outermost first, each named once.
+        QStringList missing;
+        for (QString dir = QFileInfo(folder + e.path).absolutePath(); !QFileInfo::exists(dir);
+             dir = QFileInfo(dir).absolutePath())
+            missing.prepend(dir.mid(folder.size()));
+        for (const QString& dir : std::as_const(missing))
+            if (!j.folders.contains(dir))
+                j.folders << dir;
+    }
+    if (!isRealFolder(oldFolder(folder)) && ::mkdir(encoded(oldFolder(folder)).constData(), 0700) != 0)
+        return result(Outcome::InstallFailed, oldFolder(folder) + QStringLiteral(": ") + systemError());
+    if (!writeJournal(folder, j)) {
+        removeTree(staging);
+        return result(Outcome::InstallFailed, journalPath(folder));
+    }
+    QString why;
+    if (!placeAll(folder, j, &why)) {
+        rollBack(folder, j);
+        return result(Outcome::InstallFailed, why);
+    }
+    commit(folder);
     return result(Outcome::Done);
+}
+
+Recovery recover(const QString& folder, QString* detail)
+{
+    const QString staging = stagingFolder(folder);
+    const auto say = [detail](const QString& what) {
+        if (detail)
+            *detail = what;
+    };
+    Journal j;
+    if (!isRealFolder(staging) || !readJournal(folder, &j)) {
+        // A download that was cut off, or an install that had ended: nothing to finish.
+        removeTree(staging);
+        return Recovery::Nothing;
+    }
+    // Every file still staged must be whole, and every file already placed must be the new one.
+    bool sound = true;
+    for (const FileEntry& e : std::as_const(j.files)) {
+        const QString staged = staging + e.path;
+        const bool stillStaged = QFileInfo::exists(staged) || QFileInfo(staged).isSymLink();
+        if (!matches(stillStaged ? staged : folder + e.path, e)) {
+            sound = false;
+            say(QStringLiteral("not whole: ") + e.path);
+            break;
+        }
+    }
+    QString why;
+    if (sound && placeAll(folder, j, &why)) {
+        commit(folder);
+        say(QStringLiteral("V%1 installed").arg(j.version));
+        return Recovery::Completed;
+    }
+    if (!why.isEmpty())
+        say(why);
+    rollBack(folder, j);
+    return Recovery::RolledBack;
 }
 
 } // namespace SelfUpgrade

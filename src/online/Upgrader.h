@@ -3,7 +3,9 @@
 // it announces a newer version, download the files it names into a staging folder inside the
 // program folder and check each against its size and SHA-256, then put them in place all at once.
 // Nothing in the program folder changes unless every step before has succeeded; the database
-// folder and "系统数据" are never touched.
+// folder and "系统数据" are never touched. A journal written before the first file is replaced lets
+// the next start finish or undo an install that was cut off, so the folder is wholly the old or
+// wholly the new release. No link is ever followed when the staging folder is made or cleaned.
 #include "online/HttpClient.h"
 
 #include <QByteArray>
@@ -40,6 +42,8 @@ enum class Outcome {
     NoUpdate,        // the announced version is not newer than ours
     ConnLost,        // the connection broke during a transfer
     HostUnreachable, // the server could not be reached
+    ServerError,     // the server answered with an error of its own (5xx)
+    Stalled,         // a download received nothing for the stall time
     LostFile,        // a file of the new version is missing on the server
     NoInfoFile,      // the information file is missing
     PasswordRequest, // the server asks for a user name and password
@@ -58,6 +62,8 @@ struct Settings
     QString publicKey;     // minisign public key text; empty: no upgrade is ever installed
     QString folder;        // the program folder, ending in "/"
     HttpClient::Limits limits{5000, 60000, 1024 * 1024};
+    // A download that receives nothing for this long fails as stalled.
+    int stallMs = 30000;
     // The package manager's list of the files it installed for this program: a folder named there
     // is upgraded through the system's software updates, even when this user may write it.
     QString packageList = QStringLiteral("/var/lib/dpkg/info/quillet.list");
@@ -81,6 +87,9 @@ bool isNewer(const QString& announced, const QString& ours);
 bool safePath(const QString& folder, const QString& relative);
 // The staging folder inside the program folder.
 QString stagingFolder(const QString& folder);
+// Removes path and everything under it without following any link (a link is removed itself, never
+// what it points at). True when nothing is left at path.
+bool removeTree(const QString& path);
 // Whether the program folder is the system's to upgrade: this user cannot write it, or the package
 // manager's list names it.
 bool systemManaged(const Settings& settings);
@@ -91,8 +100,17 @@ Result check(const Settings& settings, const std::atomic_bool* stop = nullptr);
 // bytes over all files. Anything but Done leaves the staging folder removed.
 Result download(const Settings& settings, const Info& info,
                 const std::function<void(qint64 done, qint64 total)>& progress, const std::atomic_bool* stop);
-// Puts the staged files in place by renaming, keeping the old ones until every rename has
-// succeeded and putting them back if one failed. Done or InstallFailed.
+// Puts the staged files in place by renaming, the program itself last, keeping the old ones until
+// every rename has succeeded and putting them back if one failed. Done or InstallFailed.
 Result install(const Settings& settings, const Info& info);
+
+enum class Recovery {
+    Nothing,    // no install was cut off (a leftover staging folder is removed)
+    Completed,  // every staged file was sound: the install was finished
+    RolledBack, // the old files were put back
+};
+// Finishes or undoes an install that was cut off part-way (the program killed), from the journal
+// in the staging folder. Run at the start, before anything reads the program folder.
+Recovery recover(const QString& folder, QString* detail = nullptr);
 
 } // namespace SelfUpgrade

@@ -9,11 +9,15 @@
 
 #include "QuilletConfig.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 const QString kCaption = QStringLiteral("软件升级");
+// How often a waiting result looks again whether the owner is free.
+constexpr int kRetryMs = 250;
 } // namespace
 
 TauAutoUpgrader::TauAutoUpgrader(QWidget* owner)
@@ -41,6 +45,7 @@ SelfUpgrade::Settings TauAutoUpgrader::settings() const
     s.publicKey = PublicKey;
     s.folder = Tmylib::getpath();
     s.packageList = PackageList;
+    s.stallMs = StallMs;
     return s;
 }
 
@@ -48,8 +53,30 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
 {
     if (busy())
         return;
-    auto result = std::make_shared<SelfUpgrade::Result>();
+    m_stop = false;
     const SelfUpgrade::Settings s = settings();
+    const bool quiet = !(ShowMessages & ~Messages(mAskUpgrade));
+    if (!quiet) {
+        // Asked for by the user: the check can be seen and stopped.
+        m_manual = true;
+        QTimer::singleShot(0, this, [this, s, JustCheckIsUpdateAvailable] {
+            SelfUpgrade::Result result;
+            const bool completed = LongTask::run(m_owner, QStringLiteral("正在检查新版本……"),
+                                                 [&](const std::atomic_bool& cancel) {
+                                                     result = SelfUpgrade::check(s, &cancel);
+                                                     if (m_stop)
+                                                         result.outcome = SelfUpgrade::Outcome::Cancelled;
+                                                 });
+            m_manual = false;
+            if (!completed || result.outcome == SelfUpgrade::Outcome::Cancelled) {
+                emit finished(SelfUpgrade::Outcome::Cancelled);
+                return;
+            }
+            checked(result, JustCheckIsUpdateAvailable);
+        });
+        return;
+    }
+    auto result = std::make_shared<SelfUpgrade::Result>();
     m_thread = QThread::create([this, s, result] { *result = SelfUpgrade::check(s, &m_stop); });
     connect(
         m_thread, &QThread::finished, this,
@@ -57,10 +84,32 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
             m_thread->wait();
             delete m_thread;
             m_thread = nullptr;
-            checked(*result, JustCheckIsUpdateAvailable);
+            m_pending = std::make_unique<SelfUpgrade::Result>(*result);
+            m_pendingJustCheck = JustCheckIsUpdateAvailable;
+            deliverWhenFree();
         },
         Qt::QueuedConnection);
     m_thread->start();
+}
+
+bool TauAutoUpgrader::ownerFree() const
+{
+    return m_owner && m_owner->isVisible() && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && !LongTask::progress();
+}
+
+void TauAutoUpgrader::deliverWhenFree()
+{
+    if (!m_pending)
+        return;
+    // Nothing to say needs no free owner; a question waits for one.
+    const bool speaks = m_pending->outcome == SelfUpgrade::Outcome::Update || ShowMessages != Messages(mAskUpgrade);
+    if (speaks && !ownerFree()) {
+        QTimer::singleShot(kRetryMs, this, &TauAutoUpgrader::deliverWhenFree);
+        return;
+    }
+    const std::unique_ptr<SelfUpgrade::Result> result = std::move(m_pending);
+    checked(*result, m_pendingJustCheck);
 }
 
 void TauAutoUpgrader::say(bool force, Message kind, const QString& text)
@@ -116,6 +165,10 @@ void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
         {O::NoUpdate, mNoUpdateAvailable, "你使用的已经是最新版本（V%1），不需要升级。"},
         {O::ConnLost, mConnLost, "与升级服务器的连接中断了，升级没有完成，程序文件没有改动。请稍后再试。"},
         {O::HostUnreachable, mHostUnreachable, "无法连接到升级服务器。请检查网络连接后再试。"},
+        {O::ServerError, mHostUnreachable,
+         "升级服务器出错了，暂时无法检查或下载新版本。这不是你的网络的问题，请稍后再试。"},
+        {O::Stalled, mConnLost,
+         "下载新版本时连续 %1 秒没有收到任何数据，下载已停止，程序文件没有改动。请检查网络连接后再试。"},
         {O::LostFile, mLostFile, "升级服务器上缺少新版本的文件，升级没有完成，程序文件没有改动。请稍后再试。"},
         {O::NoInfoFile, mNoInfoFile, "升级服务器上没有找到版本信息文件，暂时无法检查更新。"},
         {O::PasswordRequest, mPasswordRequest,
@@ -131,6 +184,8 @@ void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
         QString text = QString::fromUtf8(said.text);
         if (said.kind == mNoUpdateAvailable)
             text = text.arg(VersionNumber);
+        else if (said.outcome == O::Stalled)
+            text = text.arg(StallMs / 1000);
         say(force, said.kind, text);
     }
 }
@@ -148,7 +203,7 @@ SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
                                   });
     m_upgrading = false;
     if (!completed || downloaded.outcome == O::Cancelled) {
-        QDir(SelfUpgrade::stagingFolder(s.folder)).removeRecursively();
+        SelfUpgrade::removeTree(SelfUpgrade::stagingFolder(s.folder));
         return O::Cancelled;
     }
     if (downloaded.outcome != O::Done) {

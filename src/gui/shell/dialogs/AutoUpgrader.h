@@ -2,8 +2,11 @@
 // TauAutoUpgrader: the upgrader the main window carries (au1). It checks the vendor's signed
 // information file in the background and speaks only when its messages are switched on: the quiet
 // check at start-up lets through the question before upgrading alone, the manual check everything.
-// An accepted upgrade downloads behind a progress window that can cancel it, puts the files in
-// place and restarts the program.
+// The manual check shows a progress window that can cancel it once it takes a moment. What the
+// quiet check has to say waits until the owner is shown and nothing modal is open over it (an
+// editor, a dialog, a long query's progress), so it never hides under the splash or interrupts the
+// user's input. An accepted upgrade downloads behind a progress window that can cancel it, puts
+// the files in place and restarts the program.
 #include "online/Upgrader.h"
 
 #include <QFlags>
@@ -11,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class QThread;
 class QWidget;
@@ -57,8 +61,10 @@ public:
     // mAskUpgrade is on), downloads, installs and restarts. A check already under way is left to
     // finish and this call does nothing.
     void CheckUpdate(bool JustCheckIsUpdateAvailable);
-    // Whether a check or an upgrade is under way.
-    bool busy() const { return m_thread != nullptr || m_upgrading; }
+    // Whether a check or an upgrade is under way, or a result waits to be told.
+    bool busy() const { return m_thread != nullptr || m_upgrading || m_manual || m_pending != nullptr; }
+    // A download that receives nothing for this long fails as stalled (milliseconds).
+    int StallMs = 30000;
 
 signals:
     // The check (and what followed it) has ended with outcome.
@@ -67,6 +73,10 @@ signals:
 private:
     SelfUpgrade::Settings settings() const;
     void checked(const SelfUpgrade::Result& result, bool justCheck);
+    // Hands a quiet check's result to checked() once the owner can be spoken to.
+    void deliverWhenFree();
+    // Whether the owner is shown with nothing modal open over it.
+    bool ownerFree() const;
     SelfUpgrade::Outcome upgrade(const SelfUpgrade::Info& info);
     // The message of outcome, when its kind is switched on or force is set.
     void tell(SelfUpgrade::Outcome outcome, bool force);
@@ -76,6 +86,10 @@ private:
     QThread* m_thread = nullptr;
     std::atomic_bool m_stop{false};
     bool m_upgrading = false;
+    bool m_manual = false;
+    // A quiet check's result waiting for the owner to be free, and whether it was a mere check.
+    std::unique_ptr<SelfUpgrade::Result> m_pending;
+    bool m_pendingJustCheck = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TauAutoUpgrader::Messages)
