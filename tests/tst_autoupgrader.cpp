@@ -2,6 +2,8 @@
 // test makes: the quiet check at start-up, the manual check behind "升级软件", the question, the
 // progress window, the restart, and a copy of the built program upgraded and started again.
 #include "app/wdRunOnce.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
 #include "core/util/mylib.h"
 #include "gui/shell/Unit1.h"
 #include "gui/shell/dialogs/AutoUpgrader.h"
@@ -10,14 +12,20 @@
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <csignal>
 
 using O = SelfUpgrade::Outcome;
 
@@ -36,6 +44,11 @@ private slots:
     void cancelInTheProgressWindow_changesNothing();
     void mainWindow_quietAtStartUp_buttonChecksAloud();
     void builtProgram_upgradedAndStartedAgain();
+    void startUpQuestion_accepted_leavesExactlyOneCopyFromTheNewFiles();
+    void quietQuestion_waitsWhileAnythingModalIsOpen_data();
+    void quietQuestion_waitsWhileAnythingModalIsOpen();
+    void manualCheck_progressWindowThatCancels();
+    void stalledDownload_saysSoAfterTheStallTime();
 
 private:
     // Runs a check with messages on (the caller's recorder answers the boxes); its outcome.
@@ -173,6 +186,8 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck_data()
         << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
     QTest::newRow("system's package") << "package" << int(O::SystemManaged)
                                       << "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。";
+    QTest::newRow("server error") << "503" << int(O::ServerError)
+                                  << "升级服务器出错了，暂时无法检查或下载新版本。这不是你的网络的问题，请稍后再试。";
 }
 
 void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck()
@@ -194,6 +209,8 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck()
         m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"v\"\r\n"};
     if (what == "tampered")
         m_server->replies["/myup/myupwz.inf"].body.replace("1.02", "9.99");
+    if (what == "503")
+        m_server->replies["/myup/myupwz.inf"] = {503, "overloaded"};
     const auto before = snapshot(m_folder->path());
     for (const bool manual : {false, true}) {
         MsgRecorder boxes;
@@ -320,6 +337,218 @@ void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     program.waitForFinished(5000);
+}
+
+namespace {
+// The processes whose program is the file at path, as /proc shows them ("(deleted)" when the file
+// they run was replaced).
+QList<QPair<qint64, QString>> runningFrom(const QString& path)
+{
+    QList<QPair<qint64, QString>> found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString exe = QFile::symLinkTarget("/proc/" + pid + "/exe");
+        if (exe == path || exe == path + " (deleted)")
+            found << qMakePair(id, exe);
+    }
+    return found;
+}
+} // namespace
+
+void TestAutoUpgrader::startUpQuestion_accepted_leavesExactlyOneCopyFromTheNewFiles()
+{
+    // The program's real start, copied into a folder of its own with its pages and a database.
+    const QString built = QStringLiteral(QUILLET_PROGRAM_DIR) + "/";
+    const QString folder = QFileInfo(m_folder->path()).canonicalFilePath() + "/";
+    QFile::remove(folder + "quillet");
+    QFile::remove(folder + "wel.htm");
+    QVERIFY(QFile::copy(STARTUPCHILD, folder + "quillet"));
+    QFile::setPermissions(folder + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm"})
+        QVERIFY(QFile::copy(built + name, folder + name));
+    {
+        Tdm data;
+        QVERIFY(FirstRun::run(data, folder, {[](const QString&) {}, [](int) {}}));
+    }
+    QFile exe(STARTUPCHILD);
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    Release r;
+    r.files = {{"quillet", exe.readAll()}, {"marker.txt", "the new version"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    // Once the new files are fetched, the server has nothing newer to offer the new copy.
+    QTimer flip;
+    connect(&flip, &QTimer::timeout, this, [&] {
+        if (m_server->paths().contains("/myup/1.02/marker.txt")) {
+            Release same = r;
+            same.version = "1.01";
+            publish(*m_server, same, m_keys, m_keysDir.path());
+            flip.stop();
+        }
+    });
+    flip.start(5);
+
+    const QString instance = QStringLiteral("quillet-test-restart-%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir config;
+    QProcess old;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_INSTANCE", instance);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLET_VENDOR_URL", m_server->url());
+    env.insert("QUILLET_TEST_UPDATE_KEY", m_keys.publicKey);
+    env.insert("QUILLET_SECRET_STORE", "off");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    old.setProcessEnvironment(env);
+    old.start(folder + "quillet", {});
+    QVERIFY(old.waitForStarted(10000));
+    const qint64 oldPid = old.processId();
+    auto cleanup = qScopeGuard([&] {
+        for (const auto& [pid, exe] : runningFrom(folder + "quillet"))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    // The old copy asks, installs, says so and ends by itself.
+    // (The test server answers from this thread's event loop, so the wait keeps it turning.)
+    QTRY_VERIFY_WITH_TIMEOUT(old.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromUtf8(old.readAllStandardOutput());
+    QVERIFY2(said.contains("box: 发现新版本 V1.02") && said.contains("box: 已升级到 V1.02，程序将重新启动。"),
+             qPrintable(said));
+    QCOMPARE(bytesOf(snapshot(folder).value("marker.txt")), QByteArray("the new version"));
+    // Exactly one copy runs afterwards: the new one, from the new files, holding the slot.
+    const auto listening = [&instance] {
+        QLocalSocket probe;
+        probe.connectToServer(wdRunOnce::socketPath(instance));
+        return probe.waitForConnected(200);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 15000);
+    QTest::qWait(1000);
+    const auto running = runningFrom(folder + "quillet");
+    QCOMPARE(running.size(), 1);
+    QVERIFY(running[0].first != oldPid);
+    QCOMPARE(running[0].second, folder + "quillet");
+}
+
+void TestAutoUpgrader::quietQuestion_waitsWhileAnythingModalIsOpen_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::newRow("an editor") << "editor";
+    QTest::newRow("a long query's progress") << "progress";
+    QTest::newRow("a hidden owner (the splash still up)") << "hidden";
+}
+
+void TestAutoUpgrader::quietQuestion_waitsWhileAnythingModalIsOpen()
+{
+    QFETCH(QString, open);
+    Release r;
+    r.files = {{"quillet", "new program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::No};
+    std::unique_ptr<QDialog> editor;
+    std::atomic_bool release{false};
+    if (open == "editor") {
+        editor = std::make_unique<QDialog>(m_owner);
+        editor->setModal(true);
+        editor->show();
+        QVERIFY(QApplication::activeModalWidget());
+    }
+    if (open == "hidden")
+        m_owner->hide();
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    upgrader->ShowMessages = TauAutoUpgrader::mAskUpgrade;
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    const auto waitAWhile = [&] {
+        QTest::qWait(1500);
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(finished.isEmpty());
+        QVERIFY(upgrader->busy());
+    };
+    if (open == "progress") {
+        // The check ends while a long query runs behind its progress window.
+        upgrader->CheckUpdate(false);
+        bool quietMeanwhile = false;
+        QTimer::singleShot(1500, this, [&] {
+            quietMeanwhile = boxes.seen.isEmpty() && finished.isEmpty() && upgrader->busy();
+            release = true;
+        });
+        LongTask::run(m_owner, "query", [&](const std::atomic_bool&) {
+            while (!release)
+                QThread::msleep(10);
+        });
+        QVERIFY(quietMeanwhile);
+    } else {
+        upgrader->CheckUpdate(false);
+        waitAWhile();
+    }
+    if (open == "editor")
+        editor->close();
+    if (open == "hidden")
+        m_owner->show();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
+    QCOMPARE(finished[0][0].value<O>(), O::Cancelled);
+}
+
+void TestAutoUpgrader::manualCheck_progressWindowThatCancels()
+{
+    // The information file trickles in a byte at a time: the check would take minutes.
+    Release r;
+    r.files = {{"quillet", "new program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    m_server->replies["/myup/myupwz.inf"].trickleMs = 100;
+    MsgRecorder boxes;
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    QString label, button;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        QProgressDialog* window = LongTask::progress();
+        if (window && window->isVisible()) {
+            label = window->labelText();
+            QPushButton* cancel = window->findChild<QPushButton*>();
+            button = cancel->text();
+            cancel->click();
+            user.stop();
+        }
+    });
+    user.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    upgrader->CheckUpdate(false);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(label, QString("正在检查新版本……"));
+    QCOMPARE(button, QString("取消"));
+    QCOMPARE(finished[0][0].value<O>(), O::Cancelled);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestAutoUpgrader::stalledDownload_saysSoAfterTheStallTime()
+{
+    Release r;
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    // Part of the second file, then nothing on a connection that stays open.
+    m_server->replies["/myup/1.02/wel.htm"].claimedLength = 16;
+    m_server->replies["/myup/1.02/wel.htm"].body = "new";
+    const auto before = snapshot(m_folder->path());
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    upgrader->StallMs = 1000;
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    QElapsedTimer clock;
+    clock.start();
+    upgrader->CheckUpdate(false);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished[0][0].value<O>(), O::Stalled);
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.texts().last(),
+             QString("下载新版本时连续 1 秒没有收到任何数据，下载已停止，程序文件没有改动。请检查网络连接后再试。"));
+    QCOMPARE(snapshot(m_folder->path()), before);
 }
 
 QTEST_MAIN(TestAutoUpgrader)

@@ -1,17 +1,21 @@
 // The upgrader's work against a real HTTP server on 127.0.0.1, with a key pair the test makes with
 // the minisign tool: what is installed, and everything that is refused with the program folder
 // left byte for byte as it was.
+#include "online/HttpClient.h"
 #include "online/Upgrader.h"
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QtTest>
+#include <csignal>
 #include <unistd.h>
-
 
 class TestUpgrader : public QObject
 {
@@ -27,6 +31,10 @@ private slots:
     void failedRename_putsTheOldFilesBack();
     void versionsComparedAsNumbers_data();
     void versionsComparedAsNumbers();
+    void limits_enforcedWhileReading();
+    void stagingThroughALink_neverTouchesWhatItPointsAt_data();
+    void stagingThroughALink_neverTouchesWhatItPointsAt();
+    void killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew();
 
 private:
     QByteArray publish(const Release& release, const KeyPair& keys, const QJsonArray& extra = {})
@@ -58,8 +66,8 @@ void TestUpgrader::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_root = m_folder->path() + "/";
     writeFile(m_root + "quillet", "old program");
-    QFile::setPermissions(m_root + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(m_root + "quillet",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     writeFile(m_root + "wel.htm", "old welcome page");
     writeFile(m_root + "syslib/funlib.mdb", "the user's database");
     writeFile(m_root + "系统数据/bg.dat", "the user's settings");
@@ -111,11 +119,13 @@ void TestUpgrader::newerVersion_accepted_replacesTheFilesAndKeepsTheRunBit()
     QCOMPARE(checked.info.version, QString("1.02"));
     QCOMPARE(checked.info.note, QString("修正了导出时的问题。"));
     QList<qint64> seen;
-    const SelfUpgrade::Result downloaded =
-        SelfUpgrade::download(settings(), checked.info, [&](qint64 done, qint64 total) {
+    const SelfUpgrade::Result downloaded = SelfUpgrade::download(
+        settings(), checked.info,
+        [&](qint64 done, qint64 total) {
             QCOMPARE(total, qint64(11 + 16 + 9));
             seen << done;
-        }, nullptr);
+        },
+        nullptr);
     QCOMPARE(downloaded.outcome, SelfUpgrade::Outcome::Done);
     QCOMPARE(seen.last(), qint64(36));
     // Nothing is in place before the install.
@@ -155,6 +165,11 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas_data()
         {"path into the database folder", O::Refused},
         {"path through a link out of the folder", O::Refused},
         {"server asks for a password", O::PasswordRequest},
+        {"server error", O::ServerError},
+        {"download stalls", O::Stalled},
+        {"information file announced over its bound", O::Refused},
+        {"information file without end", O::Refused},
+        {"file longer than signed", O::Refused},
         {"folder the package manager installed", O::SystemManaged},
         {"folder without write permission", O::SystemManaged},
     };
@@ -213,6 +228,20 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas()
         m_server->replies.remove("/myup/1.02/wel.htm");
     if (what == "server asks for a password")
         m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"vendor\"\r\n"};
+    if (what == "server error")
+        m_server->replies["/myup/myupwz.inf"] = {503, "busy"};
+    if (what == "download stalls") {
+        // Part of the file, then nothing, on a connection that stays open.
+        m_server->replies["/myup/1.02/wel.htm"].claimedLength = 16;
+        m_server->replies["/myup/1.02/wel.htm"].body = "new";
+        s.stallMs = 700;
+    }
+    if (what == "information file announced over its bound")
+        m_server->replies["/myup/myupwz.inf"].claimedLength = qint64(2) << 30;
+    if (what == "information file without end")
+        m_server->replies["/myup/myupwz.inf"].endless = true;
+    if (what == "file longer than signed")
+        m_server->replies["/myup/1.02/wel.htm"].endless = true;
     if (what == "folder the package manager installed") {
         writeFile(m_keysDir.path() + "/quillet.list", ("/.\n/usr\n" + QDir::cleanPath(m_root) + "\n").toUtf8());
         s.packageList = m_keysDir.path() + "/quillet.list";
@@ -239,10 +268,13 @@ void TestUpgrader::cancelledDownload_changesNothing()
     const SelfUpgrade::Result checked = SelfUpgrade::check(settings());
     QCOMPARE(checked.outcome, SelfUpgrade::Outcome::Update);
     std::atomic_bool stop{false};
-    const SelfUpgrade::Result downloaded = SelfUpgrade::download(settings(), checked.info, [&](qint64 done, qint64) {
-        if (done >= 11) // the first file is in: the user presses cancel
-            stop = true;
-    }, &stop);
+    const SelfUpgrade::Result downloaded = SelfUpgrade::download(
+        settings(), checked.info,
+        [&](qint64 done, qint64) {
+            if (done >= 11) // the first file is in: the user presses cancel
+                stop = true;
+        },
+        &stop);
     QCOMPARE(downloaded.outcome, SelfUpgrade::Outcome::Cancelled);
     QCOMPARE(snapshot(m_root), before);
 }
@@ -286,6 +318,161 @@ void TestUpgrader::versionsComparedAsNumbers()
     QFETCH(QString, announced);
     QFETCH(bool, newer);
     QCOMPARE(SelfUpgrade::isNewer(announced, "1.01"), newer);
+}
+
+void TestUpgrader::limits_enforcedWhileReading()
+{
+    constexpr qint64 kLimit = 1024 * 1024;
+    constexpr qint64 kSlack = 64 * 1024;
+    HttpClient::Request request;
+    request.url = QUrl(m_server->url() + "/big");
+    const HttpClient::Limits limits{2000, 20000, kLimit};
+    // A length announced over the bound: refused before any of the body is taken in.
+    m_server->replies["/big"] = {200, QByteArray(1000, 'b'), false, qint64(2) << 30};
+    HttpClient::Answer answer = HttpClient::fetch(request, limits);
+    QCOMPARE(answer.failure, HttpClient::Failure::TooLarge);
+    QCOMPARE(answer.received, qint64(0));
+    // No length and no end: counted as it arrives, refused one byte past the bound.
+    m_server->replies["/big"] = {200, {}};
+    m_server->replies["/big"].endless = true;
+    QElapsedTimer clock;
+    clock.start();
+    answer = HttpClient::fetch(request, limits);
+    QCOMPARE(answer.failure, HttpClient::Failure::TooLarge);
+    QVERIFY2(answer.received > kLimit && answer.received <= kLimit + kSlack,
+             qPrintable(QString::number(answer.received)));
+    QVERIFY(answer.body.isEmpty());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // A length that lies low: only what it announced is taken.
+    m_server->replies["/big"] = {200, QByteArray(3 * kLimit, 'l'), false, 10};
+    answer = HttpClient::fetch(request, limits);
+    QVERIFY(answer.ok);
+    QCOMPARE(answer.body, QByteArray(10, 'l'));
+    // An error's body is not read.
+    m_server->replies["/big"] = {500, QByteArray(3 * kLimit, 'e')};
+    answer = HttpClient::fetch(request, limits);
+    QCOMPARE(answer.failure, HttpClient::Failure::Status);
+    QCOMPARE(answer.status, 500);
+    QVERIFY2(answer.received <= kSlack, qPrintable(QString::number(answer.received)));
+}
+
+void TestUpgrader::stagingThroughALink_neverTouchesWhatItPointsAt_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("staging folder") << ".upgrade";
+    QTest::newRow("old files' folder") << ".upgrade/.old";
+}
+
+void TestUpgrader::stagingThroughALink_neverTouchesWhatItPointsAt()
+{
+    QFETCH(QString, link);
+    // A folder of the user's elsewhere, with a file and a folder in it.
+    QTemporaryDir decoy;
+    writeFile(decoy.path() + "/keep.txt", "the user's own file");
+    writeFile(decoy.path() + "/sub/keep2.txt", "and another");
+    const auto decoyBefore = snapshot(decoy.path() + "/");
+    QDir().mkpath(QFileInfo(m_root + link).absolutePath());
+    QVERIFY(QFile::link(decoy.path(), m_root + link));
+    Release r;
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
+    publish(r, m_keys);
+    QCOMPARE(run(settings()), SelfUpgrade::Outcome::Done);
+    QCOMPARE(bytesOf(snapshot(m_root).value("wel.htm")), QByteArray("new welcome page"));
+    QVERIFY(!QFileInfo::exists(m_root + ".upgrade") && !QFileInfo(m_root + ".upgrade").isSymLink());
+    QCOMPARE(snapshot(decoy.path() + "/"), decoyBefore);
+    // A link left there later is removed as a link by the next start, never followed.
+    QVERIFY(QFile::link(decoy.path(), m_root + ".upgrade"));
+    QCOMPARE(SelfUpgrade::recover(m_root), SelfUpgrade::Recovery::Nothing);
+    QVERIFY(!QFileInfo(m_root + ".upgrade").isSymLink());
+    QCOMPARE(snapshot(decoy.path() + "/"), decoyBefore);
+}
+
+void TestUpgrader::killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew()
+{
+    // An old release of 3,000 files, and a new one of the same files changed, two new files in a
+    // new folder, and the program listed first.
+    constexpr int kFiles = 3000;
+    QTemporaryDir templates;
+    const QString oldTree = templates.path() + "/old/";
+    const QString stagedTree = templates.path() + "/staged/";
+    QJsonArray files;
+    const auto add = [&](const QString& path, const QByteArray& bytes, bool executable) {
+        writeFile(stagedTree + path, bytes);
+        files.append(QJsonObject{{"path", path},
+                                 {"url", "/x"},
+                                 {"size", double(bytes.size())},
+                                 {"sha256", QString::fromLatin1(hexSha(bytes))},
+                                 {"executable", executable}});
+    };
+    writeFile(oldTree + "quillet", "old program");
+    QFile::setPermissions(oldTree + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    add("quillet", "new program", true);
+    for (int i = 0; i < kFiles; ++i) {
+        const QString path = QString("pages/%1/page%2.htm").arg(i % 30).arg(i);
+        writeFile(oldTree + path, "old page " + QByteArray::number(i));
+        add(path, "new page " + QByteArray::number(i) + QByteArray(i % 7, '!'), false);
+    }
+    add("added/deeper/new1.htm", "a new page", false);
+    add("added/new2.htm", "another new page", false);
+    writeFile(oldTree + "syslib/funlib.mdb", "the user's database");
+    const QByteArray info =
+        QJsonDocument(QJsonObject{{"version", "1.02"}, {"date", "2026-12-01"}, {"files", files}}).toJson();
+    writeFile(templates.path() + "/info.json", info);
+
+    const QString root = templates.path() + "/program/";
+    const auto lay = [&] {
+        QProcess::execute("rm", {"-rf", root});
+        QProcess::execute("cp", {"-a", oldTree, root});
+        QProcess::execute("cp", {"-a", stagedTree, root + ".upgrade"});
+    };
+    const auto install = [&](int killAfterMs, qint64* took) {
+        QProcess child;
+        child.start(UPGRADECHILD, {root, templates.path() + "/info.json"});
+        if (!child.waitForReadyRead(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        if (killAfterMs >= 0) {
+            QTest::qSleep(killAfterMs);
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        child.waitForFinished(60000);
+        if (took)
+            *took = clock.elapsed();
+        return true;
+    };
+    // The whole install once, to know the new folder and how long an install takes.
+    lay();
+    const auto oldSnapshot = snapshot(oldTree);
+    qint64 whole = 0;
+    QVERIFY(install(-1, &whole));
+    const auto newSnapshot = snapshot(root);
+    QVERIFY(!newSnapshot.contains(".upgrade"));
+    QCOMPARE(bytesOf(newSnapshot.value("quillet")), QByteArray("new program"));
+    QCOMPARE(bytesOf(newSnapshot.value("added/deeper/new1.htm")), QByteArray("a new page"));
+
+    QRandomGenerator random(20261213);
+    int wholeOld = 0, wholeNew = 0;
+    const int trials =
+        qEnvironmentVariableIntValue("QUILLET_TRIALS") > 0 ? qEnvironmentVariableIntValue("QUILLET_TRIALS") : 24;
+    for (int trial = 0; trial < trials; ++trial) {
+        lay();
+        QVERIFY(install(int(random.bounded(qMax<qint64>(1, whole + 20))), nullptr));
+        // The next start.
+        SelfUpgrade::recover(root);
+        const auto after = snapshot(root);
+        if (after == oldSnapshot) {
+            ++wholeOld;
+        } else {
+            // Wholly new: any difference is named.
+            for (auto it = newSnapshot.cbegin(); it != newSnapshot.cend(); ++it)
+                QVERIFY2(after.value(it.key()) == it.value(),
+                         qPrintable(QString("trial %1: %2").arg(trial).arg(it.key())));
+            QCOMPARE(after.size(), newSnapshot.size());
+            ++wholeNew;
+        }
+    }
+    qInfo("%d trials over an install of %lld ms: %d wholly old, %d wholly new", trials, whole, wholeOld, wholeNew);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrader)

@@ -23,9 +23,9 @@ Answer fetch(const Request& r, const Limits& limits, const std::atomic_bool* sto
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(r.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         r.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                           : QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, r.followRedirects
+                                                                       ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                       : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
     for (const auto& [name, value] : r.headers)
         request.setRawHeader(name, value);

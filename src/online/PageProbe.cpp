@@ -29,19 +29,21 @@ int PageProbe::start(const QUrl& url)
     request.followRedirects = true;
     request.statusOnly = true;
     const HttpClient::Limits limits = this->limits;
-    QThread* thread = QThread::create([this, request, limits, reachable] {
-        *reachable = HttpClient::fetch(request, limits, &m_stop).ok;
-    });
+    QThread* thread = QThread::create(
+        [this, request, limits, reachable] { *reachable = HttpClient::fetch(request, limits, &m_stop).ok; });
     m_threads << thread;
-    connect(thread, &QThread::finished, this, [this, thread, generation, ticket, url, reachable] {
-        // A probe that was stopped has been deleted with its thread already.
-        if (generation != m_generation)
-            return;
-        m_threads.removeOne(thread);
-        thread->wait();
-        delete thread;
-        emit finished(ticket, url, *reachable);
-    }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread, generation, ticket, url, reachable] {
+            // A probe that was stopped has been deleted with its thread already.
+            if (generation != m_generation)
+                return;
+            m_threads.removeOne(thread);
+            thread->wait();
+            delete thread;
+            emit finished(ticket, url, *reachable);
+        },
+        Qt::QueuedConnection);
     thread->start();
     return ticket;
 }

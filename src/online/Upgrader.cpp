@@ -207,9 +207,9 @@ bool readJournal(const QString& folder, Journal* j)
 QFile::Permissions rightsFor(const QString& target, const FileEntry& e)
 {
     const QFileInfo before(target);
-    QFile::Permissions rights = before.exists() ? before.permissions()
-                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                      QFile::ReadOther;
+    QFile::Permissions rights = before.exists()
+                                    ? before.permissions()
+                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (e.executable)
         rights |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     return rights;
@@ -429,8 +429,8 @@ Result check(const Settings& settings, const std::atomic_bool* stop)
     return r;
 }
 
-Result download(const Settings& settings, const Info& info,
-                const std::function<void(qint64, qint64)>& progress, const std::atomic_bool* stop)
+Result download(const Settings& settings, const Info& info, const std::function<void(qint64, qint64)>& progress,
+                const std::atomic_bool* stop)
 {
     const QString staging = stagingFolder(settings.folder);
     auto fail = [&](Outcome o, const QString& detail) {

@@ -71,11 +71,10 @@ QByteArray publish(TestHttpServer& server, const Release& release, const KeyPair
                                  {"sha256", QString::fromLatin1(hexSha(bytes))},
                                  {"executable", path == "quillet"}});
     }
-    const QByteArray info = QJsonDocument(QJsonObject{{"version", release.version},
-                                                      {"date", "2026-12-01"},
-                                                      {"note", release.note},
-                                                      {"files", files}})
-                                .toJson();
+    const QByteArray info =
+        QJsonDocument(
+            QJsonObject{{"version", release.version}, {"date", "2026-12-01"}, {"note", release.note}, {"files", files}})
+            .toJson();
     server.replies["/myup/myupwz.inf"] = {200, info};
     server.replies["/myup/myupwz.inf.minisig"] = {200, sign(keys, info, workDir)};
     return info;

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 TestHttpServer::TestHttpServer()
 {
@@ -62,7 +63,7 @@ void TestHttpServer::take(QTcpSocket* s)
     if (reply.hang)
         return;
     if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, s, [s, reply] { answer(s, reply); });
+        QTimer::singleShot(reply.delayMs, s, [this, s, reply] { answer(s, reply); });
         return;
     }
     answer(s, reply);
@@ -74,12 +75,49 @@ void TestHttpServer::answer(QTcpSocket* s, const Reply& reply)
     QByteArray body = reply.body;
     if (reply.dropAfter >= 0)
         body.truncate(reply.dropAfter);
-    s->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Length: " +
-             QByteArray::number(announced) + "\r\n" + reply.headers + "Connection: close\r\n\r\n" + body);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+    if (!reply.endless)
+        head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    head += reply.headers + "Connection: close\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        s->write(head);
+        auto* timer = new QTimer(s);
+        auto at = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, s, [this, s, timer, body, at] {
+            if (*at >= body.size()) {
+                timer->stop();
+                s->disconnectFromHost();
+                return;
+            }
+            s->write(body.mid((*at)++, 1));
+            ++m_sent;
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
+    s->write(head + body);
+    m_sent += body.size();
+    if (reply.endless) {
+        // More whenever the client has taken what was sent: bounded by what it reads, and by ten
+        // minutes in case a client never stops.
+        connect(s, &QTcpSocket::bytesWritten, s, [this, s] { stream(s); });
+        QTimer::singleShot(600000, s, [s] { s->abort(); });
+        stream(s);
+        return;
+    }
     if (reply.dropAfter >= 0) {
         s->flush();
         s->abort();
     } else if (reply.claimedLength < 0) {
         s->disconnectFromHost();
+    }
+}
+
+void TestHttpServer::stream(QTcpSocket* s)
+{
+    static const QByteArray chunk(64 * 1024, 'x');
+    while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * chunk.size()) {
+        s->write(chunk);
+        m_sent += chunk.size();
     }
 }

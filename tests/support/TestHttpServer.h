@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the tests of online code: it records what it receives and
 // answers each path as told (a status, a body, extra headers, a hang, a huge announced length, a
-// connection dropped part-way).
+// connection dropped part-way, an endless body, a trickle).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -26,6 +26,8 @@ public:
         QByteArray headers{};      // extra header lines, each ending in "\r\n"
         qint64 dropAfter = -1;     // send this many bytes of the body, then drop the connection
         int delayMs = 0;           // answer this much later
+        bool endless = false;      // after the body, send bytes for as long as the client reads (no length)
+        int trickleMs = 0;         // send the body one byte at a time, one every trickleMs
     };
     QList<Received> received;
     // Answers by path (with its query); a path not named gets 404.
@@ -36,11 +38,15 @@ public:
     QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
     // The paths received, in order.
     QList<QByteArray> paths() const;
+    // Bytes of bodies sent so far, over all answers.
+    qint64 bodyBytesSent() const { return m_sent; }
 
 private:
     void take(QTcpSocket* s);
-    static void answer(QTcpSocket* s, const Reply& reply);
+    void answer(QTcpSocket* s, const Reply& reply);
+    void stream(QTcpSocket* s);
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    qint64 m_sent = 0;
 };

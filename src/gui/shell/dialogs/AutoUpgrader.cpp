@@ -22,10 +22,16 @@ constexpr int kRetryMs = 250;
 
 TauAutoUpgrader::TauAutoUpgrader(QWidget* owner)
     : QObject(owner)
-    , PublicKey(QStringLiteral(QUILLET_UPDATE_PUBLIC_KEY))
+    , PublicKey(defaultPublicKey())
     , PackageList(SelfUpgrade::Settings().packageList)
     , m_owner(owner)
 {}
+
+QString& TauAutoUpgrader::defaultPublicKey()
+{
+    static QString key = QStringLiteral(QUILLET_UPDATE_PUBLIC_KEY);
+    return key;
+}
 
 TauAutoUpgrader::~TauAutoUpgrader()
 {
@@ -61,12 +67,12 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
         m_manual = true;
         QTimer::singleShot(0, this, [this, s, JustCheckIsUpdateAvailable] {
             SelfUpgrade::Result result;
-            const bool completed = LongTask::run(m_owner, QStringLiteral("正在检查新版本……"),
-                                                 [&](const std::atomic_bool& cancel) {
-                                                     result = SelfUpgrade::check(s, &cancel);
-                                                     if (m_stop)
-                                                         result.outcome = SelfUpgrade::Outcome::Cancelled;
-                                                 });
+            const bool completed =
+                LongTask::run(m_owner, QStringLiteral("正在检查新版本……"), [&](const std::atomic_bool& cancel) {
+                    result = SelfUpgrade::check(s, &cancel);
+                    if (m_stop)
+                        result.outcome = SelfUpgrade::Outcome::Cancelled;
+                });
             m_manual = false;
             if (!completed || result.outcome == SelfUpgrade::Outcome::Cancelled) {
                 emit finished(SelfUpgrade::Outcome::Cancelled);
@@ -185,7 +191,7 @@ void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
         if (said.kind == mNoUpdateAvailable)
             text = text.arg(VersionNumber);
         else if (said.outcome == O::Stalled)
-            text = text.arg(StallMs / 1000);
+            text = text.arg(qMax(1, (StallMs + 999) / 1000));
         say(force, said.kind, text);
     }
 }

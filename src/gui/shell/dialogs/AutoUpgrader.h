@@ -52,8 +52,10 @@ public:
     QString VersionDate = QStringLiteral("01/11/2016");
     bool VersionDateAutoSet = true;
     Messages ShowMessages = allMessages();
-    // The vendor's public key (the build setting by default).
+    // The vendor's public key (defaultPublicKey() when made).
     QString PublicKey;
+    // The key every new upgrader starts with: the build setting QUILLET_UPDATE_PUBLIC_KEY.
+    static QString& defaultPublicKey();
     // The package manager's list of this program's files (see SelfUpgrade::Settings).
     QString PackageList;
 
