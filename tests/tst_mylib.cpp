@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +18,7 @@ class TestMylib : public QObject
 private slots:
     void routines_agreeWithTheirStepByStepForm();
     void getpath_endsInSlashAndFollowsOverride();
+    void getdatapath_aFolderThePackagesInstalledIsNeverWrittenEvenByRoot();
     void mycreate_data();
     void mycreate();
     void mycreate_missingParent_isSilent();
@@ -68,6 +70,38 @@ const QMap<QString, Routine3>& routines()
     return all;
 }
 } // namespace
+
+void TestMylib::getdatapath_aFolderThePackagesInstalledIsNeverWrittenEvenByRoot()
+{
+    // A program folder this user (root too) can write, and the package manager's list of files.
+    QTemporaryDir program, data, lists;
+    const QString list = lists.path() + "/quillet.list";
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString oldList = Tmylib::packageList();
+    Tmylib::packageList() = list;
+    auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", oldData);
+        Tmylib::packageList() = oldList;
+        Tmylib::setProgramFolder(QString());
+    });
+    Tmylib::setProgramFolder(program.path());
+    // No list, or a list of other folders: the program folder is the user's.
+    QCOMPARE(Tmylib::getdatapath(), program.path() + "/");
+    QFile names(list);
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("/.\n/usr\n/usr/lib/quillet\n");
+    names.close();
+    QCOMPARE(Tmylib::getdatapath(), program.path() + "/");
+    // The list names it: what the program writes goes to the user's data folder.
+    QVERIFY(names.open(QIODevice::Append));
+    names.write(QDir::cleanPath(program.path()).toUtf8() + "\n");
+    names.close();
+    QCOMPARE(Tmylib::getdatapath(), data.path() + "/Quillet/");
+    QVERIFY(QFileInfo(data.path() + "/Quillet").isDir());
+    QVERIFY(Tmylib::systemOwned(program.path() + "/"));
+    QVERIFY(QDir(program.path()).isEmpty());
+}
 
 void TestMylib::getpath_endsInSlashAndFollowsOverride()
 {

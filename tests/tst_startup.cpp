@@ -2,7 +2,12 @@
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -14,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +73,7 @@ private slots:
     void secondCopy_bringsOpenModalDialogToFront();
     void realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash();
     void delayMessages_keepsAnsweringForTheWholeWait();
+    void cutOffUpgrade_finishedBeforeTheProgramStarts();
     void slot_livesInThePrivateRuntimeFolder();
     void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
     void slot_peerOfAnotherUserIsNotListenedTo();
@@ -116,6 +123,64 @@ void TestStartup::secondCopy_bringsOpenModalDialogToFront()
     QTRY_COMPARE_WITH_TIMEOUT(other.process.state(), QProcess::NotRunning, 15000);
     QCOMPARE(other.process.exitCode(), 0);
     QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+}
+
+void TestStartup::cutOffUpgrade_finishedBeforeTheProgramStarts()
+{
+    // An upgrade of 2,000 pages, killed once its journal is written and some files are in place.
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/";
+    QVERIFY(QFile::copy(QStringLiteral(QUILLET_EXE), root + "quillet"));
+    QJsonArray files;
+    for (int i = 0; i < 2000; ++i) {
+        const QString path = QString("pages/page%1.htm").arg(i);
+        const QByteArray bytes = "new page " + QByteArray::number(i);
+        QFile old(root + path);
+        QDir().mkpath(root + "pages");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old page");
+        old.close();
+        QDir().mkpath(QFileInfo(root + ".upgrade/" + path).absolutePath());
+        QFile staged(root + ".upgrade/" + path);
+        QVERIFY(staged.open(QIODevice::WriteOnly));
+        staged.write(bytes);
+        staged.close();
+        files.append(QJsonObject{{"path", path},
+                                 {"url", "/x"},
+                                 {"size", double(bytes.size())},
+                                 {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
+    }
+    QFile info(dir.path() + "/info.json");
+    QVERIFY(info.open(QIODevice::WriteOnly));
+    info.write(QJsonDocument(QJsonObject{{"version", "1.02"}, {"files", files}}).toJson());
+    info.close();
+    QProcess child;
+    child.start(UPGRADECHILD, {root, info.fileName()});
+    QVERIFY(child.waitForReadyRead(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(root + ".upgrade/journal.json") && clock.elapsed() < 10000)
+        QThread::usleep(200);
+    QTest::qSleep(20);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(5000));
+    if (!QFileInfo::exists(root + ".upgrade/journal.json"))
+        QSKIP("the install ended before it could be cut off");
+
+    // The program's next start finishes it, then runs as usual.
+    const QString name = uniqueName("recover");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    Copy program(dir.path(), name);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
+    // It holds the slot before it looks at its folder; its main window comes after the repair.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(root + ".upgrade"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "syslib").isDir(), 15000);
+    for (int i = 0; i < 2000; i += 97) {
+        QFile page(root + QString("pages/page%1.htm").arg(i));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), "new page " + QByteArray::number(i));
+    }
+    QCOMPARE(program.process.state(), QProcess::Running);
 }
 
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()

@@ -1,5 +1,6 @@
 #include "online/Upgrader.h"
 
+#include "core/util/mylib.h"
 #include "online/Minisign.h"
 
 #include <QCryptographicHash>
@@ -304,19 +305,7 @@ QString stagingFolder(const QString& folder)
 
 bool systemManaged(const Settings& settings)
 {
-    if (::access(QFile::encodeName(settings.folder).constData(), W_OK | X_OK) != 0)
-        return true;
-    QFile list(settings.packageList);
-    if (!list.open(QIODevice::ReadOnly))
-        return false;
-    const QString folder = QDir::cleanPath(settings.folder);
-    const QString canonical = QFileInfo(settings.folder).canonicalFilePath();
-    while (!list.atEnd()) {
-        const QString line = QString::fromUtf8(list.readLine()).trimmed();
-        if (line == folder || (!canonical.isEmpty() && line == canonical))
-            return true;
-    }
-    return false;
+    return Tmylib::systemOwned(settings.folder, settings.packageList);
 }
 
 bool isNewer(const QString& announced, const QString& ours)

@@ -8,8 +8,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <QFile>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -41,10 +43,33 @@ void Tmylib::setProgramFolder(const QString& folder)
     programFolderOverride() = folder;
 }
 
+QString& Tmylib::packageList()
+{
+    static QString list = QStringLiteral("/var/lib/dpkg/info/quillet.list");
+    return list;
+}
+
+bool Tmylib::systemOwned(const QString& folder, const QString& list)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return true;
+    QFile names(list.isEmpty() ? packageList() : list);
+    if (!names.open(QIODevice::ReadOnly))
+        return false;
+    const QString plain = QDir::cleanPath(folder);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    while (!names.atEnd()) {
+        const QString line = QString::fromUtf8(names.readLine()).trimmed();
+        if (line == plain || (!canonical.isEmpty() && line == canonical))
+            return true;
+    }
+    return false;
+}
+
 QString Tmylib::getdatapath()
 {
     const QString program = getpath();
-    if (QFileInfo(program).isWritable())
+    if (!systemOwned(program))
         return program;
     // Installed by the system: nothing is ever written there.
     const QString data =

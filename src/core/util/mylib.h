@@ -11,10 +11,17 @@ public:
     // Points getpath() at another folder; an empty text returns it to the executable's folder.
     static void setProgramFolder(const QString& folder);
     // The folder the program writes in (syslib/, 系统数据/), ending in "/": the program folder when
-    // the user can write it (the build tree, an unpacked copy), else the same layout under the
-    // user's data folder ($XDG_DATA_HOME/Quillet/), made when first asked for. The files shipped
-    // with the program are always read from getpath().
+    // it is the user's (the build tree, an unpacked copy), else the same layout under the user's
+    // data folder ($XDG_DATA_HOME/Quillet/), made when first asked for. A folder the system's
+    // packages installed is never the user's, even for root. The files shipped with the program are
+    // always read from getpath().
     static QString getdatapath();
+    // The package manager's list of the files it installed for this program (dpkg's); a test may
+    // point it elsewhere.
+    static QString& packageList();
+    // Whether folder is the system's: this user cannot write into it, or the package manager's list
+    // (packageList() when empty) names it.
+    static bool systemOwned(const QString& folder, const QString& list = QString());
 
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);

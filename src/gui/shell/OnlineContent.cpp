@@ -33,7 +33,7 @@ OnlineContent::OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* vi
     , m_probe(new PageProbe(this))
 {
     connect(m_probe, &PageProbe::finished, this, &OnlineContent::pageProbed);
-    mydv1 = QStringLiteral(QUILLET_VERSION).toDouble();
+    mydv1 = QUILLET_NOTICE_VERSION;
 }
 
 OnlineContent::~OnlineContent()

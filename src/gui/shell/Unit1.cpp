@@ -48,7 +48,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     , m_regional(regional ? std::move(regional) : std::make_unique<SystemRegionalSettings>())
 {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("QuilletV1.0"));
+    setWindowTitle(QStringLiteral(QUILLET_CAPTION));
     QFont font(QStringLiteral("SimSun"));
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
     font.setPixelSize(12);

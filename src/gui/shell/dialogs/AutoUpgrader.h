@@ -9,6 +9,8 @@
 // the files in place and restarts the program.
 #include "online/Upgrader.h"
 
+#include "QuilletConfig.h"
+
 #include <QFlags>
 #include <QObject>
 #include <QPointer>
@@ -48,8 +50,8 @@ public:
     // The information file on the vendor's server (its signature: the same + ".minisig").
     QString InfoFileURL = QStringLiteral("/myup/myupwz.inf");
     VersionControlKind VersionControl = byNumber;
-    QString VersionNumber = QStringLiteral("1.01");
-    QString VersionDate = QStringLiteral("01/11/2016");
+    QString VersionNumber = QStringLiteral(QUILLET_UPGRADE_VERSION);
+    QString VersionDate = QStringLiteral(QUILLET_UPGRADE_DATE);
     bool VersionDateAutoSet = true;
     Messages ShowMessages = allMessages();
     // The vendor's public key (defaultPublicKey() when made).
