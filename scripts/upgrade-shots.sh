@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the upgrader under Xvfb with openbox, against a test server on 127.0.0.1: the
-# question with the version note, the download's progress window, and the manual check's word
-# that there is no update. Usage: scripts/upgrade-shots.sh OUT_FOLDER
+# question with the version note, the download's progress window, the manual check's word that
+# there is no update, the start-up question after the splash, and the manual check's progress. Usage: scripts/upgrade-shots.sh OUT_FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -20,6 +20,14 @@ shot upgrade-progress 2
 kill $pid; wait $pid 2>/dev/null
 build/tests/upgradedemo noupdate >/dev/null 2>&1 & pid=$!
 shot upgrade-noupdate 5
+kill $pid; wait $pid 2>/dev/null
+# The real start: the splash first, then the main window, and only then the question over it.
+build/tests/upgradedemo startup >/dev/null 2>&1 & pid=$!
+shot upgrade-startup-splash 0.8
+shot upgrade-startup-question 4
+kill $pid; wait $pid 2>/dev/null
+build/tests/upgradedemo slowcheck >/dev/null 2>&1 & pid=$!
+shot upgrade-checking 3.5
 kill $pid; wait $pid 2>/dev/null
 INNER
 ls "$out" || true

@@ -48,6 +48,7 @@ private slots:
     void quietQuestion_waitsWhileAnythingModalIsOpen_data();
     void quietQuestion_waitsWhileAnythingModalIsOpen();
     void manualCheck_progressWindowThatCancels();
+    void manualCheck_replacesAQuietCheckStillUnderWay();
     void stalledDownload_saysSoAfterTheStallTime();
 
 private:
@@ -524,6 +525,33 @@ void TestAutoUpgrader::manualCheck_progressWindowThatCancels()
     QCOMPARE(finished[0][0].value<O>(), O::Cancelled);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestAutoUpgrader::manualCheck_replacesAQuietCheckStillUnderWay()
+{
+    // The server does not answer the quiet check at start-up.
+    Release r;
+    r.version = "1.01";
+    r.files = {{"quillet", "same program"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    m_server->replies["/myup/myupwz.inf"].hang = true;
+    MsgRecorder boxes;
+    TauAutoUpgrader* upgrader = makeUpgrader(m_owner);
+    upgrader->ShowMessages = TauAutoUpgrader::mAskUpgrade;
+    upgrader->CheckUpdate(false);
+    QTRY_VERIFY(m_server->paths().contains("/myup/myupwz.inf"));
+    // Then it does, and the user presses the button: their check runs and speaks.
+    m_server->replies["/myup/myupwz.inf"].hang = false;
+    QSignalSpy finished(upgrader, &TauAutoUpgrader::finished);
+    upgrader->ShowMessages = TauAutoUpgrader::allMessages();
+    upgrader->CheckUpdate(false);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished[0][0].value<O>(), O::NoUpdate);
+    QCOMPARE(boxes.texts(), QStringList{"你使用的已经是最新版本（V1.01），不需要升级。"});
+    // The quiet check, given up, says nothing afterwards.
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(boxes.seen.size(), 1);
 }
 
 void TestAutoUpgrader::stalledDownload_saysSoAfterTheStallTime()

@@ -4,12 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -17,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -145,10 +145,11 @@ void TestStartup::cutOffUpgrade_finishedBeforeTheProgramStarts()
         QVERIFY(staged.open(QIODevice::WriteOnly));
         staged.write(bytes);
         staged.close();
-        files.append(QJsonObject{{"path", path},
-                                 {"url", "/x"},
-                                 {"size", double(bytes.size())},
-                                 {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
+        files.append(QJsonObject{
+            {"path", path},
+            {"url", "/x"},
+            {"size", double(bytes.size())},
+            {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
     }
     QFile info(dir.path() + "/info.json");
     QVERIFY(info.open(QIODevice::WriteOnly));

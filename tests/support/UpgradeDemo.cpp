@@ -1,7 +1,9 @@
 // Shows the upgrader's windows on a real screen, for looking at them: a test server on 127.0.0.1
 // offers a signed newer version (update) or the same one (noupdate), and the main window's
 // "升级软件" is pressed. In update mode the second file stops part-way, so the progress window
-// stays. Usage: upgradedemo update|noupdate
+// stays. In startup mode the program starts as it always does (splash, then main window) and its
+// quiet check finds the update; in slowcheck mode the information file trickles in, so the manual
+// check's progress window stays. Usage: upgradedemo update|noupdate|startup|slowcheck
 #include "app/Startup.h"
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
@@ -18,9 +20,9 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    Startup::setUpApplication(app);
-    const bool update = argc > 1 && QByteArray(argv[1]) == "update";
+    QuilletApplication app(argc, argv);
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool update = mode != "noupdate";
     QTemporaryDir folder;
     Tmylib::setProgramFolder(folder.path());
     Tdm data;
@@ -45,8 +47,13 @@ int main(int argc, char** argv)
     stalled.claimedLength = stalled.body.size();
     stalled.body.truncate(1024 * 1024);
 
+    TauAutoUpgrader::defaultPublicKey() = keys.publicKey;
+    if (mode == "startup")
+        return Startup::run(app);
+    if (mode == "slowcheck")
+        server.replies["/myup/myupwz.inf"].trickleMs = 200;
+    Startup::setUpApplication(app);
     TForm1 w;
-    w.au1->PublicKey = keys.publicKey;
     w.show();
     QTimer::singleShot(1500, &w, [&w] { w.doupsoft(); });
     return app.exec();

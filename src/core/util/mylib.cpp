@@ -11,10 +11,10 @@
 #include <QFile>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 QString& programFolderOverride()

@@ -57,11 +57,21 @@ SelfUpgrade::Settings TauAutoUpgrader::settings() const
 
 void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
 {
+    const bool quiet = !(ShowMessages & ~Messages(mAskUpgrade));
+    if (!quiet && !m_manual && !m_upgrading && (m_thread || m_pending)) {
+        // The user asks while the quiet check is still under way (a slow server) or waits to speak:
+        // theirs replaces it, so that the button is never silently ignored.
+        if (m_thread) {
+            m_stop = true;
+            m_thread->wait(); // its request is aborted at once; its end handler deletes it
+            m_thread = nullptr;
+        }
+        m_pending.reset();
+    }
     if (busy())
         return;
     m_stop = false;
     const SelfUpgrade::Settings s = settings();
-    const bool quiet = !(ShowMessages & ~Messages(mAskUpgrade));
     if (!quiet) {
         // Asked for by the user: the check can be seen and stopped.
         m_manual = true;
@@ -83,12 +93,16 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
         return;
     }
     auto result = std::make_shared<SelfUpgrade::Result>();
-    m_thread = QThread::create([this, s, result] { *result = SelfUpgrade::check(s, &m_stop); });
+    QThread* thread = QThread::create([this, s, result] { *result = SelfUpgrade::check(s, &m_stop); });
+    thread->setParent(this);
+    m_thread = thread;
     connect(
-        m_thread, &QThread::finished, this,
-        [this, result, JustCheckIsUpdateAvailable] {
-            m_thread->wait();
-            delete m_thread;
+        thread, &QThread::finished, this,
+        [this, thread, result, JustCheckIsUpdateAvailable] {
+            thread->wait();
+            thread->deleteLater();
+            if (thread != m_thread)
+                return; // given up for the user's own check
             m_thread = nullptr;
             m_pending = std::make_unique<SelfUpgrade::Result>(*result);
             m_pendingJustCheck = JustCheckIsUpdateAvailable;
