@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QWidget>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,9 @@
 namespace {
 const QByteArray kRestore = "restore\n";
 const int kWaitMs = 1000;
+// Peers served at once, and how long one may stay connected.
+const int kMaxPeers = 8;
+const int kPeerMs = 1000;
 
 // Whether path is a folder of this user's that no one else may enter.
 bool privateFolder(const QString& path)
@@ -119,13 +123,25 @@ void wdRunOnce::takeConnection()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        // A handful of peers at a time, each for a moment: a peer that holds its connection open
+        // without asking, or a flood of them, costs nothing but a closed socket.
+        if (m_peers >= kMaxPeers || !peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        ++m_peers;
+        connect(socket, &QObject::destroyed, this, [this] { --m_peers; });
+        QTimer::singleShot(kPeerMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->readAll().contains(kRestore.trimmed()))
+            if (socket->bytesAvailable() > 64 || !socket->readAll().contains(kRestore.trimmed())) {
+                socket->abort();
+                socket->deleteLater();
                 return;
+            }
             emit restoreRequested();
             socket->write("ok\n");
             socket->flush();

@@ -40,6 +40,7 @@ private:
 
     QString m_path;
     QLocalServer m_server;
+    int m_peers = 0;
 };
 
 // Restores the main window from its minimised state and brings it, or the modal dialog open

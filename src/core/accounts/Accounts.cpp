@@ -26,20 +26,78 @@ Account fromRecord(const QSqlRecord& r, const QByteArray& key)
 // The password as it is kept: sealed; refused beyond kPass characters as typed.
 QString storedPass(const QString& typed, const QByteArray& key)
 {
-    const QString pass = Tmylib::trim(typed);
+    const QString pass = Tmylib::field(typed);
     if (pass.size() > kPass)
         throw StoreError(QStringLiteral("密码不能超过%1个字符").arg(kPass));
     return pass.isEmpty() ? pass : Secrets::seal(pass, key);
 }
 
 const QString kColumns = QStringLiteral("webname, weburl, regname, pass, lb, dem");
+
+// The check value the database keeps for its key; empty when it keeps none yet.
+QString storedCheck(Tdm& dm)
+{
+    DbSession db(dm);
+    const auto rows = db->select(QStringLiteral("SELECT value FROM keycheck LIMIT 1"));
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+// The kept key whose check value is check; a key brought back while the program runs is found.
+std::optional<QByteArray> keyWithCheck(const QString& check)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const Secrets::KeptKey& k : Secrets::keptKeys())
+            if (Secrets::checkValue(k.key) == check)
+                return k.key;
+        Secrets::forgetKey();
+    }
+    return std::nullopt;
+}
+
+// The key the passwords are read with: the one that fits, or else none (they show as
+// undecryptable). Reading never makes a key and never writes.
+QByteArray readingKey(Tdm& dm)
+{
+    const QString check = storedCheck(dm);
+    if (check.isEmpty()) {
+        const QList<Secrets::KeptKey> keys = Secrets::keptKeys();
+        return keys.isEmpty() ? QByteArray() : keys.first().key;
+    }
+    return keyWithCheck(check).value_or(QByteArray());
+}
+
+// The key a password is sealed with. A database that keeps no check value yet takes the kept key
+// (or a new one) and its check value; one whose key is not here refuses, so that no password is
+// ever sealed with a key the other passwords do not share.
+QByteArray sealingKey(Tdm& dm)
+{
+    const QString check = storedCheck(dm);
+    if (check.isEmpty()) {
+        const QByteArray key = Secrets::key();
+        DbSession db(dm);
+        db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(key)});
+        return key;
+    }
+    if (const std::optional<QByteArray> key = keyWithCheck(check))
+        return *key;
+    throw StoreError(keyMissingMessage());
+}
 } // namespace
 
-// Each function takes the key before it opens the file: fetching it may wait for the secret store.
+QString keyMissingMessage()
+{
+    return QStringLiteral("这台电脑上没有能打开这个数据库中网站密码的密钥，所以现在不能保存新的或修改过的密码"
+                          "（其他内容可以照常保存）。请把原来电脑上的密钥带过来（放在 %1，做法见程序的说明文件），"
+                          "或者在“系统设置”菜单中选择“重新设置密钥”，放弃原来的密码、用新的密钥重新开始。")
+        .arg(Secrets::keyFilePath());
+}
+
+// Each function takes the key before it opens the file for its statement: fetching it may wait
+// for the secret store.
 
 QList<Account> inCategory(Tdm& dm, const QString& lb)
 {
-    const QByteArray key = Secrets::key();
+    const QByteArray key = readingKey(dm);
     DbSession db(dm);
     QList<Account> out;
     for (const QSqlRecord& r : db->select(QStringLiteral("SELECT %1 FROM reginfo WHERE lb = ?").arg(kColumns), {lb}))
@@ -49,7 +107,7 @@ QList<Account> inCategory(Tdm& dm, const QString& lb)
 
 std::optional<Account> find(Tdm& dm, const QString& webname)
 {
-    const QByteArray key = Secrets::key();
+    const QByteArray key = readingKey(dm);
     DbSession db(dm);
     const auto rows = db->select(QStringLiteral("SELECT %1 FROM reginfo WHERE webname = ?").arg(kColumns), {webname});
     if (rows.isEmpty())
@@ -59,18 +117,19 @@ std::optional<Account> find(Tdm& dm, const QString& webname)
 
 void add(Tdm& dm, const Account& a)
 {
-    const QString pass = storedPass(a.pass, Secrets::key());
+    const QString pass = Tmylib::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
     DbSession db(dm);
     db->insert(
         QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
-        {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), pass, Tmylib::trim(a.lb), Tmylib::trim(a.dem),
-         Tmylib::trim(a.webname)});
+        {Tmylib::field(a.weburl), Tmylib::field(a.regname), pass, Tmylib::title(a.lb), Tmylib::note(a.dem),
+         Tmylib::title(a.webname)});
 }
 
 bool update(Tdm& dm, const Account& a)
 {
     const bool keepPass = a.pass == Secrets::undecryptable();
-    const QString pass = keepPass ? QString() : storedPass(a.pass, Secrets::key());
+    const QString pass =
+        keepPass || Tmylib::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
     DbSession db(dm);
     // The first record of that name, as the editor found it.
     const QString record = QStringLiteral("(SELECT id FROM reginfo WHERE webname = ? ORDER BY id LIMIT 1)");
@@ -78,25 +137,32 @@ bool update(Tdm& dm, const Account& a)
     if (keepPass)
         return db->exec(QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, lb = ?, dem = ? WHERE id = ") +
                             record,
-                        {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), Tmylib::trim(a.lb), Tmylib::trim(a.dem),
-                         Tmylib::trim(a.webname)}) > 0;
+                        {Tmylib::field(a.weburl), Tmylib::field(a.regname), Tmylib::title(a.lb), Tmylib::note(a.dem),
+                         Tmylib::title(a.webname)}) > 0;
     return db->exec(
                QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? WHERE id = ") +
                    record,
-               {Tmylib::trim(a.weburl), Tmylib::trim(a.regname), pass, Tmylib::trim(a.lb), Tmylib::trim(a.dem),
-                Tmylib::trim(a.webname)}) > 0;
+               {Tmylib::field(a.weburl), Tmylib::field(a.regname), pass, Tmylib::title(a.lb), Tmylib::note(a.dem),
+                Tmylib::title(a.webname)}) > 0;
 }
 
 bool keyFits(Tdm& dm)
 {
-    const QString check = Secrets::checkValue(Secrets::key());
+    const QString check = storedCheck(dm);
+    return check.isEmpty() || keyWithCheck(check).has_value();
+}
+
+bool resetKey(Tdm& dm)
+{
+    if (keyFits(dm))
+        return false;
+    const Secrets::KeptKey made = Secrets::makeKey();
     DbSession db(dm);
-    const auto rows = db->select(QStringLiteral("SELECT value FROM keycheck LIMIT 1"));
-    if (rows.isEmpty()) {
-        db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {check});
-        return true;
-    }
-    return rows.first().value(0).toString() == check;
+    db->transaction([&] {
+        db->exec(QStringLiteral("DELETE FROM keycheck"));
+        db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(made.key)});
+    });
+    return true;
 }
 
 void remove(Tdm& dm, const QString& webname)

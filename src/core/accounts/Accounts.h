@@ -33,9 +33,15 @@ void add(Tdm& dm, const Account& a);
 // Changes the account named a.webname; false when there is none. Texts are stored trimmed, the
 // password sealed; a password shown as undecryptable keeps the value stored.
 bool update(Tdm& dm, const Account& a);
-// Whether the program's key is the one the database's passwords were sealed with; a database
-// without a check value takes the current key's.
+// Whether a key kept here is the one the database's passwords were sealed with; true for a
+// database that keeps no check value yet. Reads only.
 bool keyFits(Tdm& dm);
+// Starts over with a new key when no kept key fits: the old passwords stay as they are, unreadable
+// without their key, and the database keeps the new key's check value. A key that fits is never
+// replaced: false then, and nothing changes.
+bool resetKey(Tdm& dm);
+// Why a new or changed password cannot be saved while the database's key is not here.
+QString keyMissingMessage();
 // Deletes the account of a website name.
 void remove(Tdm& dm, const QString& webname);
 

@@ -2,6 +2,7 @@
 
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
+#include "core/util/mylib.h"
 
 namespace Categories {
 
@@ -35,15 +36,17 @@ void refuseDuplicate(Tdm& dm, const QString& title)
 }
 } // namespace
 
-void add(Tdm& dm, const QString& title)
+void add(Tdm& dm, const QString& typed)
 {
+    const QString title = Tmylib::title(typed);
     refuseDuplicate(dm, title);
     DbSession db(dm);
     db->insert(QStringLiteral("INSERT INTO weblb (title) VALUES (?)"), {title});
 }
 
-void rename(Tdm& dm, const QString& oldTitle, const QString& newTitle)
+void rename(Tdm& dm, const QString& oldTitle, const QString& typed)
 {
+    const QString newTitle = Tmylib::title(typed);
     if (newTitle != oldTitle)
         refuseDuplicate(dm, newTitle);
     DbSession db(dm);

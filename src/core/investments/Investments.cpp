@@ -27,7 +27,7 @@ QVariant day(const QDate& d)
 
 QVariantList fields(const Investment& i)
 {
-    return {Tmylib::trim(i.name), i.fin, i.fout, day(i.fda), day(i.fda2), Tmylib::trim(i.dem)};
+    return {Tmylib::title(i.name), i.fin, i.fout, day(i.fda), day(i.fda2), Tmylib::note(i.dem)};
 }
 } // namespace
 

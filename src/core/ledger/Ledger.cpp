@@ -34,7 +34,7 @@ const QString kEntryColumns = QStringLiteral("SELECT id, fin, fm, fda, dem FROM 
 
 QVariantList fields(const Entry& e)
 {
-    return {Tmylib::trim(e.fin), e.fm, Dates::toText(e.fda), Tmylib::trim(e.dem)};
+    return {Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
 }
 } // namespace
 

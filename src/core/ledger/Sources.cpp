@@ -16,7 +16,7 @@ QStringList names(Tdm& dm)
 
 void registerName(Tdm& dm, const QString& name)
 {
-    const QString n = Tmylib::trim(name);
+    const QString n = Tmylib::title(name);
     DbSession db(dm);
     if (db->select(QStringLiteral("SELECT id FROM mylb WHERE lb = ?"), {n}).isEmpty())
         db->insert(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {n});
@@ -25,7 +25,7 @@ void registerName(Tdm& dm, const QString& name)
 void remove(Tdm& dm, const QString& name)
 {
     DbSession db(dm);
-    db->exec(QStringLiteral("DELETE FROM mylb WHERE lb = ?"), {Tmylib::trim(name)});
+    db->exec(QStringLiteral("DELETE FROM mylb WHERE lb = ?"), {Tmylib::title(name)});
 }
 
 } // namespace Sources

@@ -1,5 +1,8 @@
 #include "core/store/Secrets.h"
 
+#include "core/store/StoreError.h"
+#include "core/util/Clock.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -22,15 +25,10 @@ const QString kAccount = QStringLiteral("database-key");
 // answer comes at once; a store that asks the user to unlock it is given time for that.
 constexpr int kSecretStoreWaitMs = 60000;
 
-struct Loaded
+QList<KeptKey>& loaded()
 {
-    QByteArray key;
-    QString place;
-};
-std::optional<Loaded>& loaded()
-{
-    static std::optional<Loaded> k;
-    return k;
+    static QList<KeptKey> keys;
+    return keys;
 }
 
 void initSodium()
@@ -90,54 +88,61 @@ bool writeToSecretStore(const QByteArray& key)
     return runJob(job) && job.error() == QKeychain::NoError;
 }
 
-std::optional<QByteArray> readKeyFile()
+// The key in a key file; none when there is no such file or it holds no key. A file that is there
+// but cannot be read raises: its key may be the one the passwords need.
+std::optional<QByteArray> readKeyFile(const QString& path)
 {
-    QFile file(keyFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.exists())
         return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("无法读取密钥文件 %1（%2）。网站密码要用它才能打开：请检查这个文件的权限，"
+                                        "它应当只允许你自己读写（chmod 600）。")
+                             .arg(path, file.errorString()));
     const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
     if (key.size() != kKeyBytes)
         return std::nullopt;
     return key;
 }
 
-void writeKeyFile(const QByteArray& key)
+void writeKeyFile(const QString& path, const QByteArray& key)
 {
-    const QFileInfo info(keyFilePath());
+    const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     QFile::setPermissions(info.absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(info.absoluteFilePath());
+    const auto fail = [&] {
+        return StoreError(QStringLiteral("无法写入密钥文件 %1（%2）。请检查这个文件夹的权限和磁盘空间。")
+                              .arg(info.absoluteFilePath(), file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write the key file: " + file.errorString()).toStdString());
+        throw fail();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(key.toBase64() + '\n');
     if (!file.commit())
-        throw std::runtime_error(("cannot write the key file: " + file.errorString()).toStdString());
+        throw fail();
 }
 
-Loaded loadKey()
+QList<KeptKey> loadKeys()
 {
     initSodium();
-    QByteArray key;
-    const StoreAnswer answer = readFromSecretStore(key);
+    QList<KeptKey> keys;
+    QByteArray stored;
+    const StoreAnswer answer = readFromSecretStore(stored);
     if (answer == StoreAnswer::Found)
-        return {key, QStringLiteral("secret-service")};
+        keys << KeptKey{stored, QStringLiteral("secret-service")};
     // A key file: where no secret store answers, or brought from another machine. Where a secret
-    // store answers, the key moves there.
-    if (const std::optional<QByteArray> fromFile = readKeyFile()) {
+    // store answers and holds no key, the key moves there.
+    if (const std::optional<QByteArray> fromFile = readKeyFile(keyFilePath())) {
         if (answer == StoreAnswer::NotFound && writeToSecretStore(*fromFile)) {
             QFile::remove(keyFilePath());
-            return {*fromFile, QStringLiteral("secret-service")};
+            keys << KeptKey{*fromFile, QStringLiteral("secret-service")};
+        } else if (keys.isEmpty() || keys.first().key != *fromFile) {
+            keys << KeptKey{*fromFile, keyFilePath()};
         }
-        return {*fromFile, keyFilePath()};
     }
-    key.resize(kKeyBytes);
-    randombytes_buf(key.data(), size_t(key.size()));
-    if (answer == StoreAnswer::NotFound && writeToSecretStore(key))
-        return {key, QStringLiteral("secret-service")};
-    writeKeyFile(key);
-    return {key, keyFilePath()};
+    return keys;
 }
 
 } // namespace
@@ -147,17 +152,53 @@ QString undecryptable()
     return QStringLiteral("（无法解密）");
 }
 
+QList<KeptKey> keptKeys()
+{
+    if (loaded().isEmpty())
+        loaded() = loadKeys();
+    return loaded();
+}
+
+KeptKey makeKey()
+{
+    initSodium();
+    const QList<KeptKey> before = keptKeys();
+    // What is replaced is kept beside the key file, readable by the user alone.
+    for (const KeptKey& old : before)
+        writeKeyFile(keyFilePath() + QStringLiteral(".replaced-") +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         (old.place == keyFilePath() ? QStringLiteral("-file") : QStringLiteral("-store")),
+                     old.key);
+    KeptKey made;
+    made.key.resize(kKeyBytes);
+    randombytes_buf(made.key.data(), size_t(made.key.size()));
+    QByteArray unused;
+    if (readFromSecretStore(unused) != StoreAnswer::NoStore && writeToSecretStore(made.key)) {
+        made.place = QStringLiteral("secret-service");
+        // A key file left from before would be taken for the key again.
+        QFile::remove(keyFilePath());
+    } else {
+        writeKeyFile(keyFilePath(), made.key);
+        made.place = keyFilePath();
+    }
+    forgetKey();
+    loaded() = {made};
+    return made;
+}
+
 QByteArray key()
 {
-    if (!loaded())
-        loaded() = loadKey();
-    return loaded()->key;
+    const QList<KeptKey> keys = keptKeys();
+    return keys.isEmpty() ? makeKey().key : keys.first().key;
 }
 
 QString keyPlace()
 {
-    key();
-    return loaded()->place;
+    const QList<KeptKey> keys = keptKeys();
+    if (!keys.isEmpty())
+        return keys.first().place;
+    QByteArray unused;
+    return readFromSecretStore(unused) == StoreAnswer::NoStore ? keyFilePath() : QStringLiteral("secret-service");
 }
 
 QString keyFilePath()
@@ -168,9 +209,9 @@ QString keyFilePath()
 
 void forgetKey()
 {
-    if (loaded())
-        sodium_memzero(loaded()->key.data(), size_t(loaded()->key.size()));
-    loaded().reset();
+    for (KeptKey& k : loaded())
+        sodium_memzero(k.key.data(), size_t(k.key.size()));
+    loaded().clear();
 }
 
 bool isSealed(const QString& stored)

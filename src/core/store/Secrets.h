@@ -4,6 +4,7 @@
 // or where none answers in a key file readable by the user alone; never beside the database, which
 // keeps only a check value telling whether the key fits.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -14,13 +15,27 @@ inline constexpr char kPrefix[] = "qs1:";
 // The text shown for a password that cannot be decrypted here.
 QString undecryptable();
 
-// The program's key (32 bytes), made once and kept; loaded at the first call of a run.
+// A key kept for this user, and where: "secret-service" or the key file's path.
+struct KeptKey
+{
+    QByteArray key; // 32 bytes
+    QString place;
+};
+// The keys kept for this user: the secret store's, then the key file's (moved into the secret store
+// when it answers and holds none); loaded at the first call of a run that finds any. A key file that
+// is there but cannot be read raises a StoreError saying so. Nothing is ever made here.
+QList<KeptKey> keptKeys();
+// Makes a new key and keeps it (the secret store, or else the key file). A key kept before is first
+// copied beside the key file, as quillet.key.replaced-DATE, so that it is never lost.
+KeptKey makeKey();
+// The first kept key, or a new one when none is kept: only for a database that holds no check value.
 QByteArray key();
-// Where the key is kept: "secret-service" or the key file's path.
+// Where the first kept key is (or a new one would be) kept.
 QString keyPlace();
 // The key file used where no secret store answers: $XDG_CONFIG_HOME/Quillet/quillet.key.
 QString keyFilePath();
-// Forgets the key loaded in this run, so that the next call loads it again.
+// Forgets the keys loaded in this run, so that the next call loads them again (a key brought back
+// while the program runs is found).
 void forgetKey();
 
 // Whether stored is a sealed value (else a password still in clear).

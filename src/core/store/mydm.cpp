@@ -29,20 +29,21 @@ void openFile(QSqlDatabase& db, const QString& path, bool create)
 {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     url.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    // A file another program holds is waited for only a moment, then said so: the window never freezes.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Store::kBusyWaitMs));
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     if (!db.open()) {
-        const QString message = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.setDatabaseName(QString());
-        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+        throw Store::errorOf(error, QDir::toNativeSeparators(path));
     }
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        const QString message = probe.lastError().text();
+        const QSqlError error = probe.lastError();
         probe = QSqlQuery();
         db.close();
         db.setDatabaseName(QString());
-        throw StoreError(message + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+        throw Store::errorOf(error, QDir::toNativeSeparators(path));
     }
 }
 
@@ -209,7 +210,7 @@ void Tdm::createFile(const QString& tab)
             QSqlQuery q(db);
             // Writing the header makes the new file a complete, empty database.
             if (!q.exec(QStringLiteral("PRAGMA application_id = 1364544588")))
-                throw StoreError(q.lastError().text());
+                throw Store::errorOf(q.lastError());
         } catch (...) {
             db.close();
             db = QSqlDatabase();
@@ -228,7 +229,7 @@ QList<QSqlRecord> Tdm::select(const QString& sql, const QVariantList& binds)
     while (q.next())
         rows << q.record();
     if (q.lastError().isValid())
-        throw StoreError(q.lastError().text());
+        throw Store::errorOf(q.lastError());
     return rows;
 }
 
@@ -264,7 +265,8 @@ void Tdm::rows(const QString& sql, const QVariantList& binds, const std::functio
     if (!connection)
         throw StoreError(QStringLiteral("数据库连接未打开"));
     auto fail = [connection] {
-        return StoreError(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
+        return Store::errorOf(sqlite3_errcode(connection),
+                              QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
     };
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare16_v2(connection, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
@@ -274,9 +276,7 @@ void Tdm::rows(const QString& sql, const QVariantList& binds, const std::functio
         const QVariant& v = binds[i];
         int bound = SQLITE_OK;
         if (v.typeId() == QMetaType::QString) {
-            const QString text = v.toString();
-            if (text.contains(QChar(0)))
-                throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
+            const QString text = Store::boundText(v.toString());
             bound = sqlite3_bind_text16(statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
         } else {
             bound = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
@@ -309,27 +309,73 @@ void Tdm::transaction(const std::function<void()>& work)
 
 namespace Store {
 
+StoreError errorOf(int code, const QString& sqliteText, const QString& file)
+{
+    // SQLite's own words go to the log; the user is told what happened and what to do.
+    qWarning("store error %d: %s%s", code, qUtf8Printable(sqliteText),
+             file.isEmpty() ? "" : qUtf8Printable(QStringLiteral(" (") + file + QLatin1Char(')')));
+    QString told;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        told = QStringLiteral(
+            "数据库文件正被另一个程序占用，暂时无法读写。请关闭占用它的程序（例如另一个打开了这个文件的工具），"
+            "或稍等片刻后再试。");
+        break;
+    case SQLITE_READONLY:
+        told = QStringLiteral("数据库文件是只读的，修改无法保存。请检查数据库文件和它所在文件夹的权限。");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        told = QStringLiteral("没有权限访问数据库文件。请检查数据库文件和它所在文件夹的权限。");
+        break;
+    case SQLITE_FULL:
+        told = QStringLiteral("磁盘空间已满，修改无法保存。请清理磁盘后再试。");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        told = QStringLiteral("数据库文件已损坏，或者不是本程序的数据库，无法读取。请用备份的数据库文件替换它。");
+        break;
+    case SQLITE_CANTOPEN:
+        told = QStringLiteral("无法打开数据库文件。请检查它是否存在、是不是一个文件夹，以及所在文件夹的权限。");
+        break;
+    case SQLITE_IOERR:
+        told = QStringLiteral("读写数据库文件时磁盘出错，操作没有完成。请检查磁盘后再试。");
+        break;
+    default:
+        return StoreError(file.isEmpty() ? sqliteText : sqliteText + QStringLiteral(" (") + file + QLatin1Char(')'));
+    }
+    const QString detail = file.isEmpty() ? sqliteText : sqliteText + QStringLiteral(" (") + file + QLatin1Char(')');
+    return StoreError(told + QStringLiteral("\n\n详细信息：") + detail);
+}
+
+StoreError errorOf(const QSqlError& error, const QString& file)
+{
+    return errorOf(error.nativeErrorCode().toInt(), error.text(), file);
+}
+
+QString boundText(const QString& text)
+{
+    return Tmylib::cleanText(text, true);
+}
+
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw StoreError(q.lastError().text());
-    for (const QVariant& v : binds) {
-        // The store's length checks stop at a NUL: a text holding one is refused whole.
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            throw StoreError(QStringLiteral("文本中含有不能保存的控制字符"));
-        q.addBindValue(v);
-    }
+        throw Store::errorOf(q.lastError());
+    for (const QVariant& v : binds)
+        q.addBindValue(v.typeId() == QMetaType::QString ? QVariant(boundText(v.toString())) : v);
     if (!q.exec())
-        throw StoreError(q.lastError().text());
+        throw Store::errorOf(q.lastError());
     return q;
 }
 
 void inTransaction(QSqlDatabase db, const std::function<void()>& work)
 {
     if (!db.transaction())
-        throw StoreError(db.lastError().text());
+        throw Store::errorOf(db.lastError());
     try {
         work();
     } catch (...) {
@@ -337,9 +383,9 @@ void inTransaction(QSqlDatabase db, const std::function<void()>& work)
         throw;
     }
     if (!db.commit()) {
-        const QString message = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        throw StoreError(message);
+        throw errorOf(error);
     }
 }
 

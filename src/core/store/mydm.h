@@ -97,9 +97,24 @@ private:
 // The program's data module, created first at start-up.
 extern Tdm* dm;
 
+class StoreError;
+class QSqlError;
+
 namespace Store {
-// Runs one statement on db with bound values; raises StoreError with the store's message. A bound
-// text holding a NUL is refused whole (the store's length checks would stop at it).
+// How long a statement waits for a file another program holds before it fails.
+inline constexpr int kBusyWaitMs = 400;
+// The error to raise for a failure of SQLite (its result code and own text, the file when known):
+// the common cases (a file held by another program, read-only, full disk, damaged or not a
+// database, no rights, cannot open) explained in Chinese with what to do, SQLite's own words after
+// it as the detail and in the log. Other failures keep SQLite's own text.
+StoreError errorOf(int code, const QString& sqliteText, const QString& file = QString());
+StoreError errorOf(const QSqlError& error, const QString& file = QString());
+// A text as every statement binds it, whatever called: NUL and the other controls below 32 taken out
+// but line breaks, a lone surrogate made U+FFFD (see Tmylib::cleanText). The rules of each table
+// clean their fields further (Tmylib::field, note, title).
+QString boundText(const QString& text);
+// Runs one statement on db with bound values, texts cleaned by boundText; raises StoreError with
+// the store's message.
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds = {});
 // Runs work in one transaction on db: all of it is kept or none; raises StoreError.
 void inTransaction(QSqlDatabase db, const std::function<void()>& work);

@@ -112,6 +112,26 @@ QString Tmylib::cleanText(const QString& s, bool keepLineBreaks)
     return out;
 }
 
+QString Tmylib::field(const QString& s)
+{
+    return trim(cleanText(s, false));
+}
+
+QString Tmylib::note(const QString& s)
+{
+    return trim(cleanText(s, true));
+}
+
+QString Tmylib::title(const QString& s)
+{
+    QString out = cleanText(s, false);
+    out.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return trim(out);
+}
+
 QString Tmylib::trim(const QString& s)
 {
     qsizetype begin = 0;

@@ -30,6 +30,14 @@ public:
     // breaks kept when keepLineBreaks), lone surrogates replaced by U+FFFD.
     static QString cleanText(const QString& s, bool keepLineBreaks);
 
+    // A one-line field as the store keeps it: cleanText without line breaks, then trimmed.
+    static QString field(const QString& s);
+    // A note as the store keeps it: cleanText keeping its line breaks, then trimmed.
+    static QString note(const QString& s);
+    // A name that identifies a record (a category title, an income source, a website, an
+    // investment): a field without the bidirectional controls (U+202A-U+202E, U+2066-U+2069), so
+    // that it reads as it is stored and sorted.
+    static QString title(const QString& s);
     // Removes the characters U+0020 and below from both ends of a text.
     static QString trim(const QString& s);
 

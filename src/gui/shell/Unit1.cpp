@@ -153,6 +153,7 @@ void TForm1::connectCommands()
     ErrorReport::connect(ToolButton12, &QToolButton::clicked, this, &TForm1::doupsoft);
 
     ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    ErrorReport::connect(resetKeyAction, &QAction::triggered, this, TabSheet3, &AccountsPage::resetKey);
     ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     ErrorReport::connect(N6, &QAction::triggered, this, &TForm1::showhelp);
@@ -167,6 +168,8 @@ void TForm1::buildMenus()
     N9->setObjectName(QStringLiteral("N9"));
     N2 = N8->addAction(QStringLiteral("收入来源类别维护"));
     N2->setObjectName(QStringLiteral("N2"));
+    resetKeyAction = N8->addAction(QStringLiteral("重新设置密钥…"));
+    resetKeyAction->setObjectName(QStringLiteral("resetKeyAction"));
 
     N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
     N1->setObjectName(QStringLiteral("N1"));

@@ -51,6 +51,8 @@ public:
     QAction* N5;
     QAction* N6;
     QAction* N7;
+    // Starting over with a new passwords' key when the kept one does not fit the database.
+    QAction* resetKeyAction;
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;

@@ -115,10 +115,37 @@ void AccountsPage::tellOnceIfKeyDoesNotFit()
     if (told || Accounts::keyFits(*dm))
         return;
     told = true;
-    MsgBox::notice(this, QStringLiteral("本机保存的密钥与这个数据库不符（数据库可能来自另一台电脑），网站密码无法解密，"
-                                        "显示为“%1”。修改账号时，未改动的密码保持原样。"
-                                        "要看到密码，请把原来电脑上的密钥带过来，做法见程序的说明文件。")
-                             .arg(Secrets::undecryptable()));
+    MsgBox::notice(
+        this, QStringLiteral("本机没有与这个数据库相符的密钥（数据库可能来自另一台电脑），网站密码无法解密，"
+                             "显示为“%1”。修改账号时，未改动的密码保持原样；新的或修改过的密码要等密钥找回后才能保存。"
+                             "程序在系统的密码库（服务 Quillet，名称 database-key）和文件 %2 中寻找密钥："
+                             "请把原来电脑上的密钥带过来，做法见程序的说明文件。")
+                  .arg(Secrets::undecryptable(), Secrets::keyFilePath()));
+}
+
+void AccountsPage::resetKey()
+{
+    const QString caption = QStringLiteral("重新设置密钥");
+    if (Accounts::keyFits(*dm)) {
+        MsgBox::show({this, caption, QStringLiteral("本机的密钥与这个数据库相符，网站密码都能打开，不需要重新设置。"),
+                      QMessageBox::Information, QMessageBox::Ok});
+        return;
+    }
+    const auto answer = MsgBox::show(
+        {this, caption,
+         QStringLiteral(
+             "重新设置密钥后，数据库中原有的网站密码将一直无法打开（除非找回原来的密钥后再把它们逐个改回），"
+             "以后保存的密码使用新的密钥。\n\n如果原来的密钥还能找回，请先不要重新设置。确定要重新设置密钥吗？"),
+         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No});
+    if (answer != QMessageBox::Yes)
+        return;
+    Accounts::resetKey(*dm);
+    const QString place = Secrets::keyPlace();
+    MsgBox::show({this, caption,
+                  QStringLiteral("已设置新的密钥（保存在%1）。现在可以保存新的密码了。")
+                      .arg(place == QLatin1String("secret-service") ? QStringLiteral("系统的密码库中")
+                                                                    : QStringLiteral("文件 %1 中").arg(place)),
+                  QMessageBox::Information, QMessageBox::Ok});
 }
 
 void AccountsPage::sb17Click()

@@ -31,6 +31,9 @@ public:
     void SpeedButton10Click();
     void SpeedButton11Click();
     void sb17Click();
+    // "重新设置密钥": when no key kept here fits the database, starts over with a new key after a
+    // confirmation that the old passwords stay unreadable; a key that fits is never replaced.
+    void resetKey();
 
 private:
     // The title of the chosen item of lb1, or an empty text.
