@@ -3,6 +3,8 @@
 #include "core/accounts/Accounts.h"
 #include "core/accounts/Categories.h"
 #include "core/store/FirstRun.h"
+#include "core/store/Secrets.h"
+#include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/accounts/Unit2.h"
@@ -103,6 +105,7 @@ private slots:
     void afterCategoryDialog_noCategoryChosenGridKept();
     void quotesAndWildcardsInEveryField();
     void hostileText_cleanedInEveryFieldBeforeItIsChecked();
+    void resetKey_confirmedOnlyWhenNoKeyFits();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -692,6 +695,46 @@ void TestAccounts::hostileText_cleanedInEveryFieldBeforeItIsChecked()
     d.myini();
     d.Edit3->setText(QString("新") + QChar(0) + "类");
     QCOMPARE(d.Edit3->text(), QString("新类"));
+}
+
+void TestAccounts::resetKey_confirmedOnlyWhenNoKeyFits()
+{
+    addCategories({"网赚"});
+    Accounts::add(*m_dm, {"站点", "http://a.test", "user", "秘密", "网赚", ""});
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    // The key fits: said so, nothing asked, nothing changed.
+    const QString check = rawValue(Tdm::dbPath(), "SELECT value FROM keycheck");
+    w.resetKeyAction->trigger();
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QCOMPARE(m_boxes->seen[0].caption, QString("重新设置密钥"));
+    QVERIFY(m_boxes->seen[0].text.startsWith("本机的密钥与这个数据库相符"));
+    QCOMPARE(rawValue(Tdm::dbPath(), "SELECT value FROM keycheck"), check);
+
+    // The key is lost: the password cannot be changed, and the message names the way out.
+    QVERIFY(QFile::remove(Secrets::keyFilePath()));
+    Secrets::forgetKey();
+    m_boxes->seen.clear();
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             Accounts::update(*m_dm, {"站点", "http://a.test", "user", "新密码", "网赚", ""}));
+    QVERIFY(Accounts::keyMissingMessage().contains("重新设置密钥"));
+    // Asked, and declined: nothing changes.
+    m_boxes->answers = {QMessageBox::No};
+    w.resetKeyAction->trigger();
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QCOMPARE(m_boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(m_boxes->seen[0].text.contains("原有的网站密码将一直无法打开"));
+    QCOMPARE(rawValue(Tdm::dbPath(), "SELECT value FROM keycheck"), check);
+    QVERIFY(!QFile::exists(Secrets::keyFilePath()));
+    // Confirmed: a new key, and new passwords can be saved; the old one stays as it was stored.
+    m_boxes->seen.clear();
+    m_boxes->answers = {QMessageBox::Yes, QMessageBox::Ok};
+    w.resetKeyAction->trigger();
+    QCOMPARE(m_boxes->seen.size(), 2);
+    QVERIFY(m_boxes->seen[1].text.startsWith("已设置新的密钥"));
+    QVERIFY(rawValue(Tdm::dbPath(), "SELECT value FROM keycheck") != check);
+    QVERIFY(Accounts::update(*m_dm, {"站点", "http://a.test", "user", "新密码", "网赚", ""}));
+    QCOMPARE(Accounts::find(*m_dm, "站点")->pass, QString("新密码"));
 }
 
 QTEST_MAIN(TestAccounts)

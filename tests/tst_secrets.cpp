@@ -11,12 +11,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kPass = QStringLiteral("Zq9-秘密-pass");
@@ -83,6 +86,11 @@ private slots:
     void versionOneFile_getsTheDateAndAmountIndex();
     void keyThatDoesNotFit_showsUndecryptable_neverOverwritten();
     void databaseFiles_theUsersAlone();
+    void missingKey_newPasswordRefused_keyBroughtBackWhileRunning_everyPasswordReads();
+    void resetKey_onlyWhenNoKeyFits_oldPasswordsKeptAsTheyAre();
+    void unreadableKeyFile_saidSoAndNeverReplaced_data();
+    void unreadableKeyFile_saidSoAndNeverReplaced();
+    void readOnlyFileWithoutCheckValue_readsWithoutWriting();
 
 private:
     QTemporaryDir* m_config = nullptr;
@@ -273,7 +281,7 @@ void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()
     const QByteArray keyText = keyFile.readAll();
     keyFile.close();
 
-    // A missing key: a new one is made, and it does not fit.
+    // A missing key: none is made, and nothing fits.
     QVERIFY(QFile::remove(Secrets::keyFilePath()));
     Secrets::forgetKey();
     QCOMPARE(Accounts::find(db.dm(), "站点")->pass, Secrets::undecryptable());
@@ -290,6 +298,154 @@ void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()
     Secrets::forgetKey();
     QCOMPARE(Accounts::find(db.dm(), "站点")->pass, kPass);
     QVERIFY(Accounts::keyFits(db.dm()));
+}
+
+void TestSecrets::missingKey_newPasswordRefused_keyBroughtBackWhileRunning_everyPasswordReads()
+{
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
+    QFile keyFile(Secrets::keyFilePath());
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray keyText = keyFile.readAll();
+    keyFile.close();
+    QVERIFY(QFile::remove(Secrets::keyFilePath()));
+    Secrets::forgetKey();
+
+    // Without the key: a new or changed password is refused, saying why; nothing is made.
+    try {
+        Accounts::add(db.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""});
+        QFAIL("a password was sealed without the database's key");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains("不能保存新的或修改过的密码") && e.message().contains(Secrets::keyFilePath()),
+                 qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             Accounts::update(db.dm(), {"站一", "http://a.test", "user", "changed", "网赚", ""}));
+    QVERIFY(!QFile::exists(Secrets::keyFilePath()));
+    QVERIFY(!Accounts::find(db.dm(), "站二"));
+    // What needs no sealing is kept as usual: an account without a password, an unchanged one.
+    Accounts::add(db.dm(), {"站三", "http://c.test", "user", "", "网赚", ""});
+    QVERIFY(Accounts::update(db.dm(), {"站一", "http://a2.test", "user", Secrets::undecryptable(), "网赚", ""}));
+
+    // The key brought back while the program runs (no restart, nothing forgotten by hand).
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(keyText);
+    keyFile.close();
+    QCOMPARE(Accounts::find(db.dm(), "站一")->pass, kPass);
+    Accounts::add(db.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""});
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(db.dm(), "站一")->pass, kPass);
+    QCOMPARE(Accounts::find(db.dm(), "站二")->pass, kSecondPass);
+    QVERIFY(Accounts::keyFits(db.dm()));
+}
+
+void TestSecrets::resetKey_onlyWhenNoKeyFits_oldPasswordsKeptAsTheyAre()
+{
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
+    const QString stored = rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo");
+    QFile keyFile(Secrets::keyFilePath());
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray keyText = keyFile.readAll();
+    keyFile.close();
+    // A key that fits is never replaced.
+    QVERIFY(!Accounts::resetKey(db.dm()));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keyFile.readAll(), keyText);
+    keyFile.close();
+
+    // Lost for good: the user starts over.
+    QVERIFY(QFile::remove(Secrets::keyFilePath()));
+    Secrets::forgetKey();
+    QVERIFY(Accounts::resetKey(db.dm()));
+    QVERIFY(Accounts::keyFits(db.dm()));
+    QCOMPARE(rawValue(db.folder().dbPath(), "SELECT count(*) FROM keycheck"), QString("1"));
+    QCOMPARE(rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo"), stored);
+    QCOMPARE(Accounts::find(db.dm(), "站一")->pass, Secrets::undecryptable());
+    Accounts::add(db.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""});
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(db.dm(), "站二")->pass, kSecondPass);
+
+    // A kept key that does not fit is set aside beside the key file, not lost.
+    const QByteArray newKeyText = [&] {
+        QFile f(Secrets::keyFilePath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(keyText);
+    keyFile.close();
+    Secrets::forgetKey();
+    QVERIFY(!Accounts::keyFits(db.dm()));
+    QVERIFY(Accounts::resetKey(db.dm()));
+    QStringList setAside;
+    for (const QFileInfo& f :
+         QDir(QFileInfo(Secrets::keyFilePath()).absolutePath()).entryInfoList({"quillet.key.replaced-*"})) {
+        QFile kept(f.absoluteFilePath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        setAside << QString::fromLatin1(kept.readAll());
+        QCOMPARE(fileMode(f.absoluteFilePath()), 0600);
+    }
+    QVERIFY2(setAside.contains(QString::fromLatin1(keyText)), qPrintable(setAside.join(" | ")));
+    Q_UNUSED(newKeyText);
+}
+
+void TestSecrets::unreadableKeyFile_saidSoAndNeverReplaced_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no rights (mode 000)") << "mode";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+void TestSecrets::unreadableKeyFile_saidSoAndNeverReplaced()
+{
+    QFETCH(QString, how);
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
+    Secrets::forgetKey();
+    if (how == "mode") {
+        if (::geteuid() == 0)
+            QSKIP("rights do not bind root; the folder row stands for it");
+        QFile::setPermissions(Secrets::keyFilePath(), {});
+    } else {
+        QVERIFY(QFile::remove(Secrets::keyFilePath()));
+        QVERIFY(QDir().mkpath(Secrets::keyFilePath()));
+    }
+    try {
+        Accounts::find(db.dm(), "站一");
+        QFAIL("an unreadable key file was passed over");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().startsWith("无法读取密钥文件 " + Secrets::keyFilePath()), qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             Accounts::add(db.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""}));
+    if (how == "mode")
+        QCOMPARE(fileMode(Secrets::keyFilePath()), 0);
+    else
+        QVERIFY(QFileInfo(Secrets::keyFilePath()).isDir());
+}
+
+void TestSecrets::readOnlyFileWithoutCheckValue_readsWithoutWriting()
+{
+    FreshDatabase db;
+    const QString path = db.folder().dbPath();
+    rawExec(path, {"INSERT INTO reginfo (webname, weburl, pass, lb) VALUES ('站一', 'http://a.test', '', '网赚')",
+                   "DELETE FROM keycheck"});
+    const QByteArray before = filesBeside(path);
+    // Read-only as the system makes it: rights, and for root an immutable file.
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const bool immutable = ::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) == 0;
+    auto restore = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute("chattr", {"-i", path});
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    });
+    if (::geteuid() == 0 && !immutable)
+        QSKIP("this file system cannot make the file immutable");
+    QVERIFY(Accounts::keyFits(db.dm()));
+    QCOMPARE(Accounts::inCategory(db.dm(), "网赚").size(), 1);
+    QCOMPARE(Accounts::find(db.dm(), "站一")->weburl, QString("http://a.test"));
+    QCOMPARE(filesBeside(path), before);
 }
 
 void TestSecrets::databaseFiles_theUsersAlone()

@@ -74,6 +74,7 @@ private slots:
     void realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash();
     void delayMessages_keepsAnsweringForTheWholeWait();
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
+    void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
     void slot_livesInThePrivateRuntimeFolder();
     void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
     void slot_peerOfAnotherUserIsNotListenedTo();
@@ -182,6 +183,53 @@ void TestStartup::cutOffUpgrade_finishedBeforeTheProgramStarts()
         QCOMPARE(page.readAll(), "new page " + QByteArray::number(i));
     }
     QCOMPARE(program.process.state(), QProcess::Running);
+}
+
+void TestStartup::slot_thousandsOfIdleConnectionsKeepItsFilesBounded()
+{
+    const QString name = uniqueName("flood");
+    wdRunOnce first(name);
+    QVERIFY(!first.AlreadyRunning());
+    QSignalSpy asked(&first, &wdRunOnce::restoreRequested);
+    const auto openFiles = [] {
+        return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+    };
+    const int before = openFiles();
+    // Another process of the same user opens 2,000 connections and sends nothing on them.
+    QProcess flood;
+    flood.start("python3", {"-c", R"(
+import resource, socket, sys, time
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+held = []
+for _ in range(2000):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.connect(sys.argv[1])
+    except OSError:
+        pass
+    held.append(s)
+print("held", flush=True)
+time.sleep(4)
+)",
+                            wdRunOnce::socketPath(name)});
+    QVERIFY(flood.waitForStarted());
+    int most = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (flood.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QTest::qWait(50);
+        most = qMax(most, openFiles());
+    }
+    QVERIFY2(most - before < 64, qPrintable(QString("%1 files open at most, %2 before").arg(most).arg(before)));
+    // The slot still serves the next copy that asks.
+    QLocalSocket second;
+    second.connectToServer(wdRunOnce::socketPath(name));
+    QVERIFY(second.waitForConnected(1000));
+    second.write("restore\n");
+    QTRY_COMPARE(asked.size(), 1);
+    QTRY_VERIFY(second.bytesAvailable() > 0 || second.waitForReadyRead(10));
+    QCOMPARE(second.readAll(), QByteArray("ok\n"));
 }
 
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()

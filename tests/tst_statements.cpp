@@ -32,6 +32,8 @@ private slots:
     void cleanText_data();
     void cleanText();
     void hostileInput_refusedByTheStoreItself();
+    void everyTextField_cleanedByTheStore_data();
+    void everyTextField_cleanedByTheStore();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -192,7 +194,8 @@ void TestStatements::cleanText()
 
 void TestStatements::hostileInput_refusedByTheStoreItself()
 {
-    // A NUL reaching the store by any path is refused, not cut short by its length checks.
+    // A NUL reaching the store by any path is taken out, not a place where its length checks stop:
+    // what is left is still too long.
     const QString nul = QString("a") + QChar(0) + QString(10000, 'x');
     QVERIFY_THROWS_EXCEPTION(StoreError, Categories::add(dm(), nul));
     QVERIFY_THROWS_EXCEPTION(StoreError, Accounts::add(dm(), {nul, "http://a.test", "", "", "", ""}));
@@ -204,6 +207,75 @@ void TestStatements::hostileInput_refusedByTheStoreItself()
     QVERIFY_THROWS_EXCEPTION(StoreError, Categories::rename(dm(), "挂机", "网赚"));
     Categories::rename(dm(), "网赚", "网赚"); // its own name is no duplicate
     QCOMPARE(Categories::titles(dm()), (QStringList{"网赚", "挂机"}));
+}
+
+void TestStatements::everyTextField_cleanedByTheStore_data()
+{
+    // Typed text with a NUL, other controls, a tab, a line break, a lone surrogate and a
+    // right-to-left override (which makes "txt.exe" read as "exe.txt").
+    const QChar fffd(QChar::ReplacementCharacter);
+    const QString typed = QString(" a") + QChar(0) + "b\x01\tc\nd" + QChar(0xD800) + "e" + QChar(0x202E) + "f\u2066g ";
+    const QString field = QString("abcd") + fffd + "e" + QChar(0x202E) + "f\u2066g";
+    const QString title = QString("abcd") + fffd + "efg";
+    const QString note = QString("abc\nd") + fffd + "e" + QChar(0x202E) + "f\u2066g";
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QList<std::tuple<const char*, QString>> rows = {
+        {"weblb.title", title},  {"reginfo.webname", title}, {"reginfo.weburl", field}, {"reginfo.regname", field},
+        {"reginfo.pass", field}, {"reginfo.lb", title},      {"reginfo.dem", note},     {"mylb.lb", title},
+        {"mycount.fin", title},  {"mycount.dem", note},      {"myoutdo.name", title},   {"myoutdo.dem", note},
+    };
+    for (const auto& [name, stored] : rows)
+        QTest::newRow(name) << QString(name) << typed << stored;
+    // A lone surrogate before a character that would pair with nothing: never merged into one.
+    QTest::newRow("lone surrogate, through an account's note")
+        << "reginfo.dem" << QString("a") + QChar(0xD800) + "b" << QString("a") + fffd + "b";
+}
+
+void TestStatements::everyTextField_cleanedByTheStore()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    // Each field written through the core's own calls, as an importer or a restore would, and read
+    // back through them.
+    QString back;
+    if (field == "weblb.title") {
+        Categories::add(dm(), typed);
+        back = Categories::titles(dm()).value(0);
+    } else if (field.startsWith("reginfo.")) {
+        Account a{"站点", "http://a.test", "user", "pass", "网赚", "备注"};
+        QString* target = field == "reginfo.webname"   ? &a.webname
+                          : field == "reginfo.weburl"  ? &a.weburl
+                          : field == "reginfo.regname" ? &a.regname
+                          : field == "reginfo.pass"    ? &a.pass
+                          : field == "reginfo.lb"      ? &a.lb
+                                                       : &a.dem;
+        *target = typed;
+        Accounts::add(dm(), a);
+        const Account got = Accounts::inCategory(dm(), field == "reginfo.lb" ? stored : "网赚").value(0);
+        back = field == "reginfo.webname"   ? got.webname
+               : field == "reginfo.weburl"  ? got.weburl
+               : field == "reginfo.regname" ? got.regname
+               : field == "reginfo.pass"    ? got.pass
+               : field == "reginfo.lb"      ? got.lb
+                                            : got.dem;
+    } else if (field == "mylb.lb") {
+        Sources::registerName(dm(), typed);
+        back = Sources::names(dm()).value(0);
+    } else if (field.startsWith("mycount.")) {
+        Entry e{0, "来源", 10000, QDate(2026, 12, 1), "备注"};
+        (field == "mycount.fin" ? e.fin : e.dem) = typed;
+        const std::optional<Entry> got = Ledger::find(dm(), Ledger::add(dm(), e));
+        back = field == "mycount.fin" ? got->fin : got->dem;
+    } else {
+        Investment i{0, "理财", 10000, 20000, QDate(2026, 1, 1), QDate(2026, 12, 1), "备注"};
+        (field == "myoutdo.name" ? i.name : i.dem) = typed;
+        const std::optional<Investment> got = Investments::find(dm(), Investments::add(dm(), i));
+        back = field == "myoutdo.name" ? got->name : got->dem;
+    }
+    QCOMPARE(back, stored);
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

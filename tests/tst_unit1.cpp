@@ -22,10 +22,13 @@
 #include "core/util/Clock.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 
 #include <QDateEdit>
@@ -78,6 +81,7 @@ private slots:
     void hint_goesToPanelOne();
     void incomeButton_onLastDayOfMonth_setsQueryDates();
     void damagedDatabase_reachesErrorReport();
+    void fileHeldByAnotherProgram_saidInAMomentWithoutFreezing();
     void regionalDateCheck_data();
     void regionalDateCheck();
     void keyboard_enterSavesEveryEditor_tabLeavesEveryGrid();
@@ -313,6 +317,38 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
     w.ToolButton6->click();
     QCOMPARE(w.pc1->currentIndex(), 1);
     QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestUnit1::fileHeldByAnotherProgram_saidInAMomentWithoutFreezing()
+{
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    // Another program holds the file's write lock.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+    other.setDatabaseName(m_folder->dbPath());
+    QVERIFY(other.open());
+    QSqlQuery hold(other);
+    QVERIFY(hold.exec("BEGIN EXCLUSIVE"));
+    MsgRecorder boxes;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
+        QElapsedTimer clock;
+        clock.start();
+        page->click();
+        // The window's thread waits a moment at most, then the user is told what happened.
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!boxes.seen.isEmpty());
+        QVERIFY2(boxes.seen.last().text.startsWith("数据库文件正被另一个程序占用"), qPrintable(boxes.seen.last().text));
+    }
+    // Released, the same command works.
+    QVERIFY(hold.exec("ROLLBACK"));
+    boxes.seen.clear();
+    w.ToolButton11->click();
+    QVERIFY(boxes.seen.isEmpty());
+    hold = QSqlQuery();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other");
 }
 
 void TestUnit1::damagedDatabase_reachesErrorReport()
