@@ -9,3 +9,4 @@ cp -r "$1"/. "$work"/
 rm -rf "$work/syslib" "$work/系统数据"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
 export QUILLET_SECRET_STORE=off XDG_CONFIG_HOME="$work/config" QUILLET_INSTANCE="quillet-$2-$$"
+export QUILLET_KEY_FILE="$work/config/Quillet/quillet.key"

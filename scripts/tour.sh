@@ -65,6 +65,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool mousemove --window "$help" 68 48 click 1; shot 17-help-page 1
     xdotool mousemove --window "$help" 68 112 click 1; shot 18-help-chart 1
     xdotool windowclose "$help" 2>/dev/null || xdotool key --window "$help" ctrl+w; sleep 0.5
+    # The key of the passwords lost: the accounts page says so once, and a reset of the key asks first.
+    rm -f "$QUILLET_KEY_FILE"
+    sqlite3 "$db" "INSERT INTO keycheck(value) VALUES (\"the check value of a key from another computer\")"
+    click $((79*2+40)) $bar; sleep 0.5; click 60 85; shot 19-key-missing 1
+    xdotool key Return; sleep 0.5
+    click 28 10; shot 20-settings-menu 0.7
+    click 60 78; shot 21-reset-key-question 1
+    xdotool key Escape; sleep 0.5
     # Maximised, as the window manager does it.
     wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz; sleep 1
     click $((79*3+40)) $bar; shot 11-maximised-income 1.5
