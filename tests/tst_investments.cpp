@@ -1,9 +1,12 @@
 // The investments page and its editor, driven through their buttons on a real database file.
 #include "core/investments/Investments.h"
+#include "core/investments/Reminders.h"
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/investments/MaturityReminder.h"
+#include "gui/pages/investments/ReminderSettings.h"
 #include "gui/pages/investments/Unit10.h"
 #include "gui/pages/ledger/IncomeChart.h"
 #include "gui/pages/ledger/IncomePage.h"
@@ -12,6 +15,7 @@
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/NumericEdit.h"
 #include "gui/widgets/StrGrid.h"
+#include "gui/widgets/notifier/MsgFrm.h"
 #include "support/Seams.h"
 
 #include "core/util/Clock.h"
@@ -22,10 +26,16 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -43,6 +53,9 @@ private slots:
     void edit_loadsAndChangesAllSixFields();
     void edit_recordDeletedMeanwhile();
     void delete_recomputesTotals();
+    void reminder_clickOpensThePageWithTheRecord_closeAcknowledges_newDayLooksAgain();
+    void reminderSettings_dialogWithinItsLimits();
+    void reminder_byItselfOnceShownAndFree_andAtEachNewDay();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -262,6 +275,122 @@ void TestInvestments::delete_recomputesTotals()
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 2), (QStringList{"乙", ""}));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4).last(), QString("234.5"));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 5).last(), QString("250"));
+}
+
+void TestInvestments::reminder_clickOpensThePageWithTheRecord_closeAcknowledges_newDayLooksAgain()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Clock::set(QDate(2026, 12, 13));
+    const auto invest = [&](const QString& name, const QDate& maturity) {
+        return Investments::add(*m_dm, {0, name, 10000, 12345600, QDate(2026, 1, 1), maturity, ""});
+    };
+    invest("长期理财", QDate(2027, 6, 30));
+    const qint64 later = invest("月底到期", QDate(2026, 12, 15));
+    const qint64 nearest = invest("明天到期", QDate(2026, 12, 14));
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ToolButton11->click(); // the user is on another page
+    TMsgForm* popup = w.reminder->remind();
+    QVERIFY(popup);
+    QCOMPARE(popup->L_Msg->text(), QString("有 2 笔投资即将到期，最早的「明天到期」将于 2026-12-14 到期"));
+    QCOMPARE(popup->L_Caption->text(), QString("到期提醒"));
+    QVERIFY(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Once a day at most.
+    QVERIFY(!w.reminder->remind());
+    // A click on the message, as the mouse makes it: the investments page, that record chosen.
+    QTest::mouseClick(popup->L_Msg, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(w.pc1->currentIndex(), 5);
+    StrGrid* grid = ui<StrGrid>(w, "ng1");
+    QCOMPARE(grid->currentCell(7), QString::number(nearest));
+    QVERIFY(popup->isVisible());
+    // Closed through its close area: acknowledged for the day.
+    popup->M_Image4MouseDown(QPoint(popup->width() - 10, 10));
+    popup->FormClick(popup->frameGeometry().center());
+    QCOMPARE(Reminders::loadMemory().acknowledged.value(later).day, QDate(2026, 12, 13));
+    // The next day (the program still running), both are due again; the maturity date of one is
+    // then moved, which makes it due again the same day.
+    Clock::set(QDate(2026, 12, 14));
+    TMsgForm* next = w.reminder->remind();
+    QVERIFY(next);
+    QVERIFY(next->L_Msg->text().startsWith("有 2 笔投资即将到期"));
+    QVERIFY(!w.reminder->remind());
+    Investment moved = *Investments::find(*m_dm, later);
+    moved.fda2 = QDate(2026, 12, 16);
+    QVERIFY(Investments::update(*m_dm, moved));
+    TMsgForm* again = w.reminder->remind();
+    QVERIFY(again);
+    QCOMPARE(again->L_Msg->text(), QString("「月底到期」将于 2026-12-16 到期，预计收回 1234.56"));
+    // Switched off: nothing.
+    Reminders::saveSettings({false, 3});
+    Clock::set(QDate(2026, 12, 15));
+    QVERIFY(!w.reminder->remind());
+    delete popup;
+    delete next;
+    delete again;
+}
+
+void TestInvestments::reminder_byItselfOnceShownAndFree_andAtEachNewDay()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Clock::set(QDate(2026, 12, 13));
+    Investments::add(*m_dm, {0, "明天到期", 10000, 20000, QDate(2026, 1, 1), QDate(2026, 12, 14), ""});
+    // The popups shown now.
+    const auto popups = [] {
+        QList<QWidget*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TMsgForm*>(top) && top->isVisible())
+                shown << top;
+        return shown;
+    };
+    TForm1 w;
+    // A dialog open over the window when it shows: the reminder waits for it.
+    QDialog busy(&w);
+    busy.setModal(true);
+    w.show();
+    busy.show();
+    QTest::qWait(1500);
+    QVERIFY(popups().isEmpty());
+    busy.close();
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 3000);
+    QWidget* first = popups().first();
+    // The date changes while the program runs: a new reminder takes the place of the old one.
+    Clock::set(QDate(2026, 12, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(popups().size() == 1 && popups().first() != first, 3000);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<TMsgForm*>(top))
+            delete top;
+}
+
+void TestInvestments::reminderSettings_dialogWithinItsLimits()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QString seen;
+    bool spinFollowsTheBox = false;
+    ModalScript modal([&](QDialog* dialog) {
+        auto* d = qobject_cast<ReminderSettings*>(dialog);
+        seen = QString("%1 %2 %3 %4..%5")
+                   .arg(d->windowTitle())
+                   .arg(d->remindersOn->isChecked())
+                   .arg(d->daysAhead->value())
+                   .arg(d->daysAhead->minimum())
+                   .arg(d->daysAhead->maximum());
+        d->daysAhead->setValue(45); // kept to 30
+        d->remindersOn->setChecked(false);
+        spinFollowsTheBox = !d->daysAhead->isEnabled();
+        d->saveButton->click();
+        return d->result();
+    });
+    TForm1 w;
+    w.remindersAction->trigger();
+    QCOMPARE(modal.shown, QList<QString>{"ReminderSettings"});
+    QCOMPARE(seen, QString("到期提醒设置 1 3 0..30"));
+    QVERIFY(spinFollowsTheBox);
+    QCOMPARE(Reminders::loadSettings().enabled, false);
+    QCOMPARE(Reminders::loadSettings().days, 30);
 }
 
 QTEST_MAIN(TestInvestments)

@@ -3,6 +3,7 @@
 #include "core/accounts/Accounts.h"
 #include "core/accounts/Categories.h"
 #include "core/investments/Investments.h"
+#include "core/investments/Reminders.h"
 #include "core/ledger/Ledger.h"
 #include "core/ledger/Sources.h"
 #include "core/ledger/Targets.h"
@@ -12,6 +13,7 @@
 #include "core/util/mylib.h"
 #include "support/Fixtures.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestStatements : public QObject
@@ -32,6 +34,9 @@ private slots:
     void cleanText_data();
     void cleanText();
     void hostileInput_refusedByTheStoreItself();
+    void reminders_whichInvestmentsAreDue_data();
+    void reminders_whichInvestmentsAreDue();
+    void reminders_messagesAndSettingKeptInItsBounds();
     void everyTextField_cleanedByTheStore_data();
     void everyTextField_cleanedByTheStore();
 
@@ -207,6 +212,82 @@ void TestStatements::hostileInput_refusedByTheStoreItself()
     QVERIFY_THROWS_EXCEPTION(StoreError, Categories::rename(dm(), "挂机", "网赚"));
     Categories::rename(dm(), "网赚", "网赚"); // its own name is no duplicate
     QCOMPARE(Categories::titles(dm()), (QStringList{"网赚", "挂机"}));
+}
+
+void TestStatements::reminders_whichInvestmentsAreDue_data()
+{
+    // Today is 2026-12-13; reminders three days ahead. Marks: "shown" or "ack" on a day, for the
+    // maturity date they were about ("same") or an earlier one ("old").
+    QTest::addColumn<QDate>("maturity");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("due");
+    const QDate today(2026, 12, 13);
+    QTest::newRow("today") << today << "" << true;
+    QTest::newRow("in 3 days") << today.addDays(3) << "" << true;
+    QTest::newRow("in 4 days") << today.addDays(4) << "" << false;
+    QTest::newRow("past, never acknowledged") << today.addDays(-40) << "" << true;
+    QTest::newRow("past, acknowledged a month ago") << today.addDays(-40) << "ack same -30" << false;
+    QTest::newRow("past, acknowledged for an earlier date") << today.addDays(-2) << "ack old -3" << true;
+    QTest::newRow("no maturity date") << QDate() << "" << false;
+    QTest::newRow("shown already today") << today.addDays(1) << "shown same 0" << false;
+    QTest::newRow("shown yesterday") << today.addDays(1) << "shown same -1" << true;
+    QTest::newRow("upcoming, acknowledged today") << today.addDays(2) << "ack same 0" << false;
+    QTest::newRow("upcoming, acknowledged yesterday") << today.addDays(2) << "ack same -1" << true;
+    QTest::newRow("date edited after being shown today") << today.addDays(2) << "shown old 0" << true;
+}
+
+void TestStatements::reminders_whichInvestmentsAreDue()
+{
+    QFETCH(QDate, maturity);
+    QFETCH(QString, mark);
+    QFETCH(bool, due);
+    const QDate today(2026, 12, 13);
+    const Investment i{7, "理财", 10000, 12345600, QDate(2026, 1, 1), maturity, ""};
+    Reminders::Memory memory;
+    if (!mark.isEmpty()) {
+        const QStringList m = mark.split(' ');
+        const QDate about = m[1] == "same" ? maturity : maturity.addDays(-10);
+        (m[0] == "ack" ? memory.acknowledged : memory.shown).insert(7, {about, today.addDays(m[2].toInt())});
+    }
+    QCOMPARE(Reminders::due({i}, today, 3, memory).size(), due ? 1 : 0);
+}
+
+void TestStatements::reminders_messagesAndSettingKeptInItsBounds()
+{
+    const QDate today(2026, 12, 13);
+    const Investment soon{1, "短期理财", 0, 12345600, QDate(2026, 1, 1), QDate(2026, 12, 15), ""};
+    const Investment past{2, "旧项目", 0, 10000, QDate(2026, 1, 1), QDate(2026, 12, 1), ""};
+    const Investment later{3, "长期", 0, 10000, QDate(2026, 1, 1), QDate(2026, 12, 16), ""};
+    QCOMPARE(Reminders::message({soon}, today), QString("「短期理财」将于 2026-12-15 到期，预计收回 1234.56"));
+    QCOMPARE(Reminders::message({past}, today), QString("「旧项目」已于 2026-12-01 到期，预计收回 1"));
+    // Several: one line, the nearest first whatever order they came in.
+    const QList<Investment> due = Reminders::due({later, soon, past}, today, 3, {});
+    QCOMPARE(due.size(), 3);
+    QCOMPARE(due.first().id, qint64(2));
+    QCOMPARE(Reminders::message(due, today), QString("有 3 笔投资即将到期，最早的「旧项目」已于 2026-12-01 到期"));
+    // Hundreds due make one line.
+    QList<Investment> many;
+    for (int n = 0; n < 500; ++n)
+        many << Investment{n + 10, QString("项目%1").arg(n), 0, 1, QDate(2026, 1, 1), today, ""};
+    QCOMPARE(Reminders::message(Reminders::due(many, today, 3, {}), today),
+             QString("有 500 笔投资即将到期，最早的「项目0」将于 2026-12-13 到期"));
+    // The setting, kept in the user's settings within its bounds; the memory beside it.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCOMPARE(Reminders::loadSettings().enabled, true);
+    QCOMPARE(Reminders::loadSettings().days, 3);
+    Reminders::saveSettings({false, 99});
+    QCOMPARE(Reminders::loadSettings().enabled, false);
+    QCOMPARE(Reminders::loadSettings().days, 30);
+    Reminders::saveSettings({true, -5});
+    QCOMPARE(Reminders::loadSettings().days, 0);
+    Reminders::markShown({soon}, today);
+    Reminders::acknowledge({past}, today);
+    const Reminders::Memory memory = Reminders::loadMemory();
+    QCOMPARE(memory.shown.value(1).maturity, soon.fda2);
+    QCOMPARE(memory.acknowledged.value(2).day, today);
+    QVERIFY(QFileInfo::exists(config.path() + "/Quillet/quillet.conf"));
+    QVERIFY(Reminders::due({soon, past}, today, 3, memory).isEmpty());
 }
 
 void TestStatements::everyTextField_cleanedByTheStore_data()

@@ -7,6 +7,8 @@
 #include "core/util/mylib.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/investments/MaturityReminder.h"
+#include "gui/pages/investments/ReminderSettings.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/Unit9.h"
 #include "gui/shell/OnlineContent.h"
@@ -60,13 +62,14 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     buildPages();
     online = new OnlineContent(this, pc1, adweb, ad, mts1->Memo8);
     online->setObjectName(QStringLiteral("online"));
-    connectCommands();
-    Forms::keyboard(this);
-
     msad1 = new TMSN_Msg(this);
     msad1->setObjectName(QStringLiteral("msad1"));
     msad1->setShowDelay(5);
     msad1->setAutoClose(false);
+    reminder = new MaturityReminder(this, msad1);
+    connectCommands();
+    Forms::keyboard(this);
+
     au1 = new TauAutoUpgrader(this);
     au1->setObjectName(QStringLiteral("au1"));
     resize(865, 518 + menuBar()->sizeHint().height());
@@ -75,65 +78,6 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::buildToolbar()
-{
-    tb1 = new QToolBar(this);
-    tb1->setObjectName(QStringLiteral("tb1"));
-    tb1->setMovable(false);
-    tb1->setFloatable(false);
-    tb1->setIconSize(QSize(24, 24));
-    tb1->setFixedHeight(43);
-    tb1->setContextMenuPolicy(Qt::PreventContextMenu);
-    tb1->layout()->setContentsMargins(0, 0, 0, 0);
-    tb1->layout()->setSpacing(0);
-    addToolBar(Qt::TopToolBarArea, tb1);
-
-    struct Item
-    {
-        QToolButton** field;
-        const char* name;
-        const char* caption;
-        const char* icon;
-    };
-    const Item items[] = {
-        {&tb9, "tb9", "网赚项目列表", "projects"},
-        {&ToolButton7, "ToolButton7", "网赚知识", "knowhow"},
-        {&ToolButton11, "ToolButton11", "账号管理", "accounts"},
-        {&ToolButton4, "ToolButton4", "赚钱记录", "income"},
-        {&ToolButton1, "ToolButton1", "待收投资", "investments"},
-        {&ToolButton5, "ToolButton5", "互动QQ群", "group"},
-        {&ToolButton3, "ToolButton3", "爱心赞助", "donate"},
-        {&ToolButton6, "ToolButton6", "返回主页", "home"},
-        {&ToolButton12, "ToolButton12", "升级软件", "upgrade"},
-    };
-    for (const Item& item : items) {
-        auto* b = new QToolButton(tb1);
-        b->setObjectName(QLatin1String(item.name));
-        b->setText(QString::fromUtf8(item.caption));
-        b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
-        b->setIconSize(QSize(24, 24));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(79, 43);
-        b->setAutoRaise(true);
-        b->setToolTipDuration(1000);
-        tb1->addWidget(b);
-        *item.field = b;
-    }
-    tb9->setToolTip(QStringLiteral("提示测试"));
-    tb9->setStatusTip(QStringLiteral("提示测试"));
-
-    // The advertisement strip sits at the right end, however wide the window.
-    auto* spacer = new QWidget(tb1);
-    spacer->setObjectName(QStringLiteral("tb1Spacer"));
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tb1->addWidget(spacer);
-    tb1->addSeparator();
-    ad = new WebPane(tb1);
-    ad->setObjectName(QStringLiteral("ad"));
-    ad->setFixedSize(140, 43);
-    tb1->addWidget(ad);
-}
 
 void TForm1::connectCommands()
 {
@@ -154,91 +98,12 @@ void TForm1::connectCommands()
 
     ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     ErrorReport::connect(resetKeyAction, &QAction::triggered, this, TabSheet3, &AccountsPage::resetKey);
+    ErrorReport::connect(remindersAction, &QAction::triggered, this, &TForm1::reminderSettings);
+    connect(reminder, &MaturityReminder::openInvestment, this, &TForm1::showInvestment);
     ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     ErrorReport::connect(N6, &QAction::triggered, this, &TForm1::showhelp);
     ErrorReport::connect(N7, &QAction::triggered, this, &TForm1::myabout);
-}
-
-void TForm1::buildMenus()
-{
-    N8 = menuBar()->addMenu(QStringLiteral("系统设置"));
-    N8->setObjectName(QStringLiteral("N8"));
-    N9 = N8->addAction(QStringLiteral("更改背景图片"));
-    N9->setObjectName(QStringLiteral("N9"));
-    N2 = N8->addAction(QStringLiteral("收入来源类别维护"));
-    N2->setObjectName(QStringLiteral("N2"));
-    resetKeyAction = N8->addAction(QStringLiteral("重新设置密钥…"));
-    resetKeyAction->setObjectName(QStringLiteral("resetKeyAction"));
-
-    N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N5 = N1->addAction(QStringLiteral("访问开发商网站"));
-    N5->setObjectName(QStringLiteral("N5"));
-    N6 = N1->addAction(QStringLiteral("使用帮助"));
-    N6->setObjectName(QStringLiteral("N6"));
-    N7 = N1->addAction(QStringLiteral("关于软件"));
-    N7->setObjectName(QStringLiteral("N7"));
-}
-
-void TForm1::buildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("stb1"));
-    bar->setFixedHeight(19);
-    bar->setSizeGripEnabled(true);
-    const QStringList texts = {
-        QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
-        QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
-    const int widths[] = {50, 200, 70, 150, 50};
-    for (int i = 0; i < texts.size(); ++i) {
-        auto* panel = new QLabel(texts[i], bar);
-        panel->setObjectName(QStringLiteral("stb1_%1").arg(i));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        if (i + 1 < texts.size()) {
-            panel->setFixedWidth(widths[i]);
-            bar->addWidget(panel);
-        } else {
-            // The last panel takes the rest of the bar.
-            panel->setMinimumWidth(widths[i]);
-            bar->addWidget(panel, 1);
-        }
-        stb1 << panel;
-    }
-}
-
-void TForm1::buildPages()
-{
-    pc1 = new QStackedWidget(this);
-    pc1->setObjectName(QStringLiteral("pc1"));
-    setCentralWidget(pc1);
-
-    mts1 = new StartPage(pc1);
-    pc1->addWidget(mts1);
-
-    TabSheet2 = new QWidget(pc1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    auto* webLayout = new QVBoxLayout(TabSheet2);
-    webLayout->setContentsMargins(0, 0, 0, 0);
-    adweb = new WebPane(TabSheet2);
-    adweb->setObjectName(QStringLiteral("adweb"));
-    adweb->setContextMenu(false);
-    webLayout->addWidget(adweb);
-    pc1->addWidget(TabSheet2);
-
-    TabSheet3 = new AccountsPage(pc1);
-    pc1->addWidget(TabSheet3);
-
-    TabSheet1 = new QWidget(pc1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    pc1->addWidget(TabSheet1);
-
-    TabSheet4 = new IncomePage(pc1);
-    pc1->addWidget(TabSheet4);
-
-    TabSheet7 = new InvestmentsPage(pc1);
-    pc1->addWidget(TabSheet7);
 }
 
 void TForm1::FormCreate()
@@ -331,6 +196,24 @@ void TForm1::N2Click()
     Modal::exec(&dialog);
 }
 
+void TForm1::reminderSettings()
+{
+    ReminderSettings dialog(this);
+    Modal::exec(&dialog);
+}
+
+void TForm1::showInvestment(qint64 id)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    ErrorReport::guard(this, [&] {
+        ToolButton1Click();
+        TabSheet7->chooseInvestment(id);
+    });
+}
+
 void TForm1::N9Click()
 {
     TForm14 dialog(this);
@@ -395,5 +278,6 @@ void TForm1::showEvent(QShowEvent* e)
         }
         // A freshly started program comes to the front, even where no window manager gives focus.
         activateWindow();
+        reminder->start();
     }
 }

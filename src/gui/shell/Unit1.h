@@ -6,6 +6,7 @@
 #include "core/util/RegionalSettings.h"
 
 class AccountsPage;
+class MaturityReminder;
 class OnlineContent;
 class TMSN_Msg;
 class IncomePage;
@@ -53,6 +54,8 @@ public:
     QAction* N7;
     // Starting over with a new passwords' key when the kept one does not fit the database.
     QAction* resetKeyAction;
+    // The maturity reminders' setting ("到期提醒设置").
+    QAction* remindersAction;
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;
@@ -64,8 +67,9 @@ public:
     // showad, and Myshow1 at the end of the background information requests (myip, mydv1).
     OnlineContent* online;
 
-    // The popup notifier the window carries, ready for use; the program itself never shows it.
+    // The popup notifier the window carries; the maturity reminders show through it.
     TMSN_Msg* msad1;
+    MaturityReminder* reminder;
 
     // Pages, at the indexes of pc1
     QStackedWidget* pc1;
@@ -97,6 +101,10 @@ public:
     void N2Click();
     // The background picture dialog.
     void N9Click();
+    // The maturity reminders' setting.
+    void reminderSettings();
+    // The investments page, brought forward, with investment id chosen (a reminder was clicked).
+    void showInvestment(qint64 id);
     // The about, chat group and donation dialogs.
     void myabout();
     void myaboutqq();

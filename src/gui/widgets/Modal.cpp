@@ -1,6 +1,9 @@
 #include "gui/widgets/Modal.h"
 
+#include "gui/widgets/LongTask.h"
 #include "gui/widgets/Seam.h"
+
+#include <QApplication>
 
 namespace Modal {
 
@@ -14,6 +17,12 @@ int exec(QDialog* dialog)
     if (seamHandler<Handler>())
         return seamHandler<Handler>()(dialog);
     return dialog->exec();
+}
+
+bool nothingOver(const QWidget* window)
+{
+    return window && window->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !LongTask::progress();
 }
 
 } // namespace Modal

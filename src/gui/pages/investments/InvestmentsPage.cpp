@@ -90,6 +90,17 @@ void InvestmentsPage::listcount2()
     showSumInfo3();
 }
 
+bool InvestmentsPage::chooseInvestment(qint64 id)
+{
+    for (int r = 1; r + 1 < ng1->rowCountAll(); ++r) {
+        if (ng1->cell(kIdColumn, r) == QString::number(id)) {
+            ng1->selectDataRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
 void InvestmentsPage::showSumInfo2()
 {
     RecordFlows::writeTotal(ng1, kInvestedColumn, Qt::red);

@@ -32,4 +32,6 @@ public:
     void SpeedButton15Click();
     void SpeedButton16Click();
     void ng1DblClick();
+    // Chooses the row of investment id in the grid; false when it is not listed.
+    bool chooseInvestment(qint64 id);
 };

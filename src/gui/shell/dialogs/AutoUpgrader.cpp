@@ -3,6 +3,7 @@
 
 #include "core/util/mylib.h"
 #include "gui/widgets/LongTask.h"
+#include "gui/widgets/Modal.h"
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/Restart.h"
 #include "online/VendorServer.h"
@@ -114,8 +115,7 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
 
 bool TauAutoUpgrader::ownerFree() const
 {
-    return m_owner && m_owner->isVisible() && !QApplication::activeModalWidget() &&
-           !QApplication::activePopupWidget() && !LongTask::progress();
+    return Modal::nothingOver(m_owner);
 }
 
 void TauAutoUpgrader::deliverWhenFree()

@@ -397,6 +397,7 @@ void TMsgForm::FormClick(const QPoint& cursor)
         return;
     const QScreen* s = QGuiApplication::primaryScreen();
     const int screenHeight = s ? s->geometry().height() : 0;
+    emit closedByUser();
     if (y() >= screenHeight / 2) {
         FormClicked = true;
         tmDelayTimer();
@@ -409,6 +410,7 @@ void TMsgForm::L_MsgClick()
 {
     if (!Tmylib::trim(Fmyurl).isEmpty())
         OpenUrl::open(QUrl::fromUserInput(Tmylib::trim(Fmyurl)));
+    emit messageClicked();
 }
 
 void TMsgForm::sb1Click()

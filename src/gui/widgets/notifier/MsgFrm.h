@@ -79,6 +79,13 @@ public:
     // Lays the popup out for style, grows it for a long message, shows it at its start place.
     void showStyled(MsgTypes::TMsgStyle style, int delaySeconds);
 
+signals:
+    // The message was clicked (after its address, if any, was opened).
+    void messageClicked();
+    // The user closed the popup through its close area.
+    void closedByUser();
+
+public:
     // Where the popup ends its slide-in, in the work area as it is now.
     QPoint finalPlace() const;
 

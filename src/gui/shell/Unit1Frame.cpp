@@ -1,0 +1,160 @@
+// The main window's frame as the program lays it out: the toolbar with the strip at its right end,
+// the menus, the status bar's panels and the stack of pages. Unit1.cpp wires them.
+#include "gui/shell/Unit1.h"
+
+#include "gui/pages/accounts/AccountsPage.h"
+#include "gui/pages/investments/InvestmentsPage.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/shell/StartPage.h"
+#include "gui/widgets/WebPane.h"
+
+#include "QuilletConfig.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void TForm1::buildToolbar()
+{
+    tb1 = new QToolBar(this);
+    tb1->setObjectName(QStringLiteral("tb1"));
+    tb1->setMovable(false);
+    tb1->setFloatable(false);
+    tb1->setIconSize(QSize(24, 24));
+    tb1->setFixedHeight(43);
+    tb1->setContextMenuPolicy(Qt::PreventContextMenu);
+    tb1->layout()->setContentsMargins(0, 0, 0, 0);
+    tb1->layout()->setSpacing(0);
+    addToolBar(Qt::TopToolBarArea, tb1);
+
+    struct Item
+    {
+        QToolButton** field;
+        const char* name;
+        const char* caption;
+        const char* icon;
+    };
+    const Item items[] = {
+        {&tb9, "tb9", "网赚项目列表", "projects"},
+        {&ToolButton7, "ToolButton7", "网赚知识", "knowhow"},
+        {&ToolButton11, "ToolButton11", "账号管理", "accounts"},
+        {&ToolButton4, "ToolButton4", "赚钱记录", "income"},
+        {&ToolButton1, "ToolButton1", "待收投资", "investments"},
+        {&ToolButton5, "ToolButton5", "互动QQ群", "group"},
+        {&ToolButton3, "ToolButton3", "爱心赞助", "donate"},
+        {&ToolButton6, "ToolButton6", "返回主页", "home"},
+        {&ToolButton12, "ToolButton12", "升级软件", "upgrade"},
+    };
+    for (const Item& item : items) {
+        auto* b = new QToolButton(tb1);
+        b->setObjectName(QLatin1String(item.name));
+        b->setText(QString::fromUtf8(item.caption));
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(79, 43);
+        b->setAutoRaise(true);
+        b->setToolTipDuration(1000);
+        tb1->addWidget(b);
+        *item.field = b;
+    }
+    tb9->setToolTip(QStringLiteral("提示测试"));
+    tb9->setStatusTip(QStringLiteral("提示测试"));
+
+    // The advertisement strip sits at the right end, however wide the window.
+    auto* spacer = new QWidget(tb1);
+    spacer->setObjectName(QStringLiteral("tb1Spacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb1->addWidget(spacer);
+    tb1->addSeparator();
+    ad = new WebPane(tb1);
+    ad->setObjectName(QStringLiteral("ad"));
+    ad->setFixedSize(140, 43);
+    tb1->addWidget(ad);
+}
+
+void TForm1::buildMenus()
+{
+    const auto item = [](QMenu* menu, const char* name, const char* text) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    N8 = menuBar()->addMenu(QStringLiteral("系统设置"));
+    N8->setObjectName(QStringLiteral("N8"));
+    N9 = item(N8, "N9", "更改背景图片");
+    N2 = item(N8, "N2", "收入来源类别维护");
+    resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥…");
+    remindersAction = item(N8, "remindersAction", "到期提醒设置…");
+    N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N5 = item(N1, "N5", "访问开发商网站");
+    N6 = item(N1, "N6", "使用帮助");
+    N7 = item(N1, "N7", "关于软件");
+}
+
+void TForm1::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stb1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    const QStringList texts = {
+        QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
+        QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
+    const int widths[] = {50, 200, 70, 150, 50};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("stb1_%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i + 1 < texts.size()) {
+            panel->setFixedWidth(widths[i]);
+            bar->addWidget(panel);
+        } else {
+            // The last panel takes the rest of the bar.
+            panel->setMinimumWidth(widths[i]);
+            bar->addWidget(panel, 1);
+        }
+        stb1 << panel;
+    }
+}
+
+void TForm1::buildPages()
+{
+    pc1 = new QStackedWidget(this);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    setCentralWidget(pc1);
+
+    mts1 = new StartPage(pc1);
+    pc1->addWidget(mts1);
+
+    TabSheet2 = new QWidget(pc1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* webLayout = new QVBoxLayout(TabSheet2);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    adweb = new WebPane(TabSheet2);
+    adweb->setObjectName(QStringLiteral("adweb"));
+    adweb->setContextMenu(false);
+    webLayout->addWidget(adweb);
+    pc1->addWidget(TabSheet2);
+
+    TabSheet3 = new AccountsPage(pc1);
+    pc1->addWidget(TabSheet3);
+
+    TabSheet1 = new QWidget(pc1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    pc1->addWidget(TabSheet1);
+
+    TabSheet4 = new IncomePage(pc1);
+    pc1->addWidget(TabSheet4);
+
+    TabSheet7 = new InvestmentsPage(pc1);
+    pc1->addWidget(TabSheet7);
+}
