@@ -402,6 +402,11 @@ void TestAutoUpgrader::startUpQuestion_accepted_leavesExactlyOneCopyFromTheNewFi
     env.insert("QUILLET_SECRET_STORE", "off");
     env.insert("XDG_CONFIG_HOME", config.path());
     old.setProcessEnvironment(env);
+    // Its output goes to a file, as a terminal's would: the new copy inherits it and goes on
+    // writing after the old one has ended (a pipe read by this test would be closed by then).
+    const QString output = config.path() + "/output.txt";
+    old.setStandardOutputFile(output);
+    old.setStandardErrorFile(output, QIODevice::Append);
     old.start(folder + "quillet", {});
     QVERIFY(old.waitForStarted(10000));
     const qint64 oldPid = old.processId();
@@ -413,7 +418,9 @@ void TestAutoUpgrader::startUpQuestion_accepted_leavesExactlyOneCopyFromTheNewFi
     // (The test server answers from this thread's event loop, so the wait keeps it turning.)
     QTRY_VERIFY_WITH_TIMEOUT(old.state() == QProcess::NotRunning, 30000);
     QCOMPARE(old.exitStatus(), QProcess::NormalExit);
-    const QString said = QString::fromUtf8(old.readAllStandardOutput());
+    QFile outputFile(output);
+    QVERIFY(outputFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(outputFile.readAll());
     QVERIFY2(said.contains("box: 发现新版本 V1.02") && said.contains("box: 已升级到 V1.02，程序将重新启动。"),
              qPrintable(said));
     QCOMPARE(bytesOf(snapshot(folder).value("marker.txt")), QByteArray("the new version"));

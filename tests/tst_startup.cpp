@@ -75,6 +75,7 @@ private slots:
     void delayMessages_keepsAnsweringForTheWholeWait();
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
     void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
+    void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
     void slot_livesInThePrivateRuntimeFolder();
     void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
     void slot_peerOfAnotherUserIsNotListenedTo();
@@ -230,6 +231,41 @@ time.sleep(4)
     QTRY_COMPARE(asked.size(), 1);
     QTRY_VERIFY(second.bytesAvailable() > 0 || second.waitForReadyRead(10));
     QCOMPARE(second.readAll(), QByteArray("ok\n"));
+}
+
+void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree()
+{
+    // The vendor's server behind a name whose look-up takes 8 s.
+    const QString name = uniqueName("slowdns");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(QUILLET_EXE), dir.path() + "/quillet"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_INSTANCE", name);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLET_VENDOR_URL", "http://slow.quillet.test:9");
+    env.insert("LD_PRELOAD", SLOWLOOKUP);
+    program.setProcessEnvironment(env);
+    program.setProgram(dir.path() + "/quillet");
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
+    // Past the splash, the background requests wait on the look-up: the user closes the program
+    // (as the session does at its end).
+    QTest::qWait(2500);
+    QCOMPARE(program.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(took < 1000, qPrintable(QString("closing took %1 ms").arg(took)));
+    // Started again right away, the program finds no copy running and comes up.
+    Copy again(dir.path(), name);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
+    QTest::qWait(500);
+    QCOMPARE(again.process.state(), QProcess::Running);
 }
 
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()

@@ -13,8 +13,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -24,17 +29,58 @@ QuilletApplication::QuilletApplication(int& argc, char** argv)
 // an error reaching this point comes from a path that forgot to; it is still reported, not lost.
 bool QuilletApplication::notify(QObject* receiver, QEvent* event)
 {
+    const auto report = [receiver](const std::exception& e) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ErrorReport::show(qobject_cast<QWidget*>(receiver), e);
+            return;
+        }
+        // Raised on a worker: its report is the window thread's to show, with no owner it could
+        // touch from here.
+        const std::runtime_error copy(e.what());
+        QMetaObject::invokeMethod(
+            qApp, [copy] { ErrorReport::show(nullptr, copy); }, Qt::QueuedConnection);
+    };
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ErrorReport::show(qobject_cast<QWidget*>(receiver), e);
+        report(e);
     } catch (...) {
-        ErrorReport::show(qobject_cast<QWidget*>(receiver), std::runtime_error("unknown error"));
+        report(std::runtime_error("unknown error"));
     }
     return false;
 }
 
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+} // namespace
+
 namespace Startup {
+
+void quitOnSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
+        // As when the user closes the main window: everything is closed in order.
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
 
 void finishInterruptedUpgrade()
 {
@@ -88,6 +134,7 @@ int run(QuilletApplication& app)
 
     // An upgrade cut off part-way is finished or undone before anything reads the program folder.
     finishInterruptedUpgrade();
+    quitOnSignals();
     setUpApplication(app);
 
     // After an upgrade the new program takes the slot over as this copy ends: the event loops

@@ -21,6 +21,10 @@ void setUpApplication(QApplication& app);
 // holds the single-instance slot, before anything reads the folder.
 void finishInterruptedUpgrade();
 
+// A session's end (SIGTERM, SIGHUP) or Ctrl+C (SIGINT) closes the program as closing its main
+// window does.
+void quitOnSignals();
+
 // Runs the whole program and returns its exit code.
 int run(QuilletApplication& app);
 

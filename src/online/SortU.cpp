@@ -5,9 +5,11 @@
 #include "online/VendorServer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkInformation>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
@@ -47,24 +49,34 @@ void TSortThread::run()
 
 bool TSortThread::isonline(int waitMs)
 {
-    // Where the system tells its connectivity, an offline machine is known at once.
-    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance() &&
-        QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability) &&
-        QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Disconnected)
+    // Where the system tells its connectivity (the main thread loads that), an offline machine is
+    // known at once.
+    if (QNetworkInformation* info = QNetworkInformation::instance();
+        info && info->supports(QNetworkInformation::Feature::Reachability) &&
+        info->reachability() == QNetworkInformation::Reachability::Disconnected)
         return false;
     const QUrl server = VendorServer::base();
+    const int port = server.port(server.scheme() == QLatin1String("https") ? 443 : 80);
+    // The name is looked up and the connection made in this thread's own event loop: no call here
+    // blocks, so a stop or the time-out ends the wait at once however slow the name server is.
     QTcpSocket probe;
-    probe.connectToHost(server.host(), quint16(server.port(80)));
+    QEventLoop loop;
+    QObject::connect(&probe, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&probe, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer watch;
     QElapsedTimer clock;
     clock.start();
-    while (!m_stop && clock.elapsed() < waitMs) {
-        if (probe.waitForConnected(50))
-            return true;
-        if (probe.state() == QAbstractSocket::UnconnectedState)
-            return false;
-    }
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (m_stop || clock.elapsed() >= waitMs)
+            loop.quit();
+    });
+    watch.start(20);
+    probe.connectToHost(server.host(), quint16(port));
+    if (probe.state() != QAbstractSocket::ConnectedState && probe.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    const bool connected = probe.state() == QAbstractSocket::ConnectedState;
     probe.abort();
-    return false;
+    return connected && !m_stop;
 }
 
 void TSortThread::getinfo()

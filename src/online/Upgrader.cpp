@@ -308,14 +308,17 @@ bool systemManaged(const Settings& settings)
     return Tmylib::systemOwned(settings.folder, settings.packageList);
 }
 
-bool isNewer(const QString& announced, const QString& ours)
+bool isVersionNumber(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})?$"));
-    const QString a = announced.trimmed();
-    const QString o = ours.trimmed();
-    if (!number.match(a).hasMatch() || !number.match(o).hasMatch())
+    return number.match(text.trimmed()).hasMatch();
+}
+
+bool isNewer(const QString& announced, const QString& ours)
+{
+    if (!isVersionNumber(announced) || !isVersionNumber(ours))
         return false;
-    return QLocale::c().toDouble(a) > QLocale::c().toDouble(o);
+    return QLocale::c().toDouble(announced.trimmed()) > QLocale::c().toDouble(ours.trimmed());
 }
 
 bool safePath(const QString& folder, const QString& relative)

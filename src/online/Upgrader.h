@@ -80,6 +80,9 @@ struct Result
 // Parses the information file (JSON, see docs/upgrade-format.md); every address is resolved
 // against base. False, with why, for a malformed file or an unsafe path.
 bool parseInfo(const QByteArray& text, const QUrl& base, const QString& folder, Info* info, QString* why);
+// Whether text is a version number: digits, with at most one point ("1.2"; not "1.2.0", "1e9",
+// "inf" or "1,2").
+bool isVersionNumber(const QString& text);
 // Whether announced is a higher version number than ours; false when either is not a number.
 bool isNewer(const QString& announced, const QString& ours);
 // Whether relative names a file inside folder that the upgrader may replace: not absolute, no

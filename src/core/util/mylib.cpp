@@ -122,14 +122,25 @@ QString Tmylib::note(const QString& s)
     return trim(cleanText(s, true));
 }
 
-QString Tmylib::title(const QString& s)
+namespace {
+QString withoutBidiControls(QString s)
 {
-    QString out = cleanText(s, false);
-    out.removeIf([](QChar c) {
+    s.removeIf([](QChar c) {
         const char16_t u = c.unicode();
         return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
     });
-    return trim(out);
+    return s;
+}
+} // namespace
+
+QString Tmylib::shownText(const QString& s)
+{
+    return withoutBidiControls(cleanText(s, true));
+}
+
+QString Tmylib::title(const QString& s)
+{
+    return trim(withoutBidiControls(cleanText(s, false)));
 }
 
 QString Tmylib::trim(const QString& s)

@@ -34,6 +34,9 @@ public:
     static QString field(const QString& s);
     // A note as the store keeps it: cleanText keeping its line breaks, then trimmed.
     static QString note(const QString& s);
+    // A text that came from outside (a server's answer) as the program shows it: cleanText keeping
+    // line breaks, without the bidirectional controls (U+202A-U+202E, U+2066-U+2069).
+    static QString shownText(const QString& s);
     // A name that identifies a record (a category title, an income source, a website, an
     // investment): a field without the bidirectional controls (U+202A-U+202E, U+2066-U+2069), so
     // that it reads as it is stored and sorted.

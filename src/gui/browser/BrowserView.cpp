@@ -22,11 +22,13 @@ public:
         QWebEngineSettings* settings = m_view->settings();
         settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
         settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
+        // The view outlives this wrapper (its parent owns it): the connection goes with the wrapper.
+        m_loaded = QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
             if (onLoadFinished)
                 onLoadFinished(ok);
         });
     }
+    ~BrowserView() override { QObject::disconnect(m_loaded); }
 
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override { m_view->load(url); }
@@ -39,6 +41,7 @@ public:
 
 private:
     QWebEngineView* m_view;
+    QMetaObject::Connection m_loaded;
 };
 
 } // namespace

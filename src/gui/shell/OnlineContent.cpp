@@ -5,17 +5,25 @@
 #include "gui/widgets/WebPane.h"
 #include "online/PageProbe.h"
 #include "online/SortU.h"
+#include "online/Upgrader.h"
 #include "online/VendorServer.h"
 
 #include "QuilletConfig.h"
 
 #include <QLocale>
+#include <QNetworkInformation>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QUrl>
 #include <QWidget>
 
 namespace {
+// What the news box holds at most.
+constexpr int kNewsChars = 4000;
+constexpr int kNewsLines = 50;
+
 QUrl localPage(const char* name)
 {
     return QUrl::fromLocalFile(Tmylib::getpath() + QLatin1String(name));
@@ -33,6 +41,9 @@ OnlineContent::OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* vi
     , m_probe(new PageProbe(this))
 {
     connect(m_probe, &PageProbe::finished, this, &OnlineContent::pageProbed);
+    // The news box holds a bounded text, wrapped anywhere a long run has no break.
+    m_news->setMaximumBlockCount(kNewsLines);
+    m_news->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mydv1 = QUILLET_NOTICE_VERSION;
 }
 
@@ -48,6 +59,8 @@ OnlineContent::~OnlineContent()
 
 void OnlineContent::startRequests()
 {
+    // The system's connectivity is read on this (the main) thread; the requests' thread only asks.
+    QNetworkInformation::loadDefaultBackend();
     myip = QStringList(10, QString());
     myip[0] = QStringLiteral("127.0.0.1");
     // The information requests run once, on a thread of their own; their end is handled here.
@@ -58,17 +71,21 @@ void OnlineContent::startRequests()
 
 void OnlineContent::Myshow1()
 {
-    m_news->appendPlainText(QStringLiteral("你的IP：") + myip[0]);
-    m_news->appendPlainText(myip[1]);
-    // The version as a number in the user's own format; a text that is none counts as 0.
-    bool ok = false;
-    double version = QLocale::system().toDouble(myip[2], &ok);
-    if (!ok)
-        version = 0;
+    // What the server sent is shown cleaned (no controls, no reordering marks) and bounded.
+    const auto add = [this](const QString& text) {
+        const int room = kNewsChars - m_news->document()->characterCount();
+        if (room > 0)
+            m_news->appendPlainText(Tmylib::shownText(text).left(room));
+    };
+    add(QStringLiteral("你的IP：") + myip[0]);
+    add(myip[1]);
+    // The version: digits with at most one point; any other text counts as 0.
+    const QString announced = myip[2].trimmed();
+    const double version = SelfUpgrade::isVersionNumber(announced) ? QLocale::c().toDouble(announced) : 0;
     if (version > mydv1)
-        m_news->appendPlainText(QStringLiteral("发现本软件最新版本V") + myip[2] +
-                                QStringLiteral(" ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本"));
-    m_news->appendPlainText(myip[5]);
+        add(QStringLiteral("发现本软件最新版本V") + announced +
+            QStringLiteral(" ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本"));
+    add(myip[5]);
 }
 
 void OnlineContent::mywelcome()
