@@ -3,6 +3,7 @@
 #include "online/PageProbe.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,6 +15,7 @@ private slots:
     void answer_data();
     void answer();
     void stop_whileAProbeHangs_dropsItsAnswerAtOnce();
+    void quickPresses_oneProbeALane_onlyTheLastAnswered();
 };
 
 void TestPageProbe::answer_data()
@@ -64,8 +66,7 @@ void TestPageProbe::answer()
     QCOMPARE(finished[0][1].toUrl(), url);
     QCOMPARE(finished[0][2].toBool(), reachable);
     QCOMPARE(server.received[0].method, QByteArray("GET"));
-    QCOMPARE(server.received[0].accept,
-             QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+    QCOMPARE(server.received[0].accept, QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
     if (!headers.isEmpty())
         QCOMPARE(server.paths(), (QList<QByteArray>{"/page", "/there"}));
 }
@@ -85,6 +86,42 @@ void TestPageProbe::stop_whileAProbeHangs_dropsItsAnswerAtOnce()
     QTest::qWait(200);
     QCOMPARE(finished.size(), 0);
     delete probe;
+}
+
+void TestPageProbe::quickPresses_oneProbeALane_onlyTheLastAnswered()
+{
+    // A server that does not answer, and the project list asked for 50 times in a row (a held
+    // Enter key), while the strip's probe runs in its own lane.
+    TestHttpServer server;
+    server.replies["/list"].hang = true;
+    server.replies["/strip"].hang = true;
+    PageProbe probe;
+    QSignalSpy finished(&probe, &PageProbe::finished);
+    const QString threadsFolder = "/proc/self/task";
+    const auto threads = [&] { return QDir(threadsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const int before = threads();
+    probe.start(QUrl(server.url() + "/strip"), PageProbe::StripLane);
+    int last = 0;
+    int most = 0;
+    for (int press = 0; press < 50; ++press) {
+        // The server answers from the last press on.
+        if (press == 49)
+            server.replies["/list"].hang = false;
+        last = probe.start(QUrl(server.url() + "/list"), PageProbe::ListLane);
+        most = qMax(most, probe.running());
+        QTest::qWait(5);
+        most = qMax(most, probe.running());
+    }
+    QVERIFY2(most <= 2, qPrintable(QString::number(most)));
+    QVERIFY2(threads() - before <= 6, qPrintable(QString("%1 threads, %2 before").arg(threads()).arg(before)));
+    // Only the last press gets its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][0].toInt(), last);
+    QVERIFY2(finished[0][2].toBool(),
+             qPrintable(QString("%1 requests: %2").arg(server.received.size()).arg(QString(server.paths().join(' ')))));
+    QCOMPARE(probe.running(), 1); // the strip's, still waiting
 }
 
 QTEST_GUILESS_MAIN(TestPageProbe)

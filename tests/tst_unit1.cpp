@@ -30,6 +30,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -88,6 +89,7 @@ private slots:
     void newsBox_linesAndVersionNotice_data();
     void newsBox_linesAndVersionNotice();
     void newsBox_fromTheVendorsServer_chineseLinesIntact();
+    void newsBox_serverTextMadeHarmlessAndBounded();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -460,6 +462,9 @@ void TestUnit1::newsBox_linesAndVersionNotice_data()
     QTest::newRow("abc") << "abc" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("a decimal comma") << "1,2" << false;
+    QTest::newRow("inf") << "inf" << false;
+    QTest::newRow("1e308") << "1e308" << false;
+    QTest::newRow("1.2.0") << "1.2.0" << false;
 }
 
 void TestUnit1::newsBox_linesAndVersionNotice()
@@ -480,6 +485,41 @@ void TestUnit1::newsBox_linesAndVersionNotice()
         lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";
     lines << "";
     QCOMPARE(w.mts1->Memo8->toPlainText().split('\n'), lines);
+}
+
+void TestUnit1::newsBox_serverTextMadeHarmlessAndBounded()
+{
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
+    QPlainTextEdit* memo = w.mts1->Memo8;
+    // Controls (NUL, ESC, BEL, backspace) and reordering marks: "txt.exe" must not read "exe.txt".
+    memo->clear();
+    w.online->myip[0] = QString("1.2.3.4") + QChar(0) + "\x1b[31m";
+    w.online->myip[1] = QString("报告\a\b") + QChar(0x202E) + "txt.exe" + QChar(0x2066) + "完" + QChar(0x2069);
+    w.online->myip[2] = "1.1";
+    w.online->Myshow1();
+    QCOMPARE(memo->toPlainText().split('\n'), (QStringList{"你的IP：1.2.3.4[31m", "报告txt.exe完", ""}));
+    // A megabyte of digits without a break: the box keeps a bounded text, wrapped anywhere.
+    memo->clear();
+    w.online->myip[1] = QString(1024 * 1024, '7');
+    QElapsedTimer clock;
+    clock.start();
+    w.online->Myshow1();
+    memo->resize(300, 200);
+    memo->show();
+    memo->repaint();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(memo->document()->characterCount() <= 4001);
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Many lines: at most fifty kept.
+    memo->clear();
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QString::number(i);
+    w.online->myip[1] = many.join('\n');
+    w.online->Myshow1();
+    QVERIFY(memo->blockCount() <= 50);
 }
 
 void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()

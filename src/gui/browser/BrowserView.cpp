@@ -4,6 +4,8 @@
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -27,8 +29,18 @@ public:
             if (onLoadFinished)
                 onLoadFinished(ok);
         });
+        // A page the engine gave up on (not one a newer load replaced) falls back to ours.
+        m_failed = QObject::connect(
+            m_view->page(), &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && onLoadFailed)
+                    onLoadFailed(QStringLiteral("网页没有打开（%1），下面是本地的说明页。").arg(info.errorString()));
+            });
     }
-    ~BrowserView() override { QObject::disconnect(m_loaded); }
+    ~BrowserView() override
+    {
+        QObject::disconnect(m_loaded);
+        QObject::disconnect(m_failed);
+    }
 
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override { m_view->load(url); }
@@ -42,6 +54,7 @@ public:
 private:
     QWebEngineView* m_view;
     QMetaObject::Connection m_loaded;
+    QMetaObject::Connection m_failed;
 };
 
 } // namespace

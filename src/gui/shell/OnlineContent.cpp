@@ -98,7 +98,9 @@ void OnlineContent::myindex()
 {
     m_pages->setCurrentIndex(1);
     m_indexWasMaximised = m_window->isMaximized();
-    m_indexTicket = m_probe->start(VendorServer::url(QStringLiteral("/myads/Ch/Index.asp")));
+    // The user sees at once that the list is coming.
+    m_view->showNotice(QStringLiteral("正在打开网赚项目列表……"));
+    m_indexTicket = m_probe->start(VendorServer::url(QStringLiteral("/myads/Ch/Index.asp")), PageProbe::ListLane);
 }
 
 void OnlineContent::ToolButton7Click()
@@ -112,7 +114,7 @@ void OnlineContent::ToolButton7Click()
 
 void OnlineContent::showad()
 {
-    m_adTicket = m_probe->start(VendorServer::url(QStringLiteral("/mytop/index.htm")));
+    m_adTicket = m_probe->start(VendorServer::url(QStringLiteral("/mytop/index.htm")), PageProbe::StripLane);
 }
 
 void OnlineContent::leaveList()
@@ -124,14 +126,16 @@ void OnlineContent::pageProbed(int ticket, const QUrl& url, bool reachable)
 {
     if (ticket == m_adTicket) {
         m_adTicket = 0;
-        m_strip->load(reachable ? url : localPage("addtool2.htm"));
+        m_strip->load(reachable ? url : localPage("addtool2.htm"), localPage("addtool2.htm"));
         return;
     }
     if (ticket != m_indexTicket)
         return;
     m_indexTicket = 0;
     if (reachable) {
-        m_view->load(url);
+        // Should the engine then fail to show it (an unsafe redirect, a page too large), our own
+        // stand-in takes its place.
+        m_view->load(url, localPage("login.htm"));
         if (!m_indexWasMaximised)
             m_window->showMaximized();
         // The remote list is long: scroll bars allowed.

@@ -19,6 +19,10 @@ public:
     virtual void setContextMenu(bool on) = 0;
     // Called on the user-interface thread when a page has loaded (or failed to).
     std::function<void(bool ok)> onLoadFinished;
+    // Called when the engine gave up on the page it was asked for (an error, a refused redirect,
+    // a page past the engine's bounds), with why in the user's words; not for a load that a newer
+    // one replaced.
+    std::function<void(const QString& why)> onLoadFailed;
 };
 
 // The module's one entry: a new engine view inside parent.

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 // Qt's own setter of the context that every OpenGL context of the application shares; Qt makes
 // it at start-up only when asked to, which would load the OpenGL driver into every start.
@@ -78,9 +79,17 @@ WebPane::~WebPane()
     delete m_engine;
 }
 
-void WebPane::load(const QUrl& url)
+void WebPane::showNotice(const QString& text)
+{
+    m_fallback = QUrl();
+    m_plain->setHtml(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+    m_stack->setCurrentWidget(m_plain);
+}
+
+void WebPane::load(const QUrl& url, const QUrl& fallback)
 {
     m_url = url;
+    m_fallback = isLocal(url) ? QUrl() : fallback;
     if (isLocal(url)) {
         const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
         if (missing)
@@ -113,6 +122,17 @@ EngineView* WebPane::engine()
     m_engine->setScrollBars(m_scrollBars);
     m_engine->setContextMenu(m_contextMenu);
     m_engine->onLoadFinished = [this](bool ok) { emit loaded(ok); };
+    m_engine->onLoadFailed = [this](const QString& why) {
+        if (!m_fallback.isValid())
+            return;
+        const QUrl fallback = m_fallback;
+        load(fallback);
+        // The reason, above our own page.
+        QTextCursor top(m_plain->document());
+        top.movePosition(QTextCursor::Start);
+        top.insertHtml(QStringLiteral("<p><b>%1</b></p>").arg(why.toHtmlEscaped()));
+        top.insertBlock();
+    };
     m_stack->addWidget(m_engine->widget());
     return m_engine;
 }

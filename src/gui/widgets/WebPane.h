@@ -17,7 +17,11 @@ public:
     ~WebPane() override;
 
     // Shows the page at url: a local file in the plain view, a web address through the engine.
-    void load(const QUrl& url);
+    // When the engine fails to show a web address, the local page fallback is shown instead, with a
+    // line saying why.
+    void load(const QUrl& url, const QUrl& fallback = QUrl());
+    // Shows a short text of ours in the plain view (a page being fetched).
+    void showNotice(const QString& text);
     // The address last loaded.
     QUrl url() const { return m_url; }
     // Scroll bars on or off, in both views (off at first).
@@ -40,6 +44,7 @@ private:
     QTextBrowser* m_plain;
     EngineView* m_engine = nullptr;
     QUrl m_url;
+    QUrl m_fallback;
     bool m_scrollBars = false;
     bool m_contextMenu = true;
 };
