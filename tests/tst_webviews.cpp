@@ -79,6 +79,7 @@ private slots:
     void projectList_errorStatusOrNoServer_showsTheStandIn_data();
     void projectList_errorStatusOrNoServer_showsTheStandIn();
     void projectList_answerAfterAnotherCommand_isDropped();
+    void projectList_engineRefusesARedirect_showsTheStandInWithWhy();
     void closing_whileTheListIsProbed_endsAtOnce();
     void strip_onlineThroughTheEngine_offlineOurOwn();
     void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
@@ -167,6 +168,25 @@ void TestWebViews::projectList_errorStatusOrNoServer_showsTheStandIn()
     QVERIFY(!w.adweb->scrollBars());
     QVERIFY(!w.isMaximized());
     QVERIFY(!w.adweb->hasEngine());
+}
+
+void TestWebViews::projectList_engineRefusesARedirect_showsTheStandInWithWhy()
+{
+    // The probe finds the list; the engine's own request is then sent on to a data: address.
+    m_server->queued[kList] = {{200, page("项目列表")},
+                               {302, "", false, -1, "Location: data:text/html,<h1>not ours</h1>\r\n"}};
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* plain = w.adweb->findChild<QTextBrowser*>();
+    w.tb9->click();
+    // At once, a sign that the list is coming.
+    QVERIFY(plain->isVisible());
+    QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.adweb->url().toLocalFile(), m_folder->path() + "login.htm", 30000);
+    QTRY_VERIFY(plain->isVisible());
+    QVERIFY2(plain->toPlainText().startsWith("网页没有打开"), qPrintable(plain->toPlainText().left(80)));
+    QCOMPARE(m_server->paths().count(kList), 2);
 }
 
 void TestWebViews::projectList_answerAfterAnotherCommand_isDropped()

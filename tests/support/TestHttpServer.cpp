@@ -56,7 +56,9 @@ void TestHttpServer::take(QTcpSocket* s)
     m_buffers.remove(s);
     received << r;
     Reply reply;
-    if (replies.contains(r.path))
+    if (!queued.value(r.path).isEmpty())
+        reply = queued[r.path].takeFirst();
+    else if (replies.contains(r.path))
         reply = replies.value(r.path);
     else
         reply.status = 404;

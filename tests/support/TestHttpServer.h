@@ -32,6 +32,9 @@ public:
     QList<Received> received;
     // Answers by path (with its query); a path not named gets 404.
     QHash<QByteArray, Reply> replies;
+    // Answers given once each, in order, before those of replies (a page that changes between
+    // two requests).
+    QHash<QByteArray, QList<Reply>> queued;
 
     TestHttpServer();
     quint16 port() const { return m_server.serverPort(); }
