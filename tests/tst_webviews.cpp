@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -80,6 +81,7 @@ private slots:
     void projectList_errorStatusOrNoServer_showsTheStandIn();
     void projectList_answerAfterAnotherCommand_isDropped();
     void projectList_engineRefusesARedirect_showsTheStandInWithWhy();
+    void projectList_endlessPage_boundedAndTheStandInShown();
     void closing_whileTheListIsProbed_endsAtOnce();
     void strip_onlineThroughTheEngine_offlineOurOwn();
     void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
@@ -187,6 +189,74 @@ void TestWebViews::projectList_engineRefusesARedirect_showsTheStandInWithWhy()
     QTRY_VERIFY(plain->isVisible());
     QVERIFY2(plain->toPlainText().startsWith("网页没有打开"), qPrintable(plain->toPlainText().left(80)));
     QCOMPARE(m_server->paths().count(kList), 2);
+}
+
+namespace {
+// The resident memory of pid and of every process below it, in bytes, and the largest one's.
+QPair<qint64, qint64> treeMemory(qint64 root)
+{
+    QHash<qint64, qint64> parentOf;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        parentOf.insert(entry.toLongLong(), fields.value(1).toLongLong());
+    }
+    qint64 total = 0, largest = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        qint64 p = it.key();
+        while (p > 1 && p != root)
+            p = parentOf.value(p, 0);
+        if (p != root)
+            continue;
+        QFile status(QString("/proc/%1/status").arg(it.key()));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) {
+                const qint64 bytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+                total += bytes;
+                if (it.key() != root)
+                    largest = qMax(largest, bytes);
+            }
+    }
+    return {total, largest};
+}
+} // namespace
+
+void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
+{
+    // The probe finds the list; then the page the engine asks for never ends.
+    m_server->queued[kList] = {{200, page("项目列表")}};
+    m_server->replies[kList] = {200, page("没有尽头的页面")};
+    m_server->replies[kList].endless = true;
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* plain = w.adweb->findChild<QTextBrowser*>();
+    QElapsedTimer clock;
+    clock.start();
+    w.tb9->click();
+    qint64 peakTree = 0, peakHelper = 0;
+    const QString standIn = m_folder->path() + "login.htm";
+    while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
+        QTest::qWait(50);
+        const auto [tree, helper] = treeMemory(QCoreApplication::applicationPid());
+        peakTree = qMax(peakTree, tree);
+        peakHelper = qMax(peakHelper, helper);
+    }
+    const qint64 took = clock.elapsed();
+    qInfo("endless page: the stand-in after %lld ms; peak of the process tree %lld MiB, of its largest helper %lld MiB",
+          took, peakTree >> 20, peakHelper >> 20);
+    QCOMPARE(w.adweb->url().toLocalFile(), standIn);
+    QVERIFY2(plain->toPlainText().startsWith("网页太大"), qPrintable(plain->toPlainText().left(60)));
+    // Stopped near its bound (256 MiB more than the helpers held before the page), not gigabytes later.
+    QVERIFY2(peakHelper < 512 * 1024 * 1024LL, qPrintable(QString::number(peakHelper >> 20)));
+    // The window answers.
+    w.ToolButton6->click();
+    QCOMPARE(w.adweb->url().fileName(), QString("wel.htm"));
 }
 
 void TestWebViews::projectList_answerAfterAnotherCommand_isDropped()
