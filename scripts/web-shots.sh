@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the page views under Xvfb with openbox: the start offline and online (against
-# scripts/vendor-server.py on 127.0.0.1), the project list in both cases, the knowledge page, and
-# the news box filled from the server. Usage: scripts/web-shots.sh OUT_FOLDER
+# scripts/vendor-server.py on 127.0.0.1), the project list in both cases and while it is being
+# opened, the knowledge page, and the news box filled from the server. Usage: scripts/web-shots.sh OUT_FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -29,6 +29,12 @@ start http://127.0.0.1:18941
 shot web-online-start 4
 xdotool mousemove --window "$win" 40 40 click 1; shot web-online-list 5
 kill $pid; wait $pid 2>/dev/null
+# A server that never answers: the list shows at once that it is being opened.
+python3 scripts/vendor-server.py 18942 hang & hanging=$!
+start http://127.0.0.1:18942
+xdotool mousemove --window "$win" 40 40 click 1; shot web-list-opening 1
+kill $pid; wait $pid 2>/dev/null
+kill $hanging
 QUILLET_VENDOR_URL=http://127.0.0.1:18941 build/tests/startpagedemo "$PWD/build/bin/背景图片/青山.png" >/dev/null 2>&1 & pid=$!
 shot web-news 5
 kill $pid; wait $pid 2>/dev/null

@@ -316,13 +316,19 @@ QStringList searchHelp(HelpWindow* help, const QString& word)
     search->reindexDocumentation();
     if (!indexed.wait(30000))
         return {};
-    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-    search->search(word);
-    if (!searched.wait(30000))
-        return {};
+    // An indexing the window started by itself may end first: a search that finds nothing is tried
+    // again once the indexing asked for here has ended too.
     QStringList pages;
-    for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
-        pages << r.url().fileName();
+    for (int attempt = 0; attempt < 3 && pages.isEmpty(); ++attempt) {
+        if (attempt > 0)
+            indexed.wait(2000);
+        QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+        search->search(word);
+        if (!searched.wait(30000))
+            return {};
+        for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
+            pages << r.url().fileName();
+    }
     return pages;
 }
 } // namespace
