@@ -76,6 +76,7 @@ private slots:
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
     void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
     void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
+    void x11_windowTitlesExactlyTheProgramsOwn();
     void slot_livesInThePrivateRuntimeFolder();
     void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
     void slot_peerOfAnotherUserIsNotListenedTo();
@@ -266,6 +267,50 @@ void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFr
     QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
     QTest::qWait(500);
     QCOMPARE(again.process.state(), QProcess::Running);
+}
+
+void TestStartup::x11_windowTitlesExactlyTheProgramsOwn()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server (test.sh runs one)");
+    // The real program on the X server: its main window and its first dialog, as the window
+    // manager reads their names.
+    const QString name = uniqueName("titles");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(QUILLET_EXE), dir.path() + "/quillet"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_INSTANCE", name);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(env);
+    program.start(dir.path() + "/quillet");
+    auto end = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto netWmName = [](const QString& title) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        search.waitForFinished(5000);
+        const QString id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+        if (id.isEmpty())
+            return QString();
+        QProcess xprop;
+        xprop.start("xprop", {"-id", id, "_NET_WM_NAME"});
+        xprop.waitForFinished(5000);
+        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    };
+    QString main, dialog;
+    QElapsedTimer clock;
+    clock.start();
+    while ((main.isEmpty() || dialog.isEmpty()) && clock.elapsed() < 20000) {
+        QTest::qWait(300);
+        main = netWmName("QuilletV1.0");
+        dialog = netWmName("系统初始化");
+    }
+    QCOMPARE(main, QString("_NET_WM_NAME(UTF8_STRING) = \"QuilletV1.0\""));
+    QCOMPARE(dialog, QString("_NET_WM_NAME(UTF8_STRING) = \"系统初始化\""));
 }
 
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()

@@ -101,7 +101,8 @@ void finishInterruptedUpgrade()
 void setUpApplication(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("Quillet"));
-    app.setApplicationDisplayName(QStringLiteral("Quillet"));
+    // No display name is set: Qt would append it to every window title ("类别维护 — Quillet"), and
+    // the titles are the program's own. The desktop file and AppStream data name the program in menus.
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
 
     // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.
