@@ -32,6 +32,7 @@ private slots:
     void slideIn_landsExactlyOnTheEdge();
     void withoutAutoClose_staysAfterTheDelay();
     void closeArea_topHalfClosesAtOnce_bottomHalfSlidesOut();
+    void messageClick_opensTheAddressAndThePopupStays_appNameBold();
     void drag_snapsToTheEdgeBelowTwenty();
     void show_leavesTheKeyboardFocusWhereItWas();
     void mainWindow_carriesOneNotifierItNeverShows();
@@ -332,6 +333,33 @@ void TestNotifier::withoutAutoClose_staysAfterTheDelay()
     QVERIFY(!form->tmDelay->isActive());
     QVERIFY(form->isVisible());
     QCOMPARE(form->pos(), landed);
+}
+
+void TestNotifier::messageClick_opensTheAddressAndThePopupStays_appNameBold()
+{
+    for (const int style : {int(TMSN_Msg::msXpBlue), int(TMSN_Msg::msContracted), int(TMSN_Msg::MsNewMsn),
+                            int(TMSN_Msg::MsQQ)}) {
+        UrlRecorder urls;
+        TMSN_Msg msg;
+        msg.setStyle(TMSN_Msg::TMsgStyle(style));
+        msg.setMsgInfo("点这里看详情");
+        msg.setMyurl("http://127.0.0.1/news.htm");
+        TMsgForm* form = msg.Show();
+        QVERIFY(form->L_AppName->font().bold());
+        form->tmFadeIn->stop();
+        form->move(form->finalPlace());
+        // The last press on a popup's handle was in its close area (an earlier popup was closed).
+        form->M_Image4MouseDown(QPoint(form->width() - 10, 10));
+        QSignalSpy clicked(form, &TMsgForm::messageClicked);
+        QCursor::setPos(form->L_Msg->mapToGlobal(QPoint(5, 5)));
+        QTest::mouseClick(form->L_Msg, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl("http://127.0.0.1/news.htm")});
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->FormClicked);
+        QVERIFY(!form->tmFadeOut->isActive());
+        delete form;
+    }
 }
 
 void TestNotifier::closeArea_topHalfClosesAtOnce_bottomHalfSlidesOut()

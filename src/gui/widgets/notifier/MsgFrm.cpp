@@ -80,6 +80,9 @@ TMsgForm::TMsgForm()
     L_AppName = new QLabel(this);
     L_AppName->setObjectName(QStringLiteral("L_AppName"));
     L_AppName->setGeometry(171, 139, 65, 12);
+    QFont appNameFont = L_AppName->font();
+    appNameFont.setBold(true);
+    L_AppName->setFont(appNameFont);
     L_Msg = new QLabel(this);
     L_Msg->setObjectName(QStringLiteral("L_Msg"));
     L_Msg->setGeometry(9, 56, 240, 65);
@@ -170,6 +173,7 @@ void TMsgForm::showStyled(MsgTypes::TMsgStyle style, int delaySeconds)
         L_AppName->move(10, 3);
         QFont name = s.captionFont;
         name.setFamilies(songti(10, false).families());
+        name.setBold(true);
         L_AppName->setFont(name);
         setColour(L_AppName, Qt::black);
         L_Caption->move(48, 30);
@@ -451,9 +455,12 @@ bool TMsgForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::MouseButtonRelease || mouse->button() != Qt::LeftButton)
         return false;
-    if (watched == L_Msg)
+    if (watched == L_Msg) {
+        // The message's click is the message's alone: it never reaches the popup's own click,
+        // which would close it or slide it out.
         L_MsgClick();
-    else
-        FormClick(QCursor::pos());
+        return true;
+    }
+    FormClick(QCursor::pos());
     return false;
 }
