@@ -72,6 +72,26 @@ print(json.dumps(out))
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
+// The names of a workbook's sheets, in order.
+QStringList sheetNames(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", R"(
+import sys
+path = sys.argv[1]
+if path.endswith(".xlsx"):
+    import openpyxl
+    print("\n".join(openpyxl.load_workbook(path, read_only=True).sheetnames))
+else:
+    import xlrd
+    print("\n".join(xlrd.open_workbook(path, on_demand=True).sheet_names()))
+)",
+                                      path});
+    if (!python.waitForFinished(180000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split('\n');
+}
+
 // Reads every cell of the first sheet: [[{"t": type, "v": value}, ...], ...]; xlrd's types are
 // 0 empty, 1 text, 2 number.
 QJsonArray readBack(const QString& path)
@@ -106,6 +126,7 @@ private slots:
     void nameWithoutExtension_getsXls_existingFileReplaced();
     void chooser_opensWhereTheLastExportWent();
     void cancel_writesAndShowsNothing();
+    void nameWithoutExtension_xlsxChosen_writesXlsx();
     void longTables_goOnOverFurtherSheets_data();
     void longTables_goOnOverFurtherSheets();
     void longText_cutOnACharacter_data();
@@ -236,6 +257,21 @@ void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()
     compare(ui<StrGrid>(w, "fg1"), base + ".xls", {3}, 5);
 }
 
+void TestExport::nameWithoutExtension_xlsxChosen_writesXlsx()
+{
+    const QString base = m_out->path() + "/本月收入";
+    ChooserAnswer chooser(base);
+    chooser.filter = "Excel 工作簿 (*.xlsx)";
+    TForm1 w;
+    w.ToolButton4->click();
+    ui<QToolButton>(w, "SpeedButton7")->click();
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(!QFileInfo::exists(base + ".xls"));
+    QVERIFY(QFileInfo::exists(base + ".xlsx"));
+    QCOMPARE(sheetNames(base + ".xlsx"), QStringList{"Sheet1"});
+    QCOMPARE(readSheets(base + ".xlsx").size(), 1);
+}
+
 void TestExport::chooser_opensWhereTheLastExportWent()
 {
     QDir(m_out->path()).mkdir("第二个文件夹");
@@ -271,8 +307,10 @@ void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
 {
     TForm1 w;
     w.ToolButton4->click();
-    for (const QString& path : {m_out->path() + "/no/such/folder/a.xls", m_out->path() + "/taken.xls"}) {
+    for (const QString& path : {m_out->path() + "/no/such/folder/a.xls", m_out->path() + "/taken.xls",
+                                m_out->path() + "/no/such/folder/a.xlsx", m_out->path() + "/taken.xlsx"}) {
         QDir(m_out->path()).mkdir("taken.xls"); // a folder in the way of the file
+        QDir(m_out->path()).mkdir("taken.xlsx");
         ChooserAnswer chooser(path);
         m_boxes->seen.clear();
         ui<QToolButton>(w, "SpeedButton7")->click();
@@ -282,7 +320,7 @@ void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
     }
     // Nothing half-written: only the folder that was in the way is there.
     QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"taken.xls"});
+             (QStringList{"taken.xls", "taken.xlsx"}));
     QVERIFY(QFileInfo(m_out->path() + "/taken.xls").isDir());
 }
 
@@ -376,6 +414,11 @@ void TestExport::longTables_goOnOverFurtherSheets()
         }
     }
     QCOMPARE(seen, dataRows);
+    // The further sheets are named on from the first: Sheet1, Sheet2, … (not Sheet12).
+    QStringList expected;
+    for (int s = 1; s <= sheets.size(); ++s)
+        expected << QString("Sheet%1").arg(s);
+    QCOMPARE(sheetNames(path), expected);
 }
 
 void TestExport::longText_cutOnACharacter_data()

@@ -337,8 +337,8 @@ void TestNotifier::withoutAutoClose_staysAfterTheDelay()
 
 void TestNotifier::messageClick_opensTheAddressAndThePopupStays_appNameBold()
 {
-    for (const int style : {int(TMSN_Msg::msXpBlue), int(TMSN_Msg::msContracted), int(TMSN_Msg::MsNewMsn),
-                            int(TMSN_Msg::MsQQ)}) {
+    for (const int style :
+         {int(TMSN_Msg::msXpBlue), int(TMSN_Msg::msContracted), int(TMSN_Msg::MsNewMsn), int(TMSN_Msg::MsQQ)}) {
         UrlRecorder urls;
         TMSN_Msg msg;
         msg.setStyle(TMSN_Msg::TMsgStyle(style));

@@ -85,7 +85,8 @@ ModalScript::~ModalScript()
 ChooserAnswer::ChooserAnswer(QString a)
     : answer(std::move(a))
 {
-    FileChooser::setHandler([this](const FileChooser::Request& r) {
+    FileChooser::setHandler([this](FileChooser::Request& r) {
+        r.chosenFilter = filter;
         asked << r;
         return answer;
     });

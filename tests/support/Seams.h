@@ -40,6 +40,8 @@ public:
     explicit ChooserAnswer(QString answer);
     ~ChooserAnswer();
     QString answer;
+    // The file type the user picks in the chooser (empty: the one it opened with).
+    QString filter;
     QList<FileChooser::Request> asked;
 };
 

@@ -224,7 +224,7 @@ QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& w
     }
     QList<int> positionsAt;
     for (int s = 0; s < sheets; ++s) {
-        const QString name = (s == 0 ? sheetName : sheetName + QString::number(s + 1)).left(31);
+        const QString name = XlsWriter::sheetName(sheetName, s);
         QByteArray sheetEntry;
         Biff::u32(sheetEntry, 0); // sheet position, set below
         Biff::u8(sheetEntry, 0);  // visible
@@ -372,6 +372,17 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     file.write(bytes);
     if (!file.commit())
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QString sheetName(const QString& first, int index)
+{
+    if (index == 0)
+        return first.left(31);
+    qsizetype digits = first.size();
+    while (digits > 0 && first[digits - 1].isDigit())
+        --digits;
+    const int start = digits < first.size() ? first.mid(digits).toInt() : 1;
+    return (first.left(digits) + QString::number(start + index)).left(31);
 }
 
 } // namespace XlsWriter

@@ -36,6 +36,9 @@ inline constexpr int kMaxText = 4000;
 
 // text cut to at most max characters, never inside a surrogate pair.
 QString cutText(const QString& text, int max);
+// The name of worksheet index (0 the first) of a workbook whose first sheet is named first:
+// "Sheet1", "Sheet2", "Sheet3", … (the number at the end of first counts on), at most 31 characters.
+QString sheetName(const QString& first, int index);
 
 // The workbook's bytes for rows (row 0, the header, first) on sheets named sheetName, sheetName2,
 // ...; widths are column widths in pixels (may be empty). Raises XlsError for more than 256 columns.

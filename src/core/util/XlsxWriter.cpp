@@ -17,7 +17,7 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     const QFileInfo target(path);
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.quillet-XXXXXX.xlsx"));
     if (!temp.open())
-        throw XlsError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), temp.errorString()));
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), temp.errorString()));
     temp.close();
     const QByteArray tempName = QFile::encodeName(temp.fileName());
 
@@ -26,7 +26,7 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     options.tmpdir = nullptr;
     lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
     if (!book)
-        throw XlsError(QStringLiteral("%1: 无法创建工作簿").arg(QDir::toNativeSeparators(path)));
+        throw XlsError(QStringLiteral("无法写入文件 %1：无法创建工作簿").arg(QDir::toNativeSeparators(path)));
     lxw_format* text = workbook_add_format(book);
     format_set_num_format(text, "@");
 
@@ -34,7 +34,7 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     const int dataRows = std::max(0, int(rows.size()) - 1);
     const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
     for (int s = 0; s < sheets; ++s) {
-        const QByteArray name = (s == 0 ? sheetName : sheetName + QString::number(s + 1)).left(31).toUtf8();
+        const QByteArray name = XlsWriter::sheetName(sheetName, s).toUtf8();
         lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
         for (int c = 0; c < widths.size(); ++c)
             worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] / 7.0, nullptr);
@@ -68,8 +68,8 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) {
         QFile::remove(temp.fileName());
-        throw XlsError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
     }
     if (cancel && cancel->load()) {
         QFile::remove(temp.fileName());
@@ -78,7 +78,7 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp.fileName());
-        throw XlsError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     }
     temp.setAutoRemove(false);
     // The workbook is the user's document like any other, not a private temporary file.

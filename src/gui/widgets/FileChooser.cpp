@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace FileChooser {
 
@@ -17,7 +18,14 @@ QString& lastSaveFolder()
     return folder;
 }
 
-QString ask(QWidget* parent, const Request& r)
+// The suffix a filter names ("Excel 工作簿 (*.xlsx)" gives "xlsx"); empty when none.
+QString suffixOf(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
+QString ask(QWidget* parent, Request& r)
 {
     if (seamHandler<Handler>())
         return seamHandler<Handler>()(r);
@@ -28,8 +36,14 @@ QString ask(QWidget* parent, const Request& r)
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(r.defaultSuffix);
+    // A name typed without a suffix takes the chosen file type's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        if (!suffixOf(filter).isEmpty())
+            dialog.setDefaultSuffix(suffixOf(filter));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    r.chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 } // namespace
@@ -45,18 +59,21 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter, c
     QString start = folder;
     if (start.isEmpty())
         start = lastSaveFolder().isEmpty() ? Tmylib::getdatapath() : lastSaveFolder();
-    QString path = ask(parent, {true, title, start, filter, defaultSuffix});
+    Request request{true, title, start, filter, defaultSuffix, QString()};
+    QString path = ask(parent, request);
     if (path.isEmpty())
         return path;
-    if (!defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + defaultSuffix;
+    const QString suffix = suffixOf(request.chosenFilter).isEmpty() ? defaultSuffix : suffixOf(request.chosenFilter);
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
     lastSaveFolder() = QFileInfo(path).absolutePath();
     return path;
 }
 
 QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
-    return ask(parent, {false, title, folder, filter, QString()});
+    Request request{false, title, folder, filter, QString(), QString()};
+    return ask(parent, request);
 }
 
 } // namespace FileChooser

@@ -13,15 +13,17 @@ struct Request
     QString folder;        // the folder shown first
     QString filter;        // e.g. "*.xls"
     QString defaultSuffix; // added to a name typed without one (save only)
+    QString chosenFilter;  // the filter the user chose, set by the chooser (its suffix wins)
 };
 
-// Answers with a path, or an empty text for a cancel.
-using Handler = std::function<QString(const Request&)>;
+// Answers with a path, or an empty text for a cancel; tells the filter chosen in chosenFilter.
+using Handler = std::function<QString(Request&)>;
 
 // Replaces the real choosers by handler; an empty handler brings them back.
 void setHandler(Handler handler);
 
-// Asks for a file to write; empty on cancel. A name without extension gets defaultSuffix. Without
+// Asks for a file to write; empty on cancel. A name without extension gets the suffix of the
+// filter the user chose (defaultSuffix when it names none). Without
 // a folder, the chooser opens where the last file was written in this run (first: the program folder).
 QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
                  const QString& folder = QString());
