@@ -44,6 +44,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     click $((79*3+40)) $bar; shot 05-income
     click 330 85; shot 06-chart
     click $((79*4+40)) $bar; shot 07-investments
+    # From the grid, Tab goes on to the next controls; a focused toolbar button shows it.
+    click 600 300; for i in 1 2 3 4 5 6 7; do xdotool key Tab; sleep 0.1; done; shot 07-investments-focus 0.5
     # The category dialog: deleting a category that still has accounts is refused.
     click $((79*2+40)) $bar; sleep 0.5
     click 88 498; sleep 1

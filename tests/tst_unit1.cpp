@@ -15,6 +15,7 @@
 #include "gui/shell/Unit1.h"
 #include "gui/shell/dialogs/inimdb.h"
 #include "gui/widgets/StrGrid.h"
+#include "gui/widgets/StyleSheet.h"
 #include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 #include "support/TestHttpServer.h"
@@ -24,9 +25,11 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -90,6 +93,7 @@ private slots:
     void newsBox_linesAndVersionNotice();
     void newsBox_fromTheVendorsServer_chineseLinesIntact();
     void newsBox_serverTextMadeHarmlessAndBounded();
+    void toolbar_focusedButtonShowsIt();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -520,6 +524,27 @@ void TestUnit1::newsBox_serverTextMadeHarmlessAndBounded()
     w.online->myip[1] = many.join('\n');
     w.online->Myshow1();
     QVERIFY(memo->blockCount() <= 50);
+}
+
+void TestUnit1::toolbar_focusedButtonShowsIt()
+{
+    // With the program's own look, a toolbar button reached with Tab looks other than one that is not.
+    QVERIFY(StyleSheet::apply());
+    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    w.pc1->setFocus();
+    for (QToolButton* button : {w.tb9, w.ToolButton1, w.ToolButton12}) {
+        const QImage before = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QVERIFY2(focused != before, qPrintable(button->objectName()));
+        w.pc1->setFocus();
+    }
 }
 
 void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()
