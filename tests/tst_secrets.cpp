@@ -62,6 +62,20 @@ void makeOldFile(const QString& folder)
     rawExec(Tdm::dbPath(folder), statements);
 }
 
+// The key file's text as it stands (empty when there is none), and putting a text back into it.
+QByteArray keyFileText()
+{
+    QFile file(Secrets::keyFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putKeyFile(const QByteArray& text)
+{
+    QFile file(Secrets::keyFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write the key file");
+}
+
 // The rights of path as the system keeps them (0600: the user reads and writes, no one else).
 int fileMode(const QString& path)
 {
@@ -276,10 +290,8 @@ void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()
     Accounts::add(db.dm(), {"站点", "http://a.test", "user", kPass, "网赚", ""});
     QVERIFY(Accounts::keyFits(db.dm()));
     const QString stored = rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo");
-    QFile keyFile(Secrets::keyFilePath());
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    const QByteArray keyText = keyFile.readAll();
-    keyFile.close();
+    const QByteArray keyText = keyFileText();
+    QVERIFY(!keyText.isEmpty());
 
     // A missing key: none is made, and nothing fits.
     QVERIFY(QFile::remove(Secrets::keyFilePath()));
@@ -292,9 +304,7 @@ void TestSecrets::keyThatDoesNotFit_showsUndecryptable_neverOverwritten()
     QCOMPARE(Accounts::find(db.dm(), "站点")->weburl, QString("http://b.test"));
 
     // The right key brought back: the password reads again.
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(keyText);
-    keyFile.close();
+    putKeyFile(keyText);
     Secrets::forgetKey();
     QCOMPARE(Accounts::find(db.dm(), "站点")->pass, kPass);
     QVERIFY(Accounts::keyFits(db.dm()));
@@ -304,10 +314,8 @@ void TestSecrets::missingKey_newPasswordRefused_keyBroughtBackWhileRunning_every
 {
     FreshDatabase db;
     Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
-    QFile keyFile(Secrets::keyFilePath());
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    const QByteArray keyText = keyFile.readAll();
-    keyFile.close();
+    const QByteArray keyText = keyFileText();
+    QVERIFY(!keyText.isEmpty());
     QVERIFY(QFile::remove(Secrets::keyFilePath()));
     Secrets::forgetKey();
 
@@ -328,9 +336,7 @@ void TestSecrets::missingKey_newPasswordRefused_keyBroughtBackWhileRunning_every
     QVERIFY(Accounts::update(db.dm(), {"站一", "http://a2.test", "user", Secrets::undecryptable(), "网赚", ""}));
 
     // The key brought back while the program runs (no restart, nothing forgotten by hand).
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(keyText);
-    keyFile.close();
+    putKeyFile(keyText);
     QCOMPARE(Accounts::find(db.dm(), "站一")->pass, kPass);
     Accounts::add(db.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""});
     Secrets::forgetKey();
@@ -344,15 +350,11 @@ void TestSecrets::resetKey_onlyWhenNoKeyFits_oldPasswordsKeptAsTheyAre()
     FreshDatabase db;
     Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
     const QString stored = rawValue(db.folder().dbPath(), "SELECT pass FROM reginfo");
-    QFile keyFile(Secrets::keyFilePath());
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    const QByteArray keyText = keyFile.readAll();
-    keyFile.close();
+    const QByteArray keyText = keyFileText();
+    QVERIFY(!keyText.isEmpty());
     // A key that fits is never replaced.
     QVERIFY(!Accounts::resetKey(db.dm()));
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    QCOMPARE(keyFile.readAll(), keyText);
-    keyFile.close();
+    QCOMPARE(keyFileText(), keyText);
 
     // Lost for good: the user starts over.
     QVERIFY(QFile::remove(Secrets::keyFilePath()));
@@ -367,14 +369,7 @@ void TestSecrets::resetKey_onlyWhenNoKeyFits_oldPasswordsKeptAsTheyAre()
     QCOMPARE(Accounts::find(db.dm(), "站二")->pass, kSecondPass);
 
     // A kept key that does not fit is set aside beside the key file, not lost.
-    const QByteArray newKeyText = [&] {
-        QFile f(Secrets::keyFilePath());
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(keyText);
-    keyFile.close();
+    putKeyFile(keyText);
     Secrets::forgetKey();
     QVERIFY(!Accounts::keyFits(db.dm()));
     QVERIFY(Accounts::resetKey(db.dm()));
@@ -387,7 +382,6 @@ void TestSecrets::resetKey_onlyWhenNoKeyFits_oldPasswordsKeptAsTheyAre()
         QCOMPARE(fileMode(f.absoluteFilePath()), 0600);
     }
     QVERIFY2(setAside.contains(QString::fromLatin1(keyText)), qPrintable(setAside.join(" | ")));
-    Q_UNUSED(newKeyText);
 }
 
 void TestSecrets::unreadableKeyFile_saidSoAndNeverReplaced_data()

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,11 +29,12 @@ QString uniqueName(const char* what)
     return QStringLiteral("quillet-test-%1-%2").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid());
 }
 
-// Starts the program, copied into its own folder so that it keeps its files there.
+// Starts the program, copied into its own folder so that it keeps its files there; extra names
+// environment variables of its own (they replace the usual ones).
 class Copy
 {
 public:
-    Copy(const QString& folder, const QString& instance)
+    Copy(const QString& folder, const QString& instance, const QHash<QString, QString>& extra = {})
     {
         const QString exe = folder + "/quillet";
         if (!QFileInfo::exists(exe))
@@ -40,6 +42,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUILLET_INSTANCE", instance);
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setProgram(exe);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -240,16 +244,8 @@ void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFr
     const QString name = uniqueName("slowdns");
     const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
     QTemporaryDir dir;
-    QVERIFY(QFile::copy(QStringLiteral(QUILLET_EXE), dir.path() + "/quillet"));
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_INSTANCE", name);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUILLET_VENDOR_URL", "http://slow.quillet.test:9");
-    env.insert("LD_PRELOAD", SLOWLOOKUP);
-    program.setProcessEnvironment(env);
-    program.setProgram(dir.path() + "/quillet");
-    program.start();
+    Copy slow(dir.path(), name, {{"QUILLET_VENDOR_URL", "http://slow.quillet.test:9"}, {"LD_PRELOAD", SLOWLOOKUP}});
+    QProcess& program = slow.process;
     QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
     // Past the splash, the background requests wait on the look-up: the user closes the program
     // (as the session does at its end).
@@ -278,17 +274,7 @@ void TestStartup::x11_windowTitlesExactlyTheProgramsOwn()
     const QString name = uniqueName("titles");
     const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
     QTemporaryDir dir;
-    QVERIFY(QFile::copy(QStringLiteral(QUILLET_EXE), dir.path() + "/quillet"));
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_INSTANCE", name);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(env);
-    program.start(dir.path() + "/quillet");
-    auto end = qScopeGuard([&] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
+    Copy program(dir.path(), name, {{"QT_QPA_PLATFORM", "xcb"}});
     const auto netWmName = [](const QString& title) {
         QProcess search;
         search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
