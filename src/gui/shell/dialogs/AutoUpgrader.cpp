@@ -222,10 +222,9 @@ SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
                                       downloaded = SelfUpgrade::download(s, info, report, &cancel);
                                   });
     m_upgrading = false;
-    if (!completed || downloaded.outcome == O::Cancelled) {
-        SelfUpgrade::removeTree(SelfUpgrade::stagingFolder(s.folder));
+    // A download that did not end Done has removed its staging folder itself.
+    if (!completed || downloaded.outcome == O::Cancelled)
         return O::Cancelled;
-    }
     if (downloaded.outcome != O::Done) {
         // The user asked for this upgrade: its failure is told whatever messages are switched on.
         tell(downloaded.outcome, true);
