@@ -81,11 +81,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::connectCommands()
 {
-    for (QToolButton* b : {tb9, ToolButton7, ToolButton11, ToolButton4, ToolButton1, ToolButton5, ToolButton3,
-                           ToolButton6, ToolButton12}) {
-        // Any toolbar command leaves a project list still being probed behind.
-        connect(b, &QToolButton::clicked, online, &OnlineContent::leaveList);
-    }
+    // Any toolbar command leaves a project list still being probed behind.
+    for (QAction* action : tb1->actions())
+        if (auto* b = qobject_cast<QToolButton*>(tb1->widgetForAction(action)))
+            connect(b, &QToolButton::clicked, online, &OnlineContent::leaveList);
     ErrorReport::connect(tb9, &QToolButton::clicked, this, online, &OnlineContent::myindex);
     ErrorReport::connect(ToolButton7, &QToolButton::clicked, this, online, &OnlineContent::ToolButton7Click);
     ErrorReport::connect(ToolButton6, &QToolButton::clicked, this, online, &OnlineContent::mywelcome);
