@@ -37,6 +37,7 @@ private slots:
     void clock_canBePinnedAndReleased();
     void dates_areYearMonthDay();
     void msgBox_wideEnoughForItsWholeTitle();
+    void msgBox_longTextCentredOnOwner();
     void keyboard_enterPressesFocusedButtonElseDefault_escCloses();
     void grid_tabLeavesTheGrid();
 };
@@ -236,6 +237,33 @@ void TestCommon::msgBox_wideEnoughForItsWholeTitle()
         const QString shown = caption == "Quillet" ? caption : caption + " — Quillet";
         // The title, the window's icon and its close, maximise and minimise buttons.
         QVERIFY2(box->width() >= box->fontMetrics().horizontalAdvance(shown) + 4 * 16, qPrintable(caption));
+    }
+}
+
+void TestCommon::msgBox_longTextCentredOnOwner()
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 865, 518);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    // A short text, and a long one that the box only lays out as it is shown.
+    for (const QString& text :
+         {QString("好"), QString("发现新版本 V1.02（2026-12-01），你现在使用的是 V1.01。\n\n") +
+                             QString("这一版改进了导出、备份和提醒，修正了许多小问题。").repeated(6) +
+                             QString("\n\n现在下载并安装吗？安装完成后程序会自动重新启动。")}) {
+        const std::unique_ptr<QMessageBox> box =
+            MsgBox::makeBox({&owner, "软件升级", text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No});
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QApplication::processEvents();
+        const QPoint off = box->frameGeometry().center() - owner.frameGeometry().center();
+        // Across to the pixel; down within half a window manager's title bar, which Qt learns of
+        // only once the box is up.
+        const int titleBar = box->frameGeometry().height() - box->height();
+        QVERIFY2(
+            qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2 + titleBar / 2,
+            qPrintable(
+                QString("%1 px across, %2 px down for a %3 px wide box").arg(off.x()).arg(off.y()).arg(box->width())));
     }
 }
 

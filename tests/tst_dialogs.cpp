@@ -9,6 +9,7 @@
 #include "gui/shell/dialogs/Unit4.h"
 #include "gui/shell/dialogs/Unit5.h"
 #include "gui/shell/dialogs/Unit6.h"
+#include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 
 #include "QuilletConfig.h"
@@ -19,12 +20,12 @@
 #include <QGroupBox>
 #include <QHelpContentModel>
 #include <QHelpEngine>
-#include <QHelpSearchEngine>
-#include <QHelpSearchResult>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -248,6 +249,17 @@ void TestDialogs::startUp_eachKindOfSetting()
     const QImage shown = w.mts1->Image1->pixmap().toImage();
     QCOMPARE(shown.pixelColor(0, 0) == QColor(Qt::red), chosenShown);
     QVERIFY(w.mts1->Image1->hasScaledContents());
+    // The welcome page, which the user sees, lies over the same picture.
+    QVERIFY(w.adweb->url().toLocalFile().endsWith("wel.htm"));
+    QCOMPARE(w.adweb->backdrop().toImage(), w.mts1->Image1->pixmap().toImage());
+    if (chosenShown) {
+        // Drawn under the page: its own ground gives way where the page has nothing to show.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* view = w.adweb->findChild<QTextBrowser*>("plain")->viewport();
+        const QImage drawn = view->grab().toImage();
+        QCOMPARE(drawn.pixelColor(3, drawn.height() - 4), QColor(Qt::red));
+    }
     QVERIFY(m_boxes->seen.isEmpty()); // silently
 }
 
@@ -311,24 +323,9 @@ namespace {
 // when indexing or searching does not finish.
 QStringList searchHelp(HelpWindow* help, const QString& word)
 {
-    QHelpSearchEngine* search = help->engine()->searchEngine();
-    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
-    search->reindexDocumentation();
-    if (!indexed.wait(30000))
-        return {};
-    // An indexing the window started by itself may end first: a search that finds nothing is tried
-    // again once the indexing asked for here has ended too.
     QStringList pages;
-    for (int attempt = 0; attempt < 3 && pages.isEmpty(); ++attempt) {
-        if (attempt > 0)
-            indexed.wait(2000);
-        QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-        search->search(word);
-        if (!searched.wait(30000))
-            return {};
-        for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
-            pages << r.url().fileName();
-    }
+    for (const HelpWindow::Hit& hit : help->search(word))
+        pages << hit.url.fileName();
     return pages;
 }
 } // namespace
@@ -356,12 +353,50 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     w.N6->trigger();
     QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
 
-    // Full-text search, once the index is made.
-    const QStringList pages = searchHelp(help, QStringLiteral("背景图片"));
-    QVERIFY2(pages.contains("background.html"), qPrintable(pages.join(", ")));
-    QHelpSearchEngine* search = help->engine()->searchEngine();
-    help->showPage(search->searchResults(0, 1).first().url());
-    QVERIFY(!help->page()->toPlainText().isEmpty());
+    // Any Chinese word of a page finds it, wherever it stands in a run of characters.
+    const QList<QPair<QString, QStringList>> finds = {
+        {"背景", {"background.html", "index.html"}},
+        {"背景图片", {"background.html", "index.html"}},
+        {"更换背景图片", {"background.html"}},
+        {"类别", {"accounts.html"}},
+        {"柱子", {"chart.html"}},
+        {"扩展名", {"export.html"}},
+        {"来源", {"income.html"}},
+        {"初始化", {"index.html"}},
+        {"亏损", {"investments.html"}},
+        {"两端", {"query.html"}},
+        {"进度", {"target.html"}},
+        {"服务器", {"upgrade.html"}},
+        {"excel 文件", {"export.html"}},
+    };
+    for (const auto& [word, wanted] : finds) {
+        const QStringList pages = searchHelp(help, word);
+        for (const QString& page : wanted)
+            QVERIFY2(pages.contains(page), qPrintable(word + ": " + pages.join(", ")));
+    }
+    QVERIFY(searchHelp(help, "没有这个词").isEmpty());
+
+    // The search tab as a user works it: the words, Enter, the pages in Chinese, a click shows one.
+    help->sidebar()->setCurrentIndex(2);
+    QCOMPARE(help->sidebar()->tabText(2), QString("搜索"));
+    help->searchInput()->setText("背景");
+    QTest::keyClick(help->searchInput(), Qt::Key_Return);
+    QVERIFY(help->searchResults()->count() >= 2);
+    QCOMPARE(help->searchStatus()->text(), QString("找到 %1 个页面：").arg(help->searchResults()->count()));
+    QListWidgetItem* first = help->searchResults()->item(0);
+    QTest::mouseClick(help->searchResults()->viewport(), Qt::LeftButton, {},
+                      help->searchResults()->visualItemRect(first).center());
+    QTRY_VERIFY(help->page()->toPlainText().contains("背景"));
+    help->searchInput()->setText("没有这个词");
+    QTest::keyClick(help->searchInput(), Qt::Key_Return);
+    QCOMPARE(help->searchResults()->count(), 0);
+    QCOMPARE(help->searchStatus()->text(), QString("没有找到含有“没有这个词”的页面。"));
+
+    // Esc closes the help, as it closes every dialog.
+    QPointer<HelpWindow> closing(help);
+    help->activateWindow();
+    QTest::keyClick(help, Qt::Key_Escape);
+    QTRY_VERIFY(!closing || !closing->isVisible());
 }
 
 void TestDialogs::help_missing_nothingHappens()
@@ -444,7 +479,6 @@ void TestDialogs::help_readOnlyProgramFolder_readsACopyInTheUsersFolder()
         auto* help = w.findChild<HelpWindow*>();
         QVERIFY(help);
         QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));
-        // The search index is made and kept beside the copy.
         QVERIFY(searchHelp(help, QStringLiteral("背景图片")).contains("background.html"));
         delete help;
 

@@ -79,6 +79,7 @@ private slots:
     void totals_exactWhereDoublesGoWrong();
     void amounts_rightAlignedAndColumnWidensToFit();
     void chart_marksInFullDigitsAndRoundTicks();
+    void chart_twelveLargeMonths_marksKeepToTheirBars();
     void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
 
 private:
@@ -628,15 +629,12 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     QCOMPARE(marks.size(), 12);
     QCOMPARE(marks.mid(9), (QStringList{"100000007.3", "12345.6789", "0"}));
     QCOMPARE(marks.count("0"), 10);
-    // Each mark stands just above its own bar, in the chart's scene.
-    QList<QGraphicsSimpleTextItem*> items;
-    for (QGraphicsItem* item : chart->scene()->items())
-        if (auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item); mark && mark->text() == "100000007.3")
-            items << mark;
-    QCOMPARE(items.size(), 1);
+    // Each mark stands just above its own bar, in the chart's scene, with the exact sum as its tooltip.
+    QGraphicsSimpleTextItem* big = chart->markItems()[9];
+    QCOMPARE(big->toolTip(), QString("100000007.3"));
     const QPointF barTop = chart->chart()->mapToPosition(QPointF(9, 100000007.3), chart->Series1);
-    QVERIFY(qAbs(items[0]->sceneBoundingRect().center().x() - chart->chart()->mapToScene(barTop).x()) < 2);
-    QVERIFY(items[0]->sceneBoundingRect().bottom() <= chart->chart()->mapToScene(barTop).y());
+    QVERIFY(qAbs(big->sceneBoundingRect().center().x() - chart->chart()->mapToScene(barTop).x()) < 2);
+    QVERIFY(big->sceneBoundingRect().bottom() <= chart->chart()->mapToScene(barTop).y());
     auto* values = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).first());
     QCOMPARE(values->min(), 0.0);
     QCOMPARE(values->max(), 150000000.0);
@@ -648,6 +646,48 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     w.ToolButton4->click();
     QCOMPARE(values->max(), 1.0);
     QCOMPARE(values->tickCount(), 2);
+}
+
+void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
+{
+    Clock::set(QDate(2026, 12, 15));
+    for (int m = 0; m < 12; ++m)
+        add("月", 439225.6994 + 10007.31 * m, QDate(2026, 1 + m, 3));
+    TForm1 w;
+    w.show();
+    w.ToolButton4->click();
+    auto* chart = ui<IncomeChart>(w, "Chart1");
+    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
+    for (const int width : {865, 640, 420, 1800}) {
+        w.resize(width, 600);
+        QTest::qWait(50);
+        QApplication::processEvents();
+        const QList<QGraphicsSimpleTextItem*> marks = chart->markItems();
+        QCOMPARE(marks.size(), 12);
+        const qreal x0 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(0, 0), chart->Series1)).x();
+        const qreal x1 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(1, 0), chart->Series1)).x();
+        const qreal slot = x1 - x0;
+        for (int i = 0; i < 12; ++i) {
+            const QRectF box = marks[i]->sceneBoundingRect();
+            const QString why = QString("width %1, mark %2 \"%3\"").arg(width).arg(i).arg(marks[i]->text());
+            // Within its own bar's room, so it meets no other bar and no other mark, and above its bar.
+            QVERIFY2(box.left() >= x0 + (i - 0.5) * slot && box.right() <= x0 + (i + 0.5) * slot, qPrintable(why));
+            const QPointF top = chart->chart()->mapToScene(
+                chart->chart()->mapToPosition(QPointF(i, chart->Series1->barSets()[0]->at(i)), chart->Series1));
+            QVERIFY2(box.bottom() <= top.y() + 0.5, qPrintable(why));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!box.intersects(marks[j]->sceneBoundingRect()), qPrintable(why));
+            // The exact digits stay at hand.
+            QCOMPARE(marks[i]->toolTip(), chart->marks()[i]);
+        }
+        if (width == 1800)
+            QCOMPARE(chart->shownMarks(), chart->marks());
+        if (width == 865) {
+            QVERIFY(chart->shownMarks() != chart->marks());
+            QCOMPARE(chart->marks()[0], QString("439225.6994"));
+            QVERIFY2(chart->shownMarks()[0].endsWith("万"), qPrintable(chart->shownMarks()[0]));
+        }
+    }
 }
 
 void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()

@@ -44,6 +44,7 @@
 #include <QStatusTipEvent>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -94,6 +95,7 @@ private slots:
     void newsBox_fromTheVendorsServer_chineseLinesIntact();
     void newsBox_serverTextMadeHarmlessAndBounded();
     void toolbar_focusedButtonShowsIt();
+    void everyPage_everyFocusableControlShowsTheFocus();
 
 private:
     TempProgramFolder* m_folder = nullptr;
@@ -489,6 +491,11 @@ void TestUnit1::newsBox_linesAndVersionNotice()
         lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";
     lines << "";
     QCOMPARE(w.mts1->Memo8->toPlainText().split('\n'), lines);
+    // The welcome page, which the user sees, shows the same lines in a box of its own.
+    const QString welcome = w.adweb->findChild<QTextBrowser*>("plain")->toPlainText();
+    QVERIFY2(welcome.contains("最新消息:"), qPrintable(welcome));
+    for (const QString& line : lines)
+        QVERIFY2(welcome.contains(line), qPrintable(line));
 }
 
 void TestUnit1::newsBox_serverTextMadeHarmlessAndBounded()
@@ -544,6 +551,39 @@ void TestUnit1::toolbar_focusedButtonShowsIt()
         const QImage focused = button->grab().toImage();
         QVERIFY2(focused != before, qPrintable(button->objectName()));
         w.pc1->setFocus();
+    }
+}
+
+void TestUnit1::everyPage_everyFocusableControlShowsTheFocus()
+{
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    QVERIFY(StyleSheet::apply());
+    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
+        page->click();
+        QApplication::processEvents();
+        QStringList unmarked;
+        int looked = 0;
+        for (QWidget* control : w.pc1->currentWidget()->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&w) || !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy())
+                continue;
+            w.pc1->setFocus();
+            QTRY_VERIFY(!control->hasFocus());
+            const QImage before = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            if (control->grab().toImage() == before)
+                unmarked << control->objectName() + " (" + control->metaObject()->className() + ")";
+            ++looked;
+        }
+        QVERIFY2(looked >= 3, qPrintable(page->text()));
+        QVERIFY2(unmarked.isEmpty(), qPrintable(page->text() + ": " + unmarked.join(", ")));
     }
 }
 

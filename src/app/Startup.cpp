@@ -107,9 +107,14 @@ void setUpApplication(QApplication& app)
 
     // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto* qtbase = new QTranslator(&app);
-    if (qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qtbase);
+    // Qt's own texts in Chinese too: its dialogs and the help's panes.
+    for (const char* name : {"qtbase_zh_CN", "qt_help_zh_CN"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLatin1String(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
 
     QFont font(QStringLiteral("SimSun"));
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});

@@ -77,7 +77,7 @@ QByteArray sha256(const QByteArray& bytes)
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return Tmylib::systemError(errno);
 }
 
 QByteArray encoded(const QString& path)

@@ -64,8 +64,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
     const QByteArray native = QFile::encodeName(temp);
     const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        sink.log(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" (") + QDir::toNativeSeparators(temp) +
-                 QLatin1Char(')'));
+        sink.log(Tmylib::systemError(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(temp) + QLatin1Char(')'));
         return false;
     }
     ::close(fd);
@@ -94,8 +93,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
         return false;
     }
     if (::rename(native.constData(), QFile::encodeName(path).constData()) != 0) {
-        sink.log(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" (") + QDir::toNativeSeparators(path) +
-                 QLatin1Char(')'));
+        sink.log(Tmylib::systemError(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
         QFile::remove(temp);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "core/util/XlsxWriter.h"
 
+#include "core/util/mylib.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +78,7 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
         throw ExportCancelled();
     }
     if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = Tmylib::systemError(errno);
         QFile::remove(temp.fileName());
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     }

@@ -44,6 +44,10 @@ public:
     // Removes the characters U+0020 and below from both ends of a text.
     static QString trim(const QString& s);
 
+    // A system error (an errno value) as the program tells it: what happened and what to do in
+    // Chinese, then the system's own words in brackets.
+    static QString systemError(int code);
+
     // Keeps processing pending events until MSecs milliseconds have passed; at least once.
     static void Delay(int MSecs);
 

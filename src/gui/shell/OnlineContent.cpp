@@ -2,6 +2,7 @@
 #include "gui/shell/OnlineContent.h"
 
 #include "core/util/mylib.h"
+#include "gui/shell/StartPage.h"
 #include "gui/widgets/WebPane.h"
 #include "online/PageProbe.h"
 #include "online/SortU.h"
@@ -10,6 +11,7 @@
 
 #include "QuilletConfig.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QNetworkInformation>
 #include <QPlainTextEdit>
@@ -30,14 +32,14 @@ QUrl localPage(const char* name)
 }
 } // namespace
 
-OnlineContent::OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* view, WebPane* strip,
-                             QPlainTextEdit* news)
+OnlineContent::OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* view, WebPane* strip, StartPage* start)
     : QObject(window)
     , m_window(window)
     , m_pages(pages)
     , m_view(view)
     , m_strip(strip)
-    , m_news(news)
+    , m_start(start)
+    , m_news(start->Memo8)
     , m_probe(new PageProbe(this))
 {
     connect(m_probe, &PageProbe::finished, this, &OnlineContent::pageProbed);
@@ -86,12 +88,32 @@ void OnlineContent::Myshow1()
         add(QStringLiteral("发现本软件最新版本V") + announced +
             QStringLiteral(" ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本"));
     add(myip[5]);
+    // The welcome page shows the news too, once they are in.
+    if (m_view->url() == localPage("wel.htm") && !m_view->showsEngine())
+        showWelcome();
 }
 
 void OnlineContent::mywelcome()
 {
-    m_view->load(localPage("wel.htm"));
+    showWelcome();
     m_pages->setCurrentIndex(1);
+}
+
+void OnlineContent::showWelcome()
+{
+    m_view->load(localPage("wel.htm"));
+    m_view->setBackdrop(m_start->Image1->pixmap());
+    QString lines;
+    for (const QString& line : m_news->toPlainText().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines += line.toHtmlEscaped() + QStringLiteral("<br>");
+    if (lines.isEmpty())
+        lines = QStringLiteral("正在读取最新消息……");
+    m_view->appendHtml(QStringLiteral("<table width=\"100%\" cellpadding=\"10\" style=\"margin: 16px 20px; "
+                                      "background-color: #ffffff; border: 1px solid #c9d7e8;\"><tr><td>"
+                                      "<p style=\"font-size: 15px; font-weight: bold; color: #1a4f8c;\">最新消息:</p>"
+                                      "<p>%1</p></td></tr></table>")
+                           .arg(lines));
 }
 
 void OnlineContent::myindex()

@@ -8,6 +8,7 @@
 
 class PageProbe;
 class QPlainTextEdit;
+class StartPage;
 class QStackedWidget;
 class QUrl;
 class QWidget;
@@ -19,8 +20,9 @@ class OnlineContent : public QObject
     Q_OBJECT
 public:
     // window: the main window, whose state the project list changes; pages: its page stack, with
-    // view on page 1; strip: the toolbar's strip; news: the start page's news box.
-    OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* view, WebPane* strip, QPlainTextEdit* news);
+    // view on page 1; strip: the toolbar's strip; start: the start page, with the picture and the
+    // news box that the welcome page shows too.
+    OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* view, WebPane* strip, StartPage* start);
     // Aborts every request still under way: closing never waits for the server.
     ~OnlineContent() override;
 
@@ -35,7 +37,7 @@ public:
     // announces a newer version than mydv1, a notice, appended to the news box.
     void Myshow1();
 
-    // The welcome page in the page view.
+    // The welcome page in the page view, over the start page's picture, with the news box's text.
     void mywelcome();
     // The vendor's project list in the page view, maximising a normal window, or the local stand-in
     // without scroll bars, restoring a maximised one, when the list cannot be reached.
@@ -49,11 +51,14 @@ public:
 
 private:
     void pageProbed(int ticket, const QUrl& url, bool reachable);
+    // The welcome page in the page view, with the news box's text in a box at its end.
+    void showWelcome();
 
     QWidget* m_window;
     QStackedWidget* m_pages;
     WebPane* m_view;
     WebPane* m_strip;
+    StartPage* m_start;
     QPlainTextEdit* m_news;
     TSortThread* m_requests = nullptr;
     // The probes of the remote pages. A ticket is dropped when the user gives another toolbar

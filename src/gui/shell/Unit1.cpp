@@ -60,7 +60,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     buildMenus();
     buildStatusBar();
     buildPages();
-    online = new OnlineContent(this, pc1, adweb, ad, mts1->Memo8);
+    online = new OnlineContent(this, pc1, adweb, ad, mts1);
     online->setObjectName(QStringLiteral("online"));
     msad1 = new TMSN_Msg(this);
     msad1->setObjectName(QStringLiteral("msad1"));

@@ -3,9 +3,15 @@
 #include "core/util/mylib.h"
 #include "gui/widgets/Seam.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace FileChooser {
 
@@ -25,6 +31,44 @@ QString suffixOf(const QString& filter)
     return pattern.match(filter).captured(1);
 }
 
+// The chooser's size, kind and date columns in the program's own (Chinese) locale: Qt's file
+// model writes them in the system's, English under a plain "C.UTF-8" session.
+class ChineseColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : QLocale().formattedDataSize(info.size());
+        case 2:
+            return info.isDir() ? QStringLiteral("文件夹") : QIdentityProxyModel::data(index, role);
+        case 3:
+            return QLocale().toString(info.lastModified(), QStringLiteral("yyyy-MM-dd HH:mm"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Every column of the chooser's detail view wide enough for what it shows, once a folder is read.
+void fitColumns(QFileDialog& dialog)
+{
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!details || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        for (int column = 1; column < details->model()->columnCount(details->rootIndex()); ++column)
+            details->resizeColumnToContents(column);
+    });
+}
+
 QString ask(QWidget* parent, Request& r)
 {
     if (seamHandler<Handler>())
@@ -32,6 +76,8 @@ QString ask(QWidget* parent, Request& r)
     QFileDialog dialog(parent, r.title, r.folder, r.filter);
     // Qt's own chooser, so that dates and kinds follow the program's Chinese locale.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new ChineseColumns(&dialog));
+    fitColumns(dialog);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.defaultSuffix.isEmpty())

@@ -38,17 +38,30 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_box && event->type() == QEvent::Show && m_owner) {
+        if (watched != m_box || !m_owner)
+            return false;
+        // A box sizes itself to its text as it is shown, after the Show event: it is centred again
+        // whenever its size changes, or a long text would leave it off to one side.
+        if (event->type() == QEvent::Show) {
+            m_shown = true;
             m_box->adjustSize();
-            const QRect frame = m_owner->frameGeometry();
-            m_box->move(frame.center() - QPoint(m_box->width() / 2, m_box->height() / 2));
+            centre();
+        } else if (event->type() == QEvent::Resize && m_shown) {
+            centre();
         }
         return false;
     }
 
 private:
+    void centre()
+    {
+        const QRect frame = m_owner->frameGeometry();
+        m_box->move(frame.center() - QPoint(m_box->width() / 2, m_box->height() / 2));
+    }
+
     QMessageBox* m_box;
     QPointer<QWidget> m_owner;
+    bool m_shown = false;
 };
 } // namespace
 

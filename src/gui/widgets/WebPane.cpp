@@ -8,10 +8,13 @@
 #include <QKeySequence>
 #include <QLibrary>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 
 // Qt's own setter of the context that every OpenGL context of the application shares; Qt makes
 // it at start-up only when asked to, which would load the OpenGL driver into every start.
@@ -55,10 +58,28 @@ bool isLocal(const QUrl& url)
 
 } // namespace
 
+// The plain view of our own pages, with the picture that may lie under one.
+class PlainView : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+    QPixmap backdrop;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!backdrop.isNull()) {
+            QPainter painter(viewport());
+            painter.drawPixmap(viewport()->rect(), backdrop);
+        }
+        QTextBrowser::paintEvent(e);
+    }
+};
+
 WebPane::WebPane(QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedLayout(this))
-    , m_plain(new QTextBrowser(this))
+    , m_plain(new PlainView(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_plain->setObjectName(QStringLiteral("plain"));
@@ -79,8 +100,32 @@ WebPane::~WebPane()
     delete m_engine;
 }
 
+void WebPane::setBackdrop(const QPixmap& picture)
+{
+    m_plain->backdrop = picture;
+    if (!picture.isNull()) {
+        QTextFrameFormat page = m_plain->document()->rootFrame()->frameFormat();
+        page.setBackground(Qt::NoBrush);
+        m_plain->document()->rootFrame()->setFrameFormat(page);
+    }
+    m_plain->viewport()->update();
+}
+
+QPixmap WebPane::backdrop() const
+{
+    return m_plain->backdrop;
+}
+
+void WebPane::appendHtml(const QString& html)
+{
+    QTextCursor end(m_plain->document());
+    end.movePosition(QTextCursor::End);
+    end.insertHtml(html);
+}
+
 void WebPane::showNotice(const QString& text)
 {
+    m_plain->backdrop = QPixmap();
     m_fallback = QUrl();
     m_plain->setHtml(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
     m_stack->setCurrentWidget(m_plain);
@@ -89,6 +134,7 @@ void WebPane::showNotice(const QString& text)
 void WebPane::load(const QUrl& url, const QUrl& fallback)
 {
     m_url = url;
+    m_plain->backdrop = QPixmap();
     m_fallback = isLocal(url) ? QUrl() : fallback;
     if (isLocal(url)) {
         const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());

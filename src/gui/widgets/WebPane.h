@@ -2,12 +2,13 @@
 // A page view of the main window. Our own local pages are shown in a plain view; the browser
 // engine is made the first time a remote page is really shown, once per view, and reused (a link
 // in a local page to a remote address opens through it in the same view).
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
 class EngineView;
 class QStackedLayout;
-class QTextBrowser;
+class PlainView;
 
 class WebPane : public QWidget
 {
@@ -22,6 +23,12 @@ public:
     void load(const QUrl& url, const QUrl& fallback = QUrl());
     // Shows a short text of ours in the plain view (a page being fetched).
     void showNotice(const QString& text);
+    // A picture stretched under the local page now shown, whose own background then gives way to
+    // it; the next page shown drops it. A null picture drops it now.
+    void setBackdrop(const QPixmap& picture);
+    QPixmap backdrop() const;
+    // Adds html at the end of the local page now shown.
+    void appendHtml(const QString& html);
     // The address last loaded.
     QUrl url() const { return m_url; }
     // Scroll bars on or off, in both views (off at first).
@@ -41,7 +48,7 @@ private:
     EngineView* engine();
 
     QStackedLayout* m_stack;
-    QTextBrowser* m_plain;
+    PlainView* m_plain;
     EngineView* m_engine = nullptr;
     QUrl m_url;
     QUrl m_fallback;

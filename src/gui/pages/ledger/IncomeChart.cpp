@@ -10,10 +10,15 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLocale>
+#include <QToolTip>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 IncomeChart::IncomeChart(QWidget* parent)
@@ -37,7 +42,37 @@ IncomeChart::IncomeChart(QWidget* parent)
     Series1->attachAxis(m_months);
     Series1->attachAxis(m_values);
     connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks);
+    // Pointing at a bar tells its month's exact sum.
+    connect(Series1, &QBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
+        if (over && index >= 0 && index < m_markTexts.size())
+            QToolTip::showText(QCursor::pos(), m_monthLabels.value(index) + QStringLiteral("：") + m_markTexts[index],
+                               this);
+        else
+            QToolTip::hideText();
+    });
 }
+
+namespace {
+// Shorter forms of a sum, longest first: in 亿 or 万 with two, one and no decimals.
+QStringList shortForms(double value)
+{
+    const double size = std::abs(value);
+    const double unit = size >= 1e8 ? 1e8 : (size >= 1e4 ? 1e4 : 1);
+    const QString name = unit == 1e8 ? QStringLiteral("亿") : (unit == 1e4 ? QStringLiteral("万") : QString());
+    QStringList forms;
+    for (int decimals : {2, 1, 0}) {
+        QString text = QLocale::c().toString(value / unit, 'f', decimals);
+        if (decimals > 0)
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        if (!forms.contains(text + name))
+            forms << text + name;
+    }
+    return forms;
+}
+} // namespace
 
 void IncomeChart::mysetpic()
 {
@@ -66,6 +101,11 @@ void IncomeChart::mysetpic()
 
 QStringList IncomeChart::marks() const
 {
+    return m_markTexts;
+}
+
+QStringList IncomeChart::shownMarks() const
+{
     QStringList texts;
     for (const QGraphicsSimpleTextItem* mark : m_marks)
         texts << mark->text();
@@ -77,29 +117,56 @@ void IncomeChart::setMarks(const QList<MonthBar>& bars)
     qDeleteAll(m_marks);
     m_marks.clear();
     m_markValues.clear();
+    m_markTexts.clear();
+    m_monthLabels.clear();
     for (const MonthBar& bar : bars) {
-        auto* mark = new QGraphicsSimpleTextItem(Money::toText(bar.sum), chart());
+        const QString full = Money::toText(bar.sum);
+        auto* mark = new QGraphicsSimpleTextItem(full, chart());
         mark->setBrush(Qt::black);
         mark->setZValue(10);
+        mark->setToolTip(full);
         m_marks << mark;
         m_markValues << bar.value;
+        m_markTexts << full;
+        m_monthLabels << bar.label;
     }
     placeMarks();
 }
 
 void IncomeChart::placeMarks()
 {
-    QRectF previous;
+    if (m_marks.isEmpty())
+        return;
+    // Each bar's room: the width of its category, less a small gap on each side.
+    const qreal slot =
+        chart()->mapToPosition(QPointF(1, 0), Series1).x() - chart()->mapToPosition(QPointF(0, 0), Series1).x();
+    const qreal room = std::max<qreal>(slot - 4, 1);
     for (int i = 0; i < m_marks.size(); ++i) {
         QGraphicsSimpleTextItem* mark = m_marks[i];
+        const QFontMetricsF metrics(mark->font());
+        QStringList forms{m_markTexts[i]};
+        for (const QString& shorter : shortForms(m_markValues[i]))
+            if (!forms.contains(shorter))
+                forms << shorter;
+        QString text = forms.constLast();
+        bool upright = true;
+        for (const QString& form : std::as_const(forms))
+            if (metrics.horizontalAdvance(form) + 2 <= room) {
+                text = form;
+                upright = false;
+                break;
+            }
+        mark->setText(text);
         const QPointF top = chart()->mapToPosition(QPointF(i, m_markValues[i]), Series1);
         const QRectF box = mark->boundingRect();
-        QRectF place(top.x() - box.width() / 2, top.y() - box.height() - 2, box.width(), box.height());
-        // A long mark that would run into its left neighbour's goes above it.
-        if (place.intersects(previous))
-            place.moveBottom(previous.top() - 1);
-        mark->setPos(place.topLeft());
-        previous = place;
+        if (upright) {
+            // Turned to read upwards: its height is now its width.
+            mark->setRotation(-90);
+            mark->setPos(top.x() - box.height() / 2, top.y() - 2);
+        } else {
+            mark->setRotation(0);
+            mark->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+        }
     }
 }
 

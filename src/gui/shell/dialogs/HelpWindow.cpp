@@ -2,21 +2,30 @@
 #include "gui/shell/dialogs/HelpWindow.h"
 
 #include "core/util/mylib.h"
+#include "gui/widgets/Controls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
-#include <QHelpSearchEngine>
-#include <QHelpSearchQueryWidget>
-#include <QHelpSearchResultWidget>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // A page view that reads its pages, pictures and style from the help collection.
@@ -45,7 +54,7 @@ QString HelpWindow::collectionFile()
     const QString shipped = Tmylib::getpath() + QStringLiteral("help/");
     if (!QFileInfo::exists(shipped + QStringLiteral("quillet.qhc")) || QFileInfo(shipped).isWritable())
         return shipped + QStringLiteral("quillet.qhc");
-    // Installed: the help engine keeps its search index beside the collection, so the collection
+    // Installed: the help engine keeps its own data beside the collection, so the collection
     // is read from a copy in the user's data folder, made again when the shipped one changes.
     const QString copy = Tmylib::getdatapath() + QStringLiteral("help/");
     QDir().mkpath(copy);
@@ -98,11 +107,7 @@ HelpWindow::HelpWindow(QHelpEngine* engine, QWidget* owner)
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->addTab(engine->contentWidget(), QStringLiteral("目录"));
     m_sidebar->addTab(engine->indexWidget(), QStringLiteral("索引"));
-    auto* search = new QWidget(m_sidebar);
-    auto* searchLayout = new QVBoxLayout(search);
-    searchLayout->addWidget(engine->searchEngine()->queryWidget());
-    searchLayout->addWidget(engine->searchEngine()->resultWidget(), 1);
-    m_sidebar->addTab(search, QStringLiteral("搜索"));
+    m_sidebar->addTab(makeSearchTab(), QStringLiteral("搜索"));
     m_page = new HelpPage(engine, splitter);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setOpenExternalLinks(true);
@@ -120,12 +125,10 @@ HelpWindow::HelpWindow(QHelpEngine* engine, QWidget* owner)
     });
     connect(engine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link) { showPage(link.url); });
-    connect(engine->searchEngine()->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
-            &HelpWindow::showPage);
-    connect(engine->searchEngine()->queryWidget(), &QHelpSearchQueryWidget::search, this,
-            [engine] { engine->searchEngine()->search(engine->searchEngine()->queryWidget()->searchInput()); });
-    // The full-text index is made once, beside the collection, and kept.
-    engine->searchEngine()->scheduleIndexDocumentation();
+    // Esc closes the help, as it closes every dialog of the program.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     // The first topic of the contents.
     QHelpContentModel* contents = engine->contentModel();
@@ -143,4 +146,87 @@ HelpWindow::HelpWindow(QHelpEngine* engine, QWidget* owner)
 void HelpWindow::showPage(const QUrl& url)
 {
     m_page->setSource(url);
+}
+
+QWidget* HelpWindow::makeSearchTab()
+{
+    auto* tab = new QWidget(m_sidebar);
+    tab->setObjectName(QStringLiteral("searchTab"));
+    auto* layout = new QVBoxLayout(tab);
+    auto* row = new QHBoxLayout;
+    m_searchInput = new QLineEdit(tab);
+    m_searchInput->setObjectName(QStringLiteral("searchInput"));
+    m_searchInput->setPlaceholderText(QStringLiteral("输入要找的字词"));
+    m_searchInput->setClearButtonEnabled(true);
+    QToolButton* go = Controls::button(tab, "searchButton", QStringLiteral("搜索"));
+    row->addWidget(m_searchInput, 1);
+    row->addWidget(go);
+    layout->addLayout(row);
+    m_searchStatus = new QLabel(tab);
+    m_searchStatus->setObjectName(QStringLiteral("searchStatus"));
+    m_searchStatus->setWordWrap(true);
+    layout->addWidget(m_searchStatus);
+    m_searchResults = new QListWidget(tab);
+    m_searchResults->setObjectName(QStringLiteral("searchResults"));
+    layout->addWidget(m_searchResults, 1);
+
+    connect(m_searchInput, &QLineEdit::returnPressed, this, &HelpWindow::runSearch);
+    connect(go, &QToolButton::clicked, this, &HelpWindow::runSearch);
+    const auto open = [this](QListWidgetItem* item) { showPage(item->data(Qt::UserRole).toUrl()); };
+    connect(m_searchResults, &QListWidget::itemActivated, this, open);
+    connect(m_searchResults, &QListWidget::itemClicked, this, open);
+    return tab;
+}
+
+QList<HelpWindow::Hit> HelpWindow::search(const QString& words)
+{
+    if (m_pages.isEmpty()) {
+        // Every topic of the contents, depth first, each page once.
+        QHelpContentModel* contents = m_engine->contentModel();
+        QList<const QHelpContentItem*> pending;
+        if (contents->rowCount() > 0)
+            pending << contents->contentItemAt(contents->index(0, 0));
+        while (!pending.isEmpty()) {
+            const QHelpContentItem* item = pending.takeFirst();
+            if (!item)
+                continue;
+            const QUrl url = item->url().adjusted(QUrl::RemoveFragment);
+            const bool seen =
+                std::any_of(m_pages.cbegin(), m_pages.cend(), [&url](const Page& p) { return p.url == url; });
+            if (!seen)
+                m_pages.append(
+                    {item->title(), url,
+                     QTextDocumentFragment::fromHtml(QString::fromUtf8(m_engine->fileData(url))).toPlainText()});
+            for (int i = item->childCount() - 1; i >= 0; --i)
+                pending.prepend(item->child(i));
+        }
+    }
+    QList<Hit> hits;
+    const QStringList wanted = words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (wanted.isEmpty())
+        return hits;
+    for (const Page& page : std::as_const(m_pages)) {
+        const QString all = page.title + QLatin1Char('\n') + page.text;
+        if (std::all_of(wanted.cbegin(), wanted.cend(),
+                        [&all](const QString& w) { return all.contains(w, Qt::CaseInsensitive); }))
+            hits.append({page.title, page.url});
+    }
+    return hits;
+}
+
+void HelpWindow::runSearch()
+{
+    m_searchResults->clear();
+    const QString words = m_searchInput->text().trimmed();
+    if (words.isEmpty()) {
+        m_searchStatus->setText(QStringLiteral("请输入要找的字词。"));
+        return;
+    }
+    const QList<Hit> hits = search(words);
+    for (const Hit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.title, m_searchResults);
+        item->setData(Qt::UserRole, hit.url);
+    }
+    m_searchStatus->setText(hits.isEmpty() ? QStringLiteral("没有找到含有“%1”的页面。").arg(words)
+                                           : QStringLiteral("找到 %1 个页面：").arg(hits.size()));
 }
