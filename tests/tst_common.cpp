@@ -12,10 +12,14 @@
 #include "support/Seams.h"
 
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -33,6 +37,7 @@ private slots:
     void numericEdit_keepsTypedDecimalsBehindDisplay();
     void grid_countsRowsFromHeaderAndKeepsHiddenCells();
     void fileChooser_addsDefaultSuffixAndPassesCancel();
+    void fileChooser_columnsInChineseWhateverTheSystemLocale();
     void styleSheet_missingFileWarnsAndKeepsDefaultLook();
     void clock_canBePinnedAndReleased();
     void dates_areYearMonthDay();
@@ -168,6 +173,52 @@ void TestCommon::grid_countsRowsFromHeaderAndKeepsHiddenCells()
     g.clearData();
     QCOMPARE(g.rowCountAll(), 1);
     QCOMPARE(g.cell(2, 0), QString("ID"));
+}
+
+void TestCommon::fileChooser_columnsInChineseWhateverTheSystemLocale()
+{
+    // The program's locale is Chinese (as at start-up); the system's stays what the session says.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    // Qt's own chooser, really shown; the test's stand-in is put back afterwards.
+    ChooserAnswer putBackAfterwards{QString()};
+    FileChooser::setHandler({});
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("子文件夹"));
+    QFile file(folder.path() + "/收入表.xls");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'x'));
+    file.close();
+    const QDateTime stamp(QDate(2026, 12, 13), QTime(6, 50, 21));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    QStringList folderRow, fileRow;
+    bool fitted = true;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* details = dialog->findChild<QTreeView*>("treeView");
+        QAbstractItemModel* shown = details->model();
+        QTRY_COMPARE(shown->rowCount(details->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << shown->index(row, column, details->rootIndex()).data().toString();
+            (cells[0] == "子文件夹" ? folderRow : fileRow) = cells;
+            // Every column wide enough for its text.
+            for (int column = 1; column < 4; ++column)
+                fitted =
+                    fitted && details->columnWidth(column) >= details->fontMetrics().horizontalAdvance(cells[column]);
+        }
+        dialog->reject();
+    });
+    FileChooser::openFile(nullptr, "选择", "全部 (*)", folder.path());
+    QCOMPARE(folderRow.value(2), QString("文件夹"));
+    QCOMPARE(fileRow.value(1), QLocale().formattedDataSize(5000));
+    QCOMPARE(fileRow.value(3), QString("2026-12-13 06:50"));
+    QVERIFY(fitted);
 }
 
 void TestCommon::fileChooser_addsDefaultSuffixAndPassesCancel()

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 class TestMylib : public QObject
 {
@@ -22,6 +24,7 @@ private slots:
     void mycreate_data();
     void mycreate();
     void mycreate_missingParent_isSilent();
+    void systemError_chineseThenTheSystemsWords();
     void trim_onlyControlCharacters_data();
     void trim_onlyControlCharacters();
 
@@ -633,6 +636,18 @@ void TestMylib::routines_agreeWithTheirStepByStepForm()
         QCOMPARE(Tmylib::copyalltotd(td, src, before, after), Reference::copyalltotd(tdWant, src, before, after));
         QCOMPARE(td, tdWant);
     }
+}
+
+void TestMylib::systemError_chineseThenTheSystemsWords()
+{
+    const QList<QPair<int, QString>> cases = {{ENOTDIR, "文件夹"}, {EACCES, "权限"},   {ENOSPC, "磁盘空间已满"},
+                                              {EROFS, "只读"},     {ENOENT, "不存在"}, {EIO, "磁盘"}};
+    for (const auto& [code, said] : cases) {
+        const QString text = Tmylib::systemError(code);
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(text.endsWith("（" + QString::fromLocal8Bit(std::strerror(code)) + "）"), qPrintable(text));
+    }
+    QVERIFY(Tmylib::systemError(EXDEV).startsWith("操作系统报告了一个错误"));
 }
 
 QTEST_GUILESS_MAIN(TestMylib)
