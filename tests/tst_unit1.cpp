@@ -155,7 +155,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
             items << a->objectName() + ":" + a->text();
     // The menus' first items in their order; the program's later additions (the key, reminders) after them.
     QCOMPARE(items, (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
-                                 "remindersAction:到期提醒设置…", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
+                                 "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
 
     QCOMPARE(w.stb1.size(), 5);
     QCOMPARE(w.stb1[0]->text(), QString("Hint:"));

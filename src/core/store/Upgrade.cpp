@@ -115,16 +115,21 @@ void narrowRights(const QString& path)
     narrowTo(QFileInfo(path).absolutePath(), S_IRWXU);
 }
 
+QString newerVersionMessage(const QString& path, int version)
+{
+    return QStringLiteral("数据库文件“%1”由更新版本的程序写成（版本 %2，本程序只能读到版本 %3），"
+                          "本程序不会改动它。请用新版本的程序打开。")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(version)
+        .arg(Schema::kVersion);
+}
+
 void prepare(QSqlDatabase& db, const QString& path)
 {
     narrowRights(path);
     const int version = userVersion(db);
     if (version > Schema::kVersion)
-        throw StoreError(QStringLiteral("数据库文件“%1”由更新版本的程序写成（版本 %2，本程序只能读到版本 %3），"
-                                        "本程序不会改动它。请用新版本的程序打开。")
-                             .arg(QDir::toNativeSeparators(path))
-                             .arg(version)
-                             .arg(Schema::kVersion));
+        throw StoreError(newerVersionMessage(path, version));
     if (version < Schema::kVersion && hasAllTables(db))
         upgrade(db);
 }

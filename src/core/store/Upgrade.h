@@ -11,6 +11,9 @@ namespace Upgrade {
 // lacks any of the six tables is left as it is: the set-up completes it.
 void prepare(QSqlDatabase& db, const QString& path);
 
+// What the user is told of a file at path written by a newer program (schema version).
+QString newerVersionMessage(const QString& path, int version);
+
 // Narrows the rights of the database file at path to 0600 and of its folder to 0700.
 void narrowRights(const QString& path);
 

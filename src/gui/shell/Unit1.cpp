@@ -11,9 +11,11 @@
 #include "gui/pages/investments/ReminderSettings.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/Unit9.h"
+#include "gui/shell/AutoBackup.h"
 #include "gui/shell/OnlineContent.h"
 #include "gui/shell/StartPage.h"
 #include "gui/shell/dialogs/AutoUpgrader.h"
+#include "gui/shell/dialogs/BackupDialog.h"
 #include "gui/shell/dialogs/HelpWindow.h"
 #include "gui/shell/dialogs/Unit14.h"
 #include "gui/shell/dialogs/Unit4.h"
@@ -67,6 +69,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     msad1->setShowDelay(5);
     msad1->setAutoClose(false);
     reminder = new MaturityReminder(this, msad1);
+    autoBackup = new AutoBackup(this);
     connectCommands();
     Forms::keyboard(this);
 
@@ -98,6 +101,7 @@ void TForm1::connectCommands()
     ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     ErrorReport::connect(resetKeyAction, &QAction::triggered, this, TabSheet3, &AccountsPage::resetKey);
     ErrorReport::connect(remindersAction, &QAction::triggered, this, &TForm1::reminderSettings);
+    ErrorReport::connect(backupsAction, &QAction::triggered, this, &TForm1::backups);
     connect(reminder, &MaturityReminder::openInvestment, this, &TForm1::showInvestment);
     ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
@@ -195,6 +199,12 @@ void TForm1::N2Click()
     Modal::exec(&dialog);
 }
 
+void TForm1::backups()
+{
+    BackupDialog dialog(this);
+    Modal::exec(&dialog);
+}
+
 void TForm1::reminderSettings()
 {
     ReminderSettings dialog(this);
@@ -278,5 +288,6 @@ void TForm1::showEvent(QShowEvent* e)
         // A freshly started program comes to the front, even where no window manager gives focus.
         activateWindow();
         reminder->start();
+        autoBackup->start();
     }
 }

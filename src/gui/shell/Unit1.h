@@ -6,6 +6,7 @@
 #include "core/util/RegionalSettings.h"
 
 class AccountsPage;
+class AutoBackup;
 class MaturityReminder;
 class OnlineContent;
 class TMSN_Msg;
@@ -56,6 +57,8 @@ public:
     QAction* resetKeyAction;
     // The maturity reminders' setting ("到期提醒设置").
     QAction* remindersAction;
+    // The backups ("备份与恢复").
+    QAction* backupsAction;
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;
@@ -70,6 +73,8 @@ public:
     // The popup notifier the window carries; the maturity reminders show through it.
     TMSN_Msg* msad1;
     MaturityReminder* reminder;
+    // The daily backup of the database.
+    AutoBackup* autoBackup;
 
     // Pages, at the indexes of pc1
     QStackedWidget* pc1;
@@ -103,6 +108,8 @@ public:
     void N9Click();
     // The maturity reminders' setting.
     void reminderSettings();
+    // The backup dialog.
+    void backups();
     // The investments page, brought forward, with investment id chosen (a reminder was clicked).
     void showInvestment(qint64 id);
     // The about, chat group and donation dialogs.

@@ -92,6 +92,7 @@ void TForm1::buildMenus()
     N2 = item(N8, "N2", "收入来源类别维护");
     resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥…");
     remindersAction = item(N8, "remindersAction", "到期提醒设置…");
+    backupsAction = item(N8, "backupsAction", "备份与恢复");
     N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
     N1->setObjectName(QStringLiteral("N1"));
     N5 = item(N1, "N5", "访问开发商网站");

@@ -79,7 +79,9 @@ QString ask(QWidget* parent, Request& r)
     dialog.setProxyModel(new ChineseColumns(&dialog));
     fitColumns(dialog);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(r.folderOnly ? QFileDialog::Directory
+                                    : (r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile));
+    dialog.setOption(QFileDialog::ShowDirsOnly, r.folderOnly);
     if (!r.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(r.defaultSuffix);
     // A name typed without a suffix takes the chosen file type's.
@@ -119,6 +121,12 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter, c
 QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
     Request request{false, title, folder, filter, QString(), QString()};
+    return ask(parent, request);
+}
+
+QString chooseFolder(QWidget* parent, const QString& title, const QString& folder)
+{
+    Request request{false, title, folder, QString(), QString(), QString(), true};
     return ask(parent, request);
 }
 

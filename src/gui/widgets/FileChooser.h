@@ -1,5 +1,5 @@
 #pragma once
-// The file choosers (export and pictures) go through here, so that a test can answer them.
+// The file and folder choosers (export, pictures, the backup folder) go through here, so that a test can answer them.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -10,10 +10,11 @@ struct Request
 {
     bool save; // true: a file to write; false: a file to open
     QString title;
-    QString folder;        // the folder shown first
-    QString filter;        // e.g. "*.xls"
-    QString defaultSuffix; // added to a name typed without one (save only)
-    QString chosenFilter;  // the filter the user chose, set by the chooser (its suffix wins)
+    QString folder;          // the folder shown first
+    QString filter;          // e.g. "*.xls"
+    QString defaultSuffix;   // added to a name typed without one (save only)
+    QString chosenFilter;    // the filter the user chose, set by the chooser (its suffix wins)
+    bool folderOnly = false; // a folder, not a file
 };
 
 // Answers with a path, or an empty text for a cancel; tells the filter chosen in chosenFilter.
@@ -29,5 +30,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter, c
                  const QString& folder = QString());
 // Asks for an existing file to open; empty on cancel.
 QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder = QString());
+// Asks for an existing folder, starting at folder; empty on cancel.
+QString chooseFolder(QWidget* parent, const QString& title, const QString& folder);
 
 } // namespace FileChooser

@@ -1,0 +1,45 @@
+#pragma once
+// The daily backup of the database: once the main window is shown and free, and again each new
+// day, a backup is taken when none was taken that day, on a worker thread while the program goes
+// on, and old ones are thinned out. A failure goes to the log, and once in a run to the user.
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+class QThread;
+class QTimer;
+class QWidget;
+
+class AutoBackup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AutoBackup(QWidget* window);
+    // Waits for a backup under way: a copy is never left half made by the program itself.
+    ~AutoBackup() override;
+
+    // Starts looking: the first look once the window is shown and free, then at every new day.
+    void start();
+    // Looks now: starts a backup on the worker thread when one is due. Whether one started.
+    bool look();
+    // Whether a backup is under way.
+    bool running() const { return m_thread != nullptr; }
+
+signals:
+    // A backup ended: the path of the new copy, or an empty path and why it failed.
+    void finished(const QString& path, const QString& error);
+
+private:
+    void tick();
+    void ended();
+
+    QWidget* m_window;
+    QTimer* m_timer;
+    QThread* m_thread = nullptr;
+    QString m_path;
+    QString m_error;
+    QString m_untold; // a failure waiting for a free window
+    bool m_told = false;
+    bool m_waitingForWindow = true;
+    QDate m_lastDay;
+};
