@@ -191,7 +191,8 @@ QDateTime takenOf(const QString& fileName)
 
 bool isTemporary(const QString& fileName)
 {
-    return fileName.startsWith(kTempPrefix) && fileName.endsWith(kTempSuffix);
+    return fileName.startsWith(kTempPrefix) &&
+           (fileName.endsWith(kTempSuffix) || fileName.endsWith(kTempSuffix + QStringLiteral("-journal")));
 }
 
 QString defaultFolder(const QString& database)
@@ -293,6 +294,8 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
         {
             Connection source(database, SQLITE_OPEN_READONLY);
             Connection copy(temp, SQLITE_OPEN_READWRITE);
+            // A copy that fails is thrown away whole: it needs no journal of its own.
+            copy.value(QStringLiteral("PRAGMA journal_mode = OFF"), temp);
             sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
             if (!backup)
                 throw Store::errorOf(sqlite3_errcode(copy.get()), QString::fromUtf8(sqlite3_errmsg(copy.get())), temp);
@@ -328,6 +331,10 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + name).constData()) != 0)
             throw cannotWrite(folder, Tmylib::systemError(errno));
         sync(folder);
+        // The program's own folder keeps to its user (0700, copies 0600); a folder the user chose
+        // keeps the rights the user gave it.
+        if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder(database)))
+            Upgrade::narrowRights(folder + name);
         return Copy{folder + name, takenOf(name), QFileInfo(folder + name).size()};
     } catch (...) {
         QFile::remove(temp);

@@ -33,7 +33,7 @@ struct Contents
 QString nameFor(const QDateTime& moment);
 // The moment a file name of ours carries; invalid for any other name.
 QDateTime takenOf(const QString& fileName);
-// Whether a file name is one of our temporary files, which only a backup under way or one that
+// Whether a file name is one of our temporary files (or its journal), which only a backup under way or one that
 // was stopped leaves.
 bool isTemporary(const QString& fileName);
 
