@@ -4,6 +4,7 @@
 // time in the program it prints the time of the sqlite3 shell for the same statements on the same
 // file, and their ratio. Usage: bench_ledger [entries] [rounds]
 #include "core/ledger/Ledger.h"
+#include "core/store/Backups.h"
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
 #include "core/util/Clock.h"
@@ -19,10 +20,14 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -180,6 +185,52 @@ int main(int argc, char** argv)
         w->ToolButton4->click();
         QCoreApplication::processEvents();
     });
+    // A backup of the whole file, on a worker thread as the program takes it, while the window's
+    // event loop goes on: the longest gap between two turns of the loop is what a user would feel.
+    QTemporaryDir backups;
+    const QString backupFolder = backups.path() + QStringLiteral("/");
+    QDateTime backupMoment(today, QTime(8, 0));
+    double longestGap = 0;
+    QList<double> copyTimes;
+    const double backup = medianMs(rounds, [&] {
+        backupMoment = backupMoment.addSecs(60);
+        QString made;
+        QElapsedTimer started;
+        started.start();
+        bool copied = false;
+        QThread* worker = QThread::create([&] {
+            // The copy itself is done when the progress reaches 100; the check and the sync follow.
+            made = Backups::make(file, backupFolder, backupMoment, [&](int percent) {
+                       if (percent == 100 && !copied) {
+                           copied = true;
+                           copyTimes << double(started.nsecsElapsed()) / 1e6;
+                       }
+                   }).path;
+        });
+        QEventLoop loop;
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer beat;
+        beat.setInterval(1);
+        QElapsedTimer sinceLast;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, double(sinceLast.nsecsElapsed()) / 1e6);
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        beat.start();
+        worker->start();
+        loop.exec();
+        worker->wait();
+        delete worker;
+        QFile::remove(made);
+    });
+    const QString shellCopy = backupFolder + QStringLiteral("shell.mdb");
+    // The shell's .backup writes over the copy it made the round before, as a new file would be.
+    const double shellBackup = shell({QStringLiteral(".backup '%1'\nSELECT 1").arg(shellCopy)});
+    const double shellChecked =
+        shell({QStringLiteral(".backup '%1'\nATTACH '%1' AS copy").arg(shellCopy),
+               QStringLiteral("PRAGMA copy.cache_size = -65536"), QStringLiteral("PRAGMA copy.integrity_check")});
+
     // Closing after the all-dates query.
     page->sb1Click();
     QElapsedTimer closing;
@@ -198,6 +249,17 @@ int main(int argc, char** argv)
                 yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
     std::printf("memory of the process with the empty program: %.1f MiB\n", double(emptyPss) / 1024);
     std::printf("closing the window after the all-dates query: %.1f ms (goal: under 100 ms)\n", close);
+    std::printf("\nbackup of the %.1f MiB file (copy, integrity check, sync, rename): %.1f ms\n",
+                double(QFileInfo(file).size()) / (1024 * 1024), backup);
+    std::printf("  sqlite3 .backup alone:                   %8.1f ms  ratio %.2f (goal: at most 1.2)\n", shellBackup,
+                shellBackup > 0 ? backup / shellBackup : 0.0);
+    std::sort(copyTimes.begin(), copyTimes.end());
+    const double copyOnly = copyTimes.isEmpty() ? 0 : copyTimes[copyTimes.size() / 2];
+    std::printf("  of which the copy itself:                %8.1f ms  ratio %.2f to sqlite3 .backup\n", copyOnly,
+                shellBackup > 0 ? copyOnly / shellBackup : 0.0);
+    std::printf("  sqlite3 .backup and integrity_check:     %8.1f ms  ratio %.2f (the same work)\n", shellChecked,
+                shellChecked > 0 ? backup / shellChecked : 0.0);
+    std::printf("  the window's longest unresponsive moment during it: %.1f ms (goal: under 50 ms)\n", longestGap);
     std::printf("export of %d rows: .xls %.0f ms, .xlsx %.0f ms (goal for 100,000: under 1 s each)\n", yearRows, xls,
                 xlsx);
     return 0;
