@@ -367,6 +367,7 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
         {"两端", {"query.html"}},
         {"进度", {"target.html"}},
         {"服务器", {"upgrade.html"}},
+        {"清理", {"backup.html"}},
         {"excel 文件", {"export.html"}},
     };
     for (const auto& [word, wanted] : finds) {

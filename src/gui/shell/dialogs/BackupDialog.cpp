@@ -58,7 +58,8 @@ BackupDialog::BackupDialog(QWidget* parent)
     keyNote->setText(
         QStringLiteral(
             "每天第一次打开程序时自动备份一次，保留最近 7 天、4 周和 12 个月的备份。备份中的网站密码仍是加密的，"
-            "只能用同一个密钥打开；密钥保存在%1（换电脑时请一起带走，做法见说明文件“密钥”一节）。")
+            "只能用同一个密钥打开；密钥保存在%1（换电脑时请一起带走，做法见说明文件 README 中“Site passwords and their "
+            "key”一节）。")
             .arg(place == QLatin1String("secret-service")
                      ? QStringLiteral("系统的密码库中")
                      : QStringLiteral("文件 %1 中").arg(QDir::toNativeSeparators(place))));

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Screenshots of the backups under Xvfb with openbox: the dialog 备份与恢复 with several backups
+# (older ones written beforehand with the sqlite3 shell, today's taken by the program itself at
+# start), then the question before a restore.
+# Usage: scripts/backup-shots.sh PROGRAM_DIR OUT_FOLDER
+set -euo pipefail
+src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/program-copy.sh" "$src" backups
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    set -u
+    work=$1; out=$2
+    openbox >/dev/null 2>&1 & sleep 1
+    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
+    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+    "$work/quillet" >/dev/null 2>&1 & pid=$!
+    sleep 4
+    dlg=$(xdotool search --name "系统初始化" | head -n1)
+    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 1
+    kill $pid; wait $pid 2>/dev/null; rm -f "/tmp/$QUILLET_INSTANCE"
+    db="$work/syslib/funlib.mdb"
+    mkdir -p "$work/syslib/backup"
+    # Backups of other days, each holding a few more records than the one before.
+    for ago in 40 12 5 3 1; do
+        sqlite3 "$db" "INSERT INTO mycount(fin,fm,fda,dem) VALUES (\"问卷调查\",$((ago * 1000)),\"$(date -d "-$ago day" +%Y-%m-%d)\",\"\");
+          INSERT INTO reginfo(webname,weburl,regname,pass,lb,dem) VALUES (\"站点$ago\",\"http://s$ago.example\",\"小王\",\"x\",\"网赚项目\",\"\");"
+        sqlite3 "$db" ".backup \"$work/syslib/backup/funlib-$(date -d "-$ago day" +%Y%m%d)-0815.mdb\""
+    done
+    sqlite3 "$db" "INSERT INTO mycount(fin,fm,fda,dem) VALUES (\"广告点击\",7000,\"$(date +%Y-%m-%d)\",\"今天\")"
+    "$work/quillet" >/dev/null 2>&1 & pid=$!
+    sleep 5
+    win=$(xdotool search --name "QuilletV1.0" | head -n1)
+    click 28 10; sleep 0.5; click 60 124; sleep 1.5
+    shot 01-backups-dialog 0.5
+    bk=$(xdotool search --name "备份与恢复" | head -n1)
+    # The third backup, then 恢复所选备份.
+    xdotool key Down Down; sleep 0.3
+    xdotool key Tab Tab; sleep 0.2; xdotool key space
+    shot 02-restore-question 1
+    xdotool key Escape; sleep 0.5
+    ls -l "$work/syslib/backup" >&2
+    kill $pid; wait $pid 2>/dev/null
+' _ "$work" "$out"
+ls "$out"
