@@ -5,27 +5,20 @@
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "core/util/Clock.h"
-#include "gui/widgets/Modal.h"
+#include "gui/widgets/DailyLook.h"
 #include "gui/widgets/MsgBox.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
-
-namespace {
-// How often the date and a busy window are looked at again.
-constexpr int kTickMs = 1000;
-} // namespace
 
 AutoBackup::AutoBackup(QWidget* window)
     : QObject(window)
     , m_window(window)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setInterval(kTickMs);
-    connect(m_timer, &QTimer::timeout, this, &AutoBackup::tick);
-}
+    , m_daily(new DailyLook(
+          window, [this] { look(); }, this))
+{}
 
 AutoBackup::~AutoBackup()
 {
@@ -37,26 +30,7 @@ AutoBackup::~AutoBackup()
 
 void AutoBackup::start()
 {
-    m_waitingForWindow = true;
-    m_timer->start();
-}
-
-void AutoBackup::tick()
-{
-    // A failure is told once the user is not busy with a dialog, and only once in a run.
-    if (!m_untold.isEmpty() && Modal::nothingOver(m_window)) {
-        const QString text = m_untold;
-        m_untold.clear();
-        MsgBox::warning(m_window, text);
-    }
-    const QDate today = Clock::today();
-    if (!m_waitingForWindow && today == m_lastDay)
-        return;
-    if (!Modal::nothingOver(m_window))
-        return;
-    m_waitingForWindow = false;
-    m_lastDay = today;
-    look();
+    m_daily->start();
 }
 
 bool AutoBackup::look()
@@ -95,12 +69,18 @@ void AutoBackup::ended()
         qInfo("backup made: %s", qUtf8Printable(m_path));
     } else {
         qWarning("backup failed: %s", qUtf8Printable(m_error));
+        // Told once in a run, when the user is not busy with a dialog.
         if (!m_told) {
             m_told = true;
-            m_untold = QStringLiteral("自动备份没有完成：%1\n\n数据库本身没有改动，程序照常使用。可以在菜单“系统设置 → "
-                                      "备份与恢复…”中另选备份文件夹，或立即备份一次。")
-                           .arg(m_error);
-            m_timer->start();
+            const QString text =
+                QStringLiteral("自动备份没有完成：%1\n\n数据库本身没有改动，程序照常使用。可以在菜单“系统设置 → "
+                               "备份与恢复…”中另选备份文件夹，或立即备份一次。")
+                    .arg(m_error);
+            QPointer<QWidget> window(m_window);
+            m_daily->sayWhenFree([window, text] {
+                if (window)
+                    MsgBox::warning(window, text);
+            });
         }
     }
     emit finished(m_path, m_error);

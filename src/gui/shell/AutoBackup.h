@@ -2,12 +2,11 @@
 // The daily backup of the database: once the main window is shown and free, and again each new
 // day, a backup is taken when none was taken that day, on a worker thread while the program goes
 // on, and old ones are thinned out. A failure goes to the log, and once in a run to the user.
-#include <QDate>
 #include <QObject>
 #include <QString>
 
+class DailyLook;
 class QThread;
-class QTimer;
 class QWidget;
 
 class AutoBackup : public QObject
@@ -30,16 +29,12 @@ signals:
     void finished(const QString& path, const QString& error);
 
 private:
-    void tick();
     void ended();
 
     QWidget* m_window;
-    QTimer* m_timer;
+    DailyLook* m_daily;
     QThread* m_thread = nullptr;
     QString m_path;
     QString m_error;
-    QString m_untold; // a failure waiting for a free window
     bool m_told = false;
-    bool m_waitingForWindow = true;
-    QDate m_lastDay;
 };

@@ -4,45 +4,23 @@
 #include "core/investments/Reminders.h"
 #include "core/store/mydm.h"
 #include "core/util/Clock.h"
-#include "gui/widgets/Modal.h"
+#include "gui/widgets/DailyLook.h"
 #include "gui/widgets/notifier/MSN_Msg.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
-#include <QTimer>
 #include <QWidget>
-
-namespace {
-// How often the date and a busy window are looked at again.
-constexpr int kTickMs = 1000;
-} // namespace
 
 MaturityReminder::MaturityReminder(QWidget* window, TMSN_Msg* notifier)
     : QObject(window)
     , m_window(window)
     , m_notifier(notifier)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setInterval(kTickMs);
-    connect(m_timer, &QTimer::timeout, this, &MaturityReminder::tick);
-}
+    , m_daily(new DailyLook(
+          window, [this] { remind(); }, this))
+{}
 
 void MaturityReminder::start()
 {
-    m_waitingForWindow = true;
-    m_timer->start();
-}
-
-void MaturityReminder::tick()
-{
-    // The first look, and every new day, once the user is not busy with a dialog.
-    const QDate today = Clock::today();
-    if (!m_waitingForWindow && today == m_lastDay)
-        return;
-    if (!Modal::nothingOver(m_window))
-        return;
-    m_waitingForWindow = false;
-    m_lastDay = today;
-    remind();
+    m_daily->start();
 }
 
 TMsgForm* MaturityReminder::remind()

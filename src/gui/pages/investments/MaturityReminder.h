@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QTimer;
+class DailyLook;
 class QWidget;
 class TMSN_Msg;
 class TMsgForm;
@@ -31,12 +31,8 @@ signals:
     void openInvestment(qint64 id);
 
 private:
-    void tick();
-
     QWidget* m_window;
     TMSN_Msg* m_notifier;
-    QTimer* m_timer;
-    QDate m_lastDay;
-    bool m_waitingForWindow = false;
+    DailyLook* m_daily;
     QPointer<TMsgForm> m_popup;
 };
