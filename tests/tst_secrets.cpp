@@ -1,6 +1,7 @@
 // Site passwords at rest: sealing, the key's place and rights, no clear text in the files, the
 // upgrade of files with clear passwords, a key that does not fit, a newer file refused.
 #include "core/accounts/Accounts.h"
+#include "core/ledger/Imports.h"
 #include "core/ledger/Ledger.h"
 #include "core/store/FirstRun.h"
 #include "core/store/Schema.h"
@@ -98,6 +99,7 @@ private slots:
     void oldFile_failedUpgradeChangesNothing();
     void newerFile_refusedUnchanged();
     void versionOneFile_getsTheDateAndAmountIndex();
+    void versionTwoFile_getsTheImportsTable();
     void keyThatDoesNotFit_showsUndecryptable_neverOverwritten();
     void databaseFiles_theUsersAlone();
     void missingKey_newPasswordRefused_keyBroughtBackWhileRunning_everyPasswordReads();
@@ -247,6 +249,24 @@ void TestSecrets::newerFile_refusedUnchanged()
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestSecrets::versionTwoFile_getsTheImportsTable()
+{
+    TempProgramFolder folder;
+    FirstRun::run(*std::make_unique<Tdm>(), folder.path(), {[](const QString&) {}, [](int) {}});
+    // As version 2 left it: no table of the last import.
+    rawExec(folder.dbPath(), {"DROP TABLE myimport", "PRAGMA user_version = 2",
+                              "INSERT INTO mycount (fin, fm, fda) VALUES ('来源', 15000, '2026-03-02')"});
+    TempProgramFolder copy; // a path not yet opened in this run
+    QDir().mkpath(copy.path() + "syslib");
+    QVERIFY(QFile::copy(folder.dbPath(), copy.dbPath()));
+    Tdm dm;
+    QCOMPARE(Imports::lastCount(dm), 0);
+    QCOMPARE(Ledger::between(dm, QDate(2026, 3, 1), QDate(2026, 3, 31)).size(), 1);
+    dm.closedb();
+    QCOMPARE(rawValue(copy.dbPath(), "PRAGMA user_version"), QString::number(Schema::kVersion));
+    QCOMPARE(rawValue(copy.dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'myimport'"), QString("1"));
 }
 
 void TestSecrets::versionOneFile_getsTheDateAndAmountIndex()

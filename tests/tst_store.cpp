@@ -85,7 +85,7 @@ void TestStore::firstRun_createsFolderFileAndSixTables()
     QVERIFY(FirstRun::run(dm, folder(), log.sink()));
     QCOMPARE(log.lines, kAllLines);
     QCOMPARE(log.progress, (QList<int>{1, 10, 30, 40, 50, 60, 70, 80, 100}));
-    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo", "keycheck"}));
+    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo", "keycheck", "myimport"}));
     QVERIFY(!FirstRun::needed(folder()));
 
     // Identity keys start at 1; memo may be empty; every other column may be null.
@@ -332,7 +332,7 @@ void TestStore::unusualFolderNames_work()
     RunLog log;
     QVERIFY(FirstRun::run(dm, odd, log.sink()));
     QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
-    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 7);
+    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -155,7 +155,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
             items << a->objectName() + ":" + a->text();
     // The menus' first items in their order; the program's later additions (the key, reminders) after them.
     QCOMPARE(items, (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
-                                 "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
+                                 "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "importAction:导入收入记录…", "undoImportAction:撤销上次导入", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
 
     QCOMPARE(w.stb1.size(), 5);
     QCOMPARE(w.stb1[0]->text(), QString("Hint:"));
@@ -240,7 +240,7 @@ void TestUnit1::firstActivation_setUpThroughTheDialogCreatesDatabase()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(modal.shown.size(), 1);
     QCOMPARE(boxes.texts(), QStringList{"初始化成功"});
-    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 7);
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 8);
 }
 
 void TestUnit1::halfMadeDatabase_offeredAgain_wholeOneNot()

@@ -83,6 +83,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
                 sink.progress(t.progressAfter);
             }
             dm.exec(Schema::keyCheckCreateSql());
+            dm.exec(Schema::importsCreateSql());
             dm.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
         });
         dm.closedb();

@@ -57,4 +57,9 @@ QString keyCheckCreateSql()
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (value TEXT NOT NULL)").arg(QLatin1String(kKeyCheckTable));
 }
 
+QString importsCreateSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS myimport (entry INTEGER NOT NULL)");
+}
+
 } // namespace Schema

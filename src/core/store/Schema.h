@@ -21,8 +21,9 @@ namespace Schema {
 
 // The version of the file's layout this program writes (PRAGMA user_version). Files of version 0
 // predate it: passwords in clear in a column of 50 characters, no key check; version 1 has the
-// date index on mycount that version 2 replaces by one on date and amount.
-inline constexpr int kVersion = 2;
+// date index on mycount that version 2 replaces by one on date and amount; version 3 adds the table
+// of the last import's entries.
+inline constexpr int kVersion = 3;
 
 // The tables, in the order in which they are created.
 const QList<TableDef>& tables();
@@ -31,5 +32,7 @@ inline constexpr int kSealedPassWidth = 400;
 // The table that keeps the check value of the passwords' key, and the statement creating it.
 inline constexpr char kKeyCheckTable[] = "keycheck";
 QString keyCheckCreateSql();
+// The table that keeps the keys of the entries the last import added, and the statement creating it.
+QString importsCreateSql();
 
 } // namespace Schema

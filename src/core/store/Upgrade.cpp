@@ -87,6 +87,7 @@ void upgrade(QSqlDatabase& db)
     Store::inTransaction(db, [&] {
         widenPasswords(db);
         run(db, Schema::keyCheckCreateSql());
+        run(db, Schema::importsCreateSql());
         sealPasswords(db);
         for (const TableDef& t : Schema::tables())
             for (QString sql : t.afterCreate)

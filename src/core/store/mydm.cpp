@@ -302,6 +302,32 @@ qint64 Tdm::insert(const QString& sql, const QVariantList& binds)
     return Store::run(openGeneral(), sql, binds).lastInsertId().toLongLong();
 }
 
+void Tdm::insertEach(const QString& sql, qsizetype count, const std::function<QVariantList(qsizetype)>& binds,
+                     const QString& keysSql)
+{
+    QSqlDatabase db = openGeneral();
+    QSqlQuery insert(db);
+    QSqlQuery keys(db);
+    if (!insert.prepare(sql))
+        throw Store::errorOf(insert.lastError());
+    if (!keysSql.isEmpty() && !keys.prepare(keysSql))
+        throw Store::errorOf(keys.lastError());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariantList values = binds(i);
+        for (int v = 0; v < values.size(); ++v)
+            insert.bindValue(v, values[v].typeId() == QMetaType::QString
+                                    ? QVariant(Store::boundText(values[v].toString()))
+                                    : values[v]);
+        if (!insert.exec())
+            throw Store::errorOf(insert.lastError());
+        if (!keysSql.isEmpty()) {
+            keys.bindValue(0, insert.lastInsertId());
+            if (!keys.exec())
+                throw Store::errorOf(keys.lastError());
+        }
+    }
+}
+
 void Tdm::transaction(const std::function<void()>& work)
 {
     Store::inTransaction(openGeneral(), work);

@@ -102,6 +102,8 @@ void TForm1::connectCommands()
     ErrorReport::connect(resetKeyAction, &QAction::triggered, this, TabSheet3, &AccountsPage::resetKey);
     ErrorReport::connect(remindersAction, &QAction::triggered, this, &TForm1::reminderSettings);
     ErrorReport::connect(backupsAction, &QAction::triggered, this, &TForm1::backups);
+    ErrorReport::connect(importAction, &QAction::triggered, this, &TForm1::importIncome);
+    ErrorReport::connect(undoImportAction, &QAction::triggered, this, &TForm1::undoImport);
     connect(reminder, &MaturityReminder::openInvestment, this, &TForm1::showInvestment);
     ErrorReport::connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     ErrorReport::connect(N5, &QAction::triggered, this, &TForm1::N5Click);
@@ -203,6 +205,18 @@ void TForm1::backups()
 {
     BackupDialog dialog(this);
     Modal::exec(&dialog);
+}
+
+void TForm1::importIncome()
+{
+    ToolButton4Click();
+    TabSheet4->importStatement();
+}
+
+void TForm1::undoImport()
+{
+    ToolButton4Click();
+    TabSheet4->undoImport();
 }
 
 void TForm1::reminderSettings()

@@ -59,6 +59,9 @@ public:
     QAction* remindersAction;
     // The backups ("备份与恢复").
     QAction* backupsAction;
+    // Income from a statement file, and taking the last import back.
+    QAction* importAction;
+    QAction* undoImportAction;
 
     // Status bar panels, left to right
     QList<QLabel*> stb1;
@@ -110,6 +113,9 @@ public:
     void reminderSettings();
     // The backup dialog.
     void backups();
+    // The income page, then the import of a statement / the undo of the last import.
+    void importIncome();
+    void undoImport();
     // The investments page, brought forward, with investment id chosen (a reminder was clicked).
     void showInvestment(qint64 id);
     // The about, chat group and donation dialogs.

@@ -93,6 +93,8 @@ void TForm1::buildMenus()
     resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥…");
     remindersAction = item(N8, "remindersAction", "到期提醒设置…");
     backupsAction = item(N8, "backupsAction", "备份与恢复");
+    importAction = item(N8, "importAction", "导入收入记录…");
+    undoImportAction = item(N8, "undoImportAction", "撤销上次导入");
     N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
     N1->setObjectName(QStringLiteral("N1"));
     N5 = item(N1, "N5", "访问开发商网站");

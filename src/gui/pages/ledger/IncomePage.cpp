@@ -1,7 +1,9 @@
 // The income page.
 #include "gui/pages/ledger/IncomePage.h"
 
+#include "core/ledger/Imports.h"
 #include "core/ledger/Ledger.h"
+#include "core/ledger/Statement.h"
 #include "core/ledger/Targets.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
@@ -9,12 +11,14 @@
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
 #include "core/util/Money.h"
+#include "gui/pages/ledger/ImportDialog.h"
 #include "gui/pages/ledger/IncomeChart.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/pages/ledger/Unit7.h"
 #include "gui/pages/ledger/Unit8.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/FileChooser.h"
 #include "gui/widgets/LongTask.h"
 #include "gui/widgets/Modal.h"
 #include "gui/widgets/MsgBox.h"
@@ -22,6 +26,8 @@
 #include "gui/widgets/StrGrid.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +66,8 @@ IncomePage::IncomePage(QWidget* parent)
     SpeedButton6 = Controls::button(this, "SpeedButton6", QStringLiteral("编辑选定记录"), 170, true);
     SpeedButton7 = Controls::button(this, "SpeedButton7", QStringLiteral("结果导出EXCEL"), 170, true);
     SpeedButton8 = Controls::button(this, "SpeedButton8", QStringLiteral("计算器"), 170, true);
-    for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8})
+    importButton = Controls::button(this, "importButton", QStringLiteral("导入收入记录…"), 170, true);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton7, SpeedButton8, importButton})
         left->addWidget(b);
     left->addStretch(1);
     row->addLayout(left);
@@ -107,6 +114,7 @@ IncomePage::IncomePage(QWidget* parent)
     ErrorReport::connect(fg1, &StrGrid::cellDoubleClicked, this, &IncomePage::fg1DblClick);
     ErrorReport::connect(SpeedButton7, &QToolButton::clicked, this, &IncomePage::SpeedButton7Click);
     ErrorReport::connect(SpeedButton8, &QToolButton::clicked, this, &IncomePage::SpeedButton8Click);
+    ErrorReport::connect(importButton, &QToolButton::clicked, this, &IncomePage::importStatement);
 }
 
 void IncomePage::reset()
@@ -239,4 +247,55 @@ void IncomePage::SpeedButton7Click()
 void IncomePage::SpeedButton8Click()
 {
     Calculator::start();
+}
+
+void IncomePage::importStatement()
+{
+    const QString path = FileChooser::openFile(this, QStringLiteral("请选择要导入的收入明细文件:"),
+                                               QStringLiteral("收入明细 (*.csv *.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgBox::warning(this,
+                        QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    Statement::Table table;
+    bool cancelled = false;
+    try {
+        cancelled = !LongTask::run(this, QStringLiteral("正在读取收入明细……"),
+                                   [&](const std::atomic_bool& cancel) { table = Statement::read(bytes, &cancel); });
+    } catch (const StoreError& e) {
+        MsgBox::warning(this, QStringLiteral("无法导入“%1”：%2").arg(QDir::toNativeSeparators(path), e.message()));
+        return;
+    }
+    if (cancelled)
+        return;
+    ImportDialog dialog(table, path, this);
+    if (Modal::exec(&dialog) != QDialog::Accepted)
+        return;
+    listcount();
+    Chart1->mysetpic();
+    MsgBox::notice(this, QStringLiteral("已导入 %1 条收入记录。如果导入有误，可以用菜单“系统设置 → 撤销上次导入”撤销。")
+                             .arg(dialog.written()));
+}
+
+void IncomePage::undoImport()
+{
+    const int count = Imports::lastCount(*dm);
+    if (count == 0) {
+        MsgBox::notice(this, QStringLiteral("没有可以撤销的导入"));
+        return;
+    }
+    const auto answer = MsgBox::show({this, QStringLiteral("撤销上次导入"),
+                                      QStringLiteral("将删除上次导入的 %1 条收入记录，确定要撤销吗？").arg(count),
+                                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No});
+    if (answer != QMessageBox::Yes)
+        return;
+    const int removed = Imports::undoLast(*dm);
+    listcount();
+    Chart1->mysetpic();
+    MsgBox::notice(this, QStringLiteral("已撤销上次导入，删除了 %1 条收入记录").arg(removed));
 }

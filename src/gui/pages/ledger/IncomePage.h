@@ -29,6 +29,8 @@ public:
     QToolButton* SpeedButton6;
     QToolButton* SpeedButton7;
     QToolButton* SpeedButton8;
+    // "导入收入记录…": income from a statement file.
+    QToolButton* importButton;
     QTabWidget* fpc;
     QWidget* TabSheet5;
     QWidget* TabSheet6;
@@ -58,6 +60,10 @@ public:
     void SpeedButton7Click();
     void SpeedButton8Click();
     void fg1DblClick();
+    // Chooses a statement file, previews it and writes the income chosen; the listing is refreshed.
+    void importStatement();
+    // Removes what the last import added, after asking; the listing is refreshed.
+    void undoImport();
 
 private:
     // Reads a long period off the user-interface thread behind a progress window; empty when the

@@ -1,0 +1,70 @@
+// Income entries brought in from a statement file.
+#include "core/ledger/Imports.h"
+
+#include "core/ledger/Sources.h"
+#include "core/store/Schema.h"
+#include "core/store/mydm.h"
+#include "core/util/Dates.h"
+#include "core/util/mylib.h"
+
+#include <QSet>
+
+namespace Imports {
+
+QStringList newSources(Tdm& dm, const QList<Entry>& entries)
+{
+    QSet<QString> listed;
+    for (const QString& name : Sources::names(dm))
+        listed.insert(name);
+    QStringList added;
+    for (const Entry& e : entries) {
+        const QString name = Tmylib::title(e.fin);
+        if (!listed.contains(name)) {
+            listed.insert(name);
+            added << name;
+        }
+    }
+    return added;
+}
+
+Written write(Tdm& dm, const QList<Entry>& entries)
+{
+    Written w;
+    w.newSources = newSources(dm, entries);
+    DbSession db(dm);
+    db->transaction([&] {
+        db->exec(QStringLiteral("DELETE FROM myimport"));
+        for (const QString& name : std::as_const(w.newSources))
+            db->exec(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {name});
+        db->insertEach(
+            QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), entries.size(),
+            [&](qsizetype i) {
+                const Entry& e = entries[i];
+                return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
+            },
+            QStringLiteral("INSERT INTO myimport (entry) VALUES (?)"));
+    });
+    w.entries = int(entries.size());
+    return w;
+}
+
+int lastCount(Tdm& dm)
+{
+    DbSession db(dm);
+    const QList<QSqlRecord> rows =
+        db->select(QStringLiteral("SELECT count(*) FROM myimport JOIN mycount ON mycount.id = myimport.entry"));
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+int undoLast(Tdm& dm)
+{
+    DbSession db(dm);
+    int removed = 0;
+    db->transaction([&] {
+        removed = db->exec(QStringLiteral("DELETE FROM mycount WHERE id IN (SELECT entry FROM myimport)"));
+        db->exec(QStringLiteral("DELETE FROM myimport"));
+    });
+    return removed;
+}
+
+} // namespace Imports

@@ -1,0 +1,30 @@
+#pragma once
+// Income entries brought in from a statement file: written in one transaction with the ledger's
+// own rules, their new source names listed (table mylb), and the keys of the last import kept
+// (table myimport) so that it can be undone until the next one.
+#include "core/ledger/Ledger.h"
+
+#include <QList>
+#include <QStringList>
+
+class Tdm;
+
+namespace Imports {
+
+struct Written
+{
+    int entries = 0;
+    QStringList newSources; // the source names that were not listed yet, in the order met
+};
+
+// The source names of entries not listed yet, in the order met.
+QStringList newSources(Tdm& dm, const QList<Entry>& entries);
+// Writes entries (texts cleaned as the ledger cleans them), lists their new source names and keeps
+// their keys as the last import, replacing the one before; all of it or nothing. Raises StoreError.
+Written write(Tdm& dm, const QList<Entry>& entries);
+// How many entries of the last import are still stored; 0 when there is nothing to undo.
+int lastCount(Tdm& dm);
+// Removes the entries of the last import that are still stored, and forgets it; how many.
+int undoLast(Tdm& dm);
+
+} // namespace Imports

@@ -1,0 +1,379 @@
+// Income brought in from statement files: encodings, separators, quoted fields, the table among
+// other lines, dates and amounts in their usual forms, income told from spending, duplicates,
+// the preview through the income page, new sources, the undo, refused files and a long statement.
+#include "core/ledger/Imports.h"
+#include "core/ledger/Ledger.h"
+#include "core/ledger/Sources.h"
+#include "core/ledger/Statement.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
+#include "core/util/Clock.h"
+#include "gui/pages/ledger/ImportDialog.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/shell/Unit1.h"
+#include "gui/widgets/StrGrid.h"
+#include "support/Fixtures.h"
+#include "support/Seams.h"
+
+#include <QComboBox>
+#include <QStackedWidget>
+#include <QFile>
+#include <QLabel>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using Statement::Row;
+
+namespace {
+
+QByteArray gb18030(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder(text);
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(bytes);
+    return f.fileName();
+}
+
+// The kinds and reasons of rows, "kind:reason" for the skipped ones.
+QStringList kinds(const QList<Row>& rows)
+{
+    QStringList out;
+    for (const Row& r : rows)
+        out << (r.kind == Row::Income
+                    ? QStringLiteral("income")
+                    : (r.kind == Row::Duplicate ? QStringLiteral("duplicate:") + r.reason
+                                                : (r.kind == Row::Spending ? QStringLiteral("spending")
+                                                                           : QStringLiteral("bad:") + r.reason)));
+    return out;
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void read_shapesUsersMeet_data();
+    void read_shapesUsersMeet();
+    void read_neitherEncodingNorTable_refused_data();
+    void read_neitherEncodingNorTable_refused();
+    void dates_data();
+    void dates();
+    void amounts_data();
+    void amounts();
+    void interpret_incomeSpendingBadRowsAndDuplicates();
+    void incomePage_previewWriteNewSourceAndUndo();
+    void longStatement_100000Rows();
+
+private:
+    FreshDatabase* m_db = nullptr;
+};
+
+void TestImport::init()
+{
+    m_db = new FreshDatabase;
+}
+
+void TestImport::cleanup()
+{
+    Clock::reset();
+    delete m_db;
+}
+
+void TestImport::read_shapesUsersMeet_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QList<int>>("lines");
+
+    QTest::newRow("UTF-8 with a byte-order mark, commas")
+        << QByteArray("\xEF\xBB\xBF") + QString("日期,金额,来源,备注\r\n2026-12-01,\"1,234.50\",问卷星,第一笔\r\n"
+                                                "2026-12-02,8,点击赚,\r\n")
+                                            .toUtf8()
+        << "UTF-8"
+        << "," << QStringList{"日期", "金额", "来源", "备注"}
+        << QList<QStringList>{{"2026-12-01", "1,234.50", "问卷星", "第一笔"}, {"2026-12-02", "8", "点击赚", ""}}
+        << QList<int>{2, 3};
+    QTest::newRow("GB18030, tabs, account lines before and a total after")
+        << gb18030("账户：张三\n导出时间：2026-12-13 08:00\n\n交易日期\t收/支\t金额\t交易对方\t说明\n"
+                   "2026/12/01\t收入\t¥100.00\t点击赚\t日结\n2026/12/02\t支出\t50\t话费充值\t\n合计：150\n")
+        << "GB18030"
+        << "\t" << QStringList{"交易日期", "收/支", "金额", "交易对方", "说明"}
+        << QList<QStringList>{{"2026/12/01", "收入", "¥100.00", "点击赚", "日结"},
+                              {"2026/12/02", "支出", "50", "话费充值", ""}}
+        << QList<int>{5, 6};
+    QTest::newRow("quoted fields with separators, quotes and line breaks")
+        << QByteArray("date,amount,source,note\n2026-12-01,10,\"Site, Inc.\",\"he said \"\"ok\"\"\nsecond line\"\n"
+                      "2026-12-02,\"3\",x,\"\"\n")
+        << "UTF-8"
+        << "," << QStringList{"date", "amount", "source", "note"}
+        << QList<QStringList>{{"2026-12-01", "10", "Site, Inc.", "he said \"ok\"\nsecond line"},
+                              {"2026-12-02", "3", "x", ""}}
+        << QList<int>{2, 4};
+    QTest::newRow("semicolons, no header, no byte-order mark")
+        << QByteArray("13.12.2026;5;A\n14.12.2026;6;B\n") << "UTF-8"
+        << ";" << QStringList{"", "", ""} << QList<QStringList>{{"13.12.2026", "5", "A"}, {"14.12.2026", "6", "B"}}
+        << QList<int>{1, 2};
+}
+
+void TestImport::read_shapesUsersMeet()
+{
+    QFETCH(QByteArray, bytes);
+    const Statement::Table t = Statement::read(bytes);
+    QTEST(t.encoding, "encoding");
+    QTEST(QString(t.separator), "separator");
+    QTEST(t.header, "header");
+    QTEST(t.rows, "rows");
+    QTEST(t.lines, "lines");
+}
+
+void TestImport::read_neitherEncodingNorTable_refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    QTest::newRow("UTF-16") << QByteArray(utf16(QString("日期,金额\n2026-12-01,5\n"))) << "编码";
+    QTest::newRow("bytes of no text") << QByteArray("\xFF\xFE\x80\x81\xFF,\x80\n\xFF\xFF,\x81\n", 14) << "编码";
+    QTest::newRow("a byte-order mark over bytes that are not UTF-8")
+        << QByteArray("\xEF\xBB\xBF") + gb18030("日期,金额\n2026-12-01,5\n") << "编码";
+    QTest::newRow("no table") << QByteArray("just one line of words\n") << "没有找到表格";
+}
+
+void TestImport::read_neitherEncodingNorTable_refused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    try {
+        Statement::read(bytes);
+        QFAIL("a file was read");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+    }
+}
+
+void TestImport::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("monthFirst");
+    QTest::addColumn<QDate>("day");
+    const QDate d(2026, 12, 13);
+    QTest::newRow("iso") << "2026-12-13" << false << d;
+    QTest::newRow("short parts") << "2026-1-5" << false << QDate(2026, 1, 5);
+    QTest::newRow("slashes") << "2026/12/13" << false << d;
+    QTest::newRow("chinese") << "2026年12月13日" << false << d;
+    QTest::newRow("chinese with time") << "2026年12月13日 08:15" << false << d;
+    QTest::newRow("digits") << "20261213" << false << d;
+    QTest::newRow("with time") << "2026-12-13 08:15:30" << false << d;
+    QTest::newRow("iso time") << "2026-12-13T08:15:30+08:00" << false << d;
+    QTest::newRow("day first") << "13.12.2026" << false << d;
+    QTest::newRow("month first") << "12.13.2026" << true << d;
+    QTest::newRow("day first, time") << "13.12.2026 23:59" << false << d;
+    QTest::newRow("no such day") << "2026-02-30" << false << QDate();
+    QTest::newRow("day-first reading of a month-first date") << "12.13.2026" << false << QDate();
+    QTest::newRow("words") << "昨天" << false << QDate();
+    QTest::newRow("a total") << "合计" << false << QDate();
+    QTest::newRow("trailing words") << "2026-12-13 左右" << false << QDate();
+}
+
+void TestImport::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, monthFirst);
+    QTEST(Statement::parseDate(text, monthFirst ? Statement::DayOrder::MonthFirst : Statement::DayOrder::DayFirst),
+          "day");
+}
+
+void TestImport::amounts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("scaled"); // -1 for none
+    QTest::newRow("plain") << "12.5" << qint64(125000);
+    QTest::newRow("thousands") << "1,234,567.89" << qint64(12345678900);
+    QTest::newRow("yuan sign") << "¥100" << qint64(1000000);
+    QTest::newRow("full-width yuan") << "￥ 1,000.00" << qint64(10000000);
+    QTest::newRow("dollar") << "$3.25" << qint64(32500);
+    QTest::newRow("yuan word after") << "88元" << qint64(880000);
+    QTest::newRow("minus") << "-20.5" << qint64(-205000);
+    QTest::newRow("minus before sign") << "-¥20" << qint64(-200000);
+    QTest::newRow("parentheses") << "(1,000.00)" << qint64(-10000000);
+    QTest::newRow("plus") << "+7" << qint64(70000);
+    QTest::newRow("five decimals rounded") << "0.00005" << qint64(1);
+    QTest::newRow("twelve digits exact") << "999999999999.9999" << qint64(9999999999999999);
+    QTest::newRow("too large") << "10000000000000" << qint64(-1);
+    QTest::newRow("bad grouping") << "1,23" << qint64(-1);
+    QTest::newRow("words") << "一百" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+}
+
+void TestImport::amounts()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, scaled);
+    const std::optional<qint64> got = Statement::parseAmount(text);
+    if (scaled == -1)
+        QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
+    else
+        QCOMPARE(got.value_or(-1), scaled);
+}
+
+void TestImport::interpret_incomeSpendingBadRowsAndDuplicates()
+{
+    // One entry already stored that the statement holds again.
+    Ledger::add(m_db->dm(), {0, "点击赚", 1000000, QDate(2026, 12, 1), "日结"});
+    const Statement::Table t = Statement::read(gb18030("交易日期\t收/支\t金额\t交易对方\t说明\n"
+                                                       "2026/12/01\t收入\t¥100.00\t点击赚\t日结\n"
+                                                       "2026/12/02\t支出\t50\t话费充值\t\n"
+                                                       "2026/12/03\t收入\t-5\t退款\t\n"
+                                                       "2026/12/04\t收入\t二十\t问卷\t\n"
+                                                       "昨天\t收入\t20\t问卷\t\n"
+                                                       "2026/12/05\t转账\t20\t问卷\t\n"
+                                                       "2026/12/06\t\t30\t\t\n"
+                                                       "2026/12/07\t收入\t40\t问卷星\t周结\n"
+                                                       "2026/12/07\t收入\t40\t问卷星\t周结\n"));
+    const Statement::Columns c = Statement::guess(t);
+    QCOMPARE(c.date, 0);
+    QCOMPARE(c.direction, 1);
+    QCOMPARE(c.amount, 2);
+    QCOMPARE(c.source, 3);
+    QCOMPARE(c.note, 4);
+    const QList<Entry> stored = Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31));
+    const QList<Row> rows = Statement::interpret(t, c, Statement::DayOrder::DayFirst, "默认来源", stored);
+    QCOMPARE(kinds(rows),
+             (QStringList{"duplicate:与已有的记录相同", "spending", "spending", "bad:无法识别的金额：“二十”",
+                          "bad:无法识别的日期：“昨天”", "bad:无法识别收支方向：“转账”", "bad:没有收入来源", "income",
+                          "duplicate:与文件第 9 行相同"}));
+    QVERIFY(rows[1].reason.contains("支出"));
+    QVERIFY(rows[2].reason.contains("负数"));
+    QCOMPARE(rows[7].entry.fin, QString("问卷星"));
+    QCOMPARE(rows[7].entry.fm, qint64(400000));
+    QCOMPARE(rows[7].entry.fda, QDate(2026, 12, 7));
+    QCOMPARE(rows[7].entry.dem, QString("周结"));
+    QVERIFY(rows[7].chosen);
+    QVERIFY(!rows[0].chosen && !rows[8].chosen);
+    // Without a source column, every row takes the name given.
+    Statement::Columns noSource = c;
+    noSource.source = -1;
+    const QList<Row> named = Statement::interpret(t, noSource, Statement::DayOrder::DayFirst, "支付宝", {});
+    QCOMPARE(named[6].kind, Row::Income);
+    QCOMPARE(named[6].entry.fin, QString("支付宝"));
+    // A source longer than the ledger keeps is refused, not cut.
+    const Statement::Table longName =
+        Statement::read(QString("日期,金额,来源\n2026-12-01,1,%1\n").arg(QString(51, QChar(0x7ad9))).toUtf8());
+    QVERIFY(Statement::interpret(longName, Statement::guess(longName), Statement::DayOrder::DayFirst, "", {})
+                .first()
+                .reason.contains("50"));
+}
+
+void TestImport::incomePage_previewWriteNewSourceAndUndo()
+{
+    Clock::set(QDate(2026, 12, 20));
+    Sources::registerName(m_db->dm(), "点击赚");
+    Ledger::add(m_db->dm(), {0, "点击赚", 1000000, QDate(2026, 12, 1), "日结"});
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "支付宝明细.csv",
+                                   gb18030("账户：张三\n\n交易日期,收/支,金额,交易对方,说明\n"
+                                           "2026/12/01,收入,¥100.00,点击赚,日结\n"
+                                           "2026/12/02,支出,50,话费充值,\n"
+                                           "2026/12/03,收入,\"1,200.50\",问卷星,月结\n"
+                                           "2026/12/04,收入,7,问卷星,\n"
+                                           "合计,,1357.5,,\n"));
+    ChooserAnswer chooser(path);
+    MsgRecorder boxes;
+    bool previewed = false;
+    ModalScript modal([&](QDialog* d) {
+        auto* preview = qobject_cast<ImportDialog*>(d);
+        if (!preview)
+            return int(QDialog::Rejected);
+        previewed = true;
+        [&] {
+            QVERIFY(preview->fileLabel->text().contains("GB18030"));
+            QCOMPARE(preview->dateColumn->currentData().toInt(), 0);
+            QCOMPARE(preview->amountColumn->currentData().toInt(), 2);
+            QCOMPARE(preview->sourceColumn->currentData().toInt(), 3);
+            QCOMPARE(preview->noteColumn->currentData().toInt(), 4);
+            QCOMPARE(preview->directionColumn->currentData().toInt(), 1);
+            QCOMPARE(kinds(preview->rows()), (QStringList{"duplicate:与已有的记录相同", "spending", "income", "income",
+                                                          "bad:无法识别的日期：“合计”"}));
+            QVERIFY2(preview->summary->text().contains("将导入 2 条"), qPrintable(preview->summary->text()));
+            QVERIFY2(preview->summary->text().contains("问卷星"), qPrintable(preview->summary->text()));
+            // The user ticks the duplicate after all: three rows go in.
+            preview->setChosen(0, true);
+            QVERIFY(preview->summary->text().contains("将导入 3 条"));
+            // Spending cannot be ticked.
+            preview->setChosen(1, true);
+            QVERIFY(!preview->rows()[1].chosen);
+        }();
+        preview->importButton->click();
+        return preview->result();
+    });
+    TForm1 w;
+    w.importAction->trigger();
+    QVERIFY(previewed);
+    QCOMPARE(w.pc1->currentWidget(), static_cast<QWidget*>(w.TabSheet4));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("已导入 3 条收入记录"), qPrintable(boxes.texts().first()));
+    const QList<Entry> all = Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31));
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all[2].fin, QString("问卷星"));
+    QCOMPARE(all[2].fm, qint64(12005000));
+    QVERIFY(Sources::names(m_db->dm()).contains("问卷星"));
+    QCOMPARE(Imports::lastCount(m_db->dm()), 3);
+    // The listing shows them: four entries and the total row.
+    QCOMPARE(w.TabSheet4->fg1->rowCountAll(), 1 + 4 + 1);
+
+    // Undone from the menu after a question: the entries go, the one typed by hand stays.
+    boxes.seen.clear();
+    w.undoImportAction->trigger();
+    QCOMPARE(boxes.seen.size(), 2);
+    QVERIFY(boxes.seen[0].text.contains("3 条"));
+    QCOMPARE(Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31)).size(), 1);
+    QCOMPARE(w.TabSheet4->fg1->rowCountAll(), 1 + 1 + 1);
+    boxes.seen.clear();
+    w.undoImportAction->trigger();
+    QCOMPARE(boxes.texts(), QStringList{"没有可以撤销的导入"});
+}
+
+void TestImport::longStatement_100000Rows()
+{
+    QByteArray bytes = "日期,金额,来源,备注\n";
+    for (int i = 0; i < 100000; ++i)
+        bytes += QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
+                     .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
+                     .arg(1 + i % 5000)
+                     .arg(i % 100, 2, 10, QLatin1Char('0'))
+                     .arg(i % 20)
+                     .arg(i)
+                     .toUtf8();
+    const Statement::Table t = Statement::read(bytes);
+    QCOMPARE(t.rows.size(), 100000);
+    const QList<Row> rows = Statement::interpret(t, Statement::guess(t), Statement::DayOrder::DayFirst, "", {});
+    QList<Entry> entries;
+    for (const Row& r : rows)
+        if (r.chosen)
+            entries << r.entry;
+    QCOMPARE(entries.size(), 100000);
+    const Imports::Written w = Imports::write(m_db->dm(), entries);
+    QCOMPARE(w.entries, 100000);
+    QCOMPARE(w.newSources.size(), 20);
+    QCOMPARE(rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount"), QString("100000"));
+    QCOMPARE(rawValue(Tdm::dbPath(), "SELECT sum(fm) FROM mycount WHERE dem = '第99999笔'"),
+             QString::number(entries.last().fm));
+    QCOMPARE(Imports::lastCount(m_db->dm()), 100000);
+}
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"
