@@ -36,13 +36,15 @@ Written write(Tdm& dm, const QList<Entry>& entries)
         db->exec(QStringLiteral("DELETE FROM myimport"));
         for (const QString& name : std::as_const(w.newSources))
             db->exec(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {name});
-        db->insertEach(
-            QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), entries.size(),
-            [&](qsizetype i) {
-                const Entry& e = entries[i];
-                return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
-            },
-            QStringLiteral("INSERT INTO myimport (entry) VALUES (?)"));
+        // The keys given now follow the largest one stored: the new entries are those above it.
+        const QList<QSqlRecord> top = db->select(QStringLiteral("SELECT coalesce(max(id), 0) FROM mycount"));
+        const qint64 before = top.isEmpty() ? 0 : top.first().value(0).toLongLong();
+        db->insertEach(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), entries.size(),
+                       [&](qsizetype i) {
+                           const Entry& e = entries[i];
+                           return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
+                       });
+        db->exec(QStringLiteral("INSERT INTO myimport (entry) SELECT id FROM mycount WHERE id > ?"), {before});
     });
     w.entries = int(entries.size());
     return w;

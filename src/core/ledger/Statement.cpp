@@ -311,24 +311,25 @@ QDate parseDate(const QString& raw, DayOrder order)
 
 std::optional<qint64> parseAmount(const QString& raw)
 {
+    static const QRegularExpression spaces(QStringLiteral("[\\s\\x{00A0}\\x{3000}]"));
+    static const QRegularExpression codes(QStringLiteral("^(RMB|CNY|USD)|(RMB|CNY|USD)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression signs(QStringLiteral("[¥￥$元]"));
     QString t = raw.trimmed();
-    t.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{3000}]")));
+    t.remove(spaces);
     bool negative = false;
     if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
         negative = true;
         t = t.mid(1, t.size() - 2);
     }
-    t.remove(
-        QRegularExpression(QStringLiteral("^(RMB|CNY|USD)|(RMB|CNY|USD)$"), QRegularExpression::CaseInsensitiveOption));
-    t.remove(QRegularExpression(QStringLiteral("[¥￥$元]")));
+    t.remove(codes);
+    t.remove(signs);
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212))) {
         negative = !negative;
         t = t.mid(1);
     } else if (t.startsWith(QLatin1Char('+'))) {
         t = t.mid(1);
     }
-    // The currency sign may stand after the sign too.
-    t.remove(QRegularExpression(QStringLiteral("[¥￥$元]")));
     static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d+)?$"));
     if (grouped.match(t).hasMatch())
         t.remove(QLatin1Char(','));

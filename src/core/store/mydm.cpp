@@ -257,21 +257,36 @@ QByteArrayView RawRow::bytes(int col) const
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, col)) : QByteArrayView();
 }
 
-void Tdm::rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row)
+namespace {
+// SQLite's own connection under a Qt one.
+sqlite3* rawConnection(QSqlDatabase db)
 {
-    QSqlDatabase db = openGeneral();
     const QVariant handle = db.driver()->handle();
     sqlite3* connection = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
     if (!connection)
         throw StoreError(QStringLiteral("数据库连接未打开"));
-    auto fail = [connection] {
-        return Store::errorOf(sqlite3_errcode(connection),
-                              QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
-    };
+    return connection;
+}
+
+StoreError failureOf(sqlite3* connection)
+{
+    return Store::errorOf(sqlite3_errcode(connection),
+                          QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(connection))));
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepared(sqlite3* connection, const QString& sql)
+{
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare16_v2(connection, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
-        throw fail();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, &sqlite3_finalize);
+        throw failureOf(connection);
+    return Statement(statement, &sqlite3_finalize);
+}
+
+// Binds values in order, texts cleaned as every statement binds them.
+void bindAll(sqlite3* connection, sqlite3_stmt* statement, const QVariantList& binds)
+{
     for (int i = 0; i < binds.size(); ++i) {
         const QVariant& v = binds[i];
         int bound = SQLITE_OK;
@@ -282,14 +297,22 @@ void Tdm::rows(const QString& sql, const QVariantList& binds, const std::functio
             bound = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
         }
         if (bound != SQLITE_OK)
-            throw fail();
+            throw failureOf(connection);
     }
-    const RawRow raw(statement);
+}
+} // namespace
+
+void Tdm::rows(const QString& sql, const QVariantList& binds, const std::function<void(const RawRow&)>& row)
+{
+    sqlite3* connection = rawConnection(openGeneral());
+    const Statement statement = prepared(connection, sql);
+    bindAll(connection, statement.get(), binds);
+    const RawRow raw(statement.get());
     int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
         row(raw);
     if (step != SQLITE_DONE)
-        throw fail();
+        throw failureOf(connection);
 }
 
 int Tdm::exec(const QString& sql, const QVariantList& binds)
@@ -302,29 +325,15 @@ qint64 Tdm::insert(const QString& sql, const QVariantList& binds)
     return Store::run(openGeneral(), sql, binds).lastInsertId().toLongLong();
 }
 
-void Tdm::insertEach(const QString& sql, qsizetype count, const std::function<QVariantList(qsizetype)>& binds,
-                     const QString& keysSql)
+void Tdm::insertEach(const QString& sql, qsizetype count, const std::function<QVariantList(qsizetype)>& binds)
 {
-    QSqlDatabase db = openGeneral();
-    QSqlQuery insert(db);
-    QSqlQuery keys(db);
-    if (!insert.prepare(sql))
-        throw Store::errorOf(insert.lastError());
-    if (!keysSql.isEmpty() && !keys.prepare(keysSql))
-        throw Store::errorOf(keys.lastError());
+    sqlite3* connection = rawConnection(openGeneral());
+    const Statement statement = prepared(connection, sql);
     for (qsizetype i = 0; i < count; ++i) {
-        const QVariantList values = binds(i);
-        for (int v = 0; v < values.size(); ++v)
-            insert.bindValue(v, values[v].typeId() == QMetaType::QString
-                                    ? QVariant(Store::boundText(values[v].toString()))
-                                    : values[v]);
-        if (!insert.exec())
-            throw Store::errorOf(insert.lastError());
-        if (!keysSql.isEmpty()) {
-            keys.bindValue(0, insert.lastInsertId());
-            if (!keys.exec())
-                throw Store::errorOf(keys.lastError());
-        }
+        sqlite3_reset(statement.get());
+        bindAll(connection, statement.get(), binds(i));
+        if (sqlite3_step(statement.get()) != SQLITE_DONE)
+            throw failureOf(connection);
     }
 }
 

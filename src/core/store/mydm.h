@@ -68,11 +68,10 @@ public:
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs an insert on the general query's file; returns the new row's key. Raises StoreError.
     qint64 insert(const QString& sql, const QVariantList& binds = {});
-    // Runs the insert sql once for each of count rows, whose values binds(i) gives, through one
-    // prepared statement; then, when keysSql is given, runs it with each new row's key (one bound
-    // value). For many rows at once, inside transaction(). Raises StoreError.
-    void insertEach(const QString& sql, qsizetype count, const std::function<QVariantList(qsizetype)>& binds,
-                    const QString& keysSql = QString());
+    // Runs the insert sql once for each of count rows, whose values binds(i) gives (texts cleaned
+    // as every statement binds them), through one prepared statement. For many rows at once,
+    // inside transaction(). Raises StoreError.
+    void insertEach(const QString& sql, qsizetype count, const std::function<QVariantList(qsizetype)>& binds);
     // Runs work in one transaction on the general query's file: all of it is kept or none.
     void transaction(const std::function<void()>& work);
 

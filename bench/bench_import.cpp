@@ -1,0 +1,112 @@
+// The import of a long statement: a file of 100,000 income rows (UTF-8, commas, a header) read,
+// previewed and written by the program, beside the sqlite3 shell's .import of the same rows into a
+// table of the same shape in a copy of the same database, and their ratio.
+// Usage: bench_import [rows] [rounds]
+#include "core/ledger/Imports.h"
+#include "core/ledger/Statement.h"
+#include "core/store/FirstRun.h"
+#include "core/store/mydm.h"
+#include "core/util/mylib.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The sqlite3 shell's time for script on file, less that of an empty run.
+double shellMs(const QString& file, const QString& script)
+{
+    auto run = [&file](const QString& sql) {
+        QProcess shell;
+        QElapsedTimer t;
+        t.start();
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        shell.start(QStringLiteral("sqlite3"), {file});
+        shell.write(sql.toUtf8());
+        shell.closeWriteChannel();
+        shell.waitForFinished(-1);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double empty = run(QStringLiteral("SELECT 1;\n"));
+    return std::max(0.0, run(script) - empty);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QString(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? QString(argv[2]).toInt() : 3;
+    QTemporaryDir dir;
+    const QString statement = dir.filePath(QStringLiteral("statement.csv"));
+    {
+        QFile f(statement);
+        f.open(QIODevice::WriteOnly);
+        f.write("日期,金额,来源,备注\n");
+        for (int i = 0; i < count; ++i)
+            f.write(QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
+                        .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
+                        .arg(1 + i % 5000)
+                        .arg(i % 100, 2, 10, QLatin1Char('0'))
+                        .arg(i % 20)
+                        .arg(i)
+                        .toUtf8());
+    }
+    std::printf("statement of %d rows: %.1f MiB\n", count, double(QFileInfo(statement).size()) / (1024 * 1024));
+
+    QList<double> reading, previewing, writing, whole, shell;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir program;
+        Tmylib::setProgramFolder(program.path());
+        Tdm data;
+        FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
+        QElapsedTimer t;
+        t.start();
+        QFile f(statement);
+        f.open(QIODevice::ReadOnly);
+        const Statement::Table table = Statement::read(f.readAll());
+        const double read = double(t.nsecsElapsed()) / 1e6;
+        const QList<Statement::Row> rows =
+            Statement::interpret(table, Statement::guess(table), Statement::DayOrder::DayFirst, QString(), {});
+        QList<Entry> entries;
+        for (const Statement::Row& r : rows)
+            if (r.chosen)
+                entries << r.entry;
+        const double previewed = double(t.nsecsElapsed()) / 1e6;
+        Imports::write(data, entries);
+        const double done = double(t.nsecsElapsed()) / 1e6;
+        reading << read;
+        previewing << previewed - read;
+        writing << done - previewed;
+        whole << done;
+
+        // The shell: the same rows into a table of mycount's shape, in one transaction, in a copy of
+        // the same fresh database.
+        const QString copy = program.filePath(QStringLiteral("shell.mdb"));
+        QFile::copy(Tdm::dbPath(), copy);
+        shell << shellMs(copy, QStringLiteral("CREATE TABLE statement (fda TEXT, fm TEXT, fin TEXT, dem TEXT);\n"
+                                              "BEGIN;\n.import --csv --skip 1 '%1' statement\n"
+                                              "INSERT INTO mycount (fin, fm, fda, dem) SELECT fin, "
+                                              "CAST(round(fm * 10000) AS INTEGER), fda, dem FROM statement;\nCOMMIT;\n")
+                                   .arg(statement));
+        Tmylib::setProgramFolder(QString());
+    }
+    std::printf("read %.1f ms, preview %.1f ms, write %.1f ms (goal: well under 2 s)\n", median(reading),
+                median(previewing), median(writing));
+    std::printf("%-34s %12s %12s %7s\n", "", "program ms", "sqlite3 ms", "ratio");
+    std::printf("%-34s %12.1f %12.1f %7.2f\n", "statement read, previewed, written", median(whole), median(shell),
+                median(shell) > 0 ? median(whole) / median(shell) : 0.0);
+    return 0;
+}
