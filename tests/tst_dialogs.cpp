@@ -368,6 +368,7 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
         {"进度", {"target.html"}},
         {"服务器", {"upgrade.html"}},
         {"清理", {"backup.html"}},
+        {"千位分隔符", {"import.html"}},
         {"excel 文件", {"export.html"}},
     };
     for (const auto& [word, wanted] : finds) {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Screenshots of an import under Xvfb with openbox: a GB18030 statement of a payment service (account
+# lines, a tab-separated table mixing income and spending, a total) chosen through the menu, its
+# preview, and the income listing afterwards.
+# Usage: scripts/import-shots.sh PROGRAM_DIR OUT_FOLDER
+set -euo pipefail
+src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/program-copy.sh" "$src" import
+month=$(date +%Y/%m)
+python3 - "$work/statement.csv" "$month" <<'PY'
+import sys
+path, month = sys.argv[1], sys.argv[2]
+rows = ["账户：张三（支付宝）", "起止日期：%s/01 - %s/28" % (month, month), "",
+        "交易时间\t收/支\t金额（元）\t交易对方\t备注"]
+items = [("01 09:12", "收入", "¥128.50", "问卷星", "问卷奖励"), ("02 10:30", "支出", "¥50.00", "话费充值", ""),
+         ("03 21:05", "收入", "¥1,200.00", "点击赚", "月结"), ("05 08:00", "收入", "¥36.00", "众包平台", "标注任务 第12批"),
+         ("06 12:44", "收入", "¥36.00", "众包平台", "标注任务 第12批"), ("07 19:20", "收入", "二十元", "问卷星", ""),
+         ("08 07:45", "支出", "¥15.80", "早餐", ""), ("09 13:10", "收入", "(3.00)", "点击赚", "扣款"),
+         ("10 16:00", "收入", "¥2,345.67", "写作平台", "稿费")]
+for day, kind, amount, who, note in items:
+    rows.append("%s/%s\t%s\t%s\t%s\t%s" % (month, day, kind, amount, who, note))
+rows.append("合计：共 11 笔")
+open(path, "wb").write(("\r\n".join(rows) + "\r\n").encode("gb18030"))
+PY
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    set -u
+    work=$1; out=$2
+    openbox >/dev/null 2>&1 & sleep 1
+    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
+    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+    "$work/quillet" >/dev/null 2>&1 & pid=$!
+    sleep 4
+    dlg=$(xdotool search --name "系统初始化" | head -n1)
+    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 1
+    win=$(xdotool search --name "QuilletV1.0" | head -n1)
+    click 28 10; sleep 0.5; click 60 147; sleep 1.5
+    xdotool type --delay 10 "$work/statement.csv"; xdotool key Return
+    shot 01-import-preview 2
+    xdotool key Return; shot 02-import-done 1
+    xdotool key Return; shot 03-income-after-import 1
+    kill $pid; wait $pid 2>/dev/null
+' _ "$work" "$out"
+ls "$out"
