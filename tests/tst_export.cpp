@@ -123,6 +123,7 @@ private slots:
     void incomeGrid_rightAfterPageUp();
     void incomeGrid_emptyMonth();
     void investmentGrid_withNegativeAndChinese();
+    void xls_amountsFromNumbers_sameBytesAsFromTheirTexts();
     void nameWithoutExtension_getsXls_existingFileReplaced();
     void chooser_opensWhereTheLastExportWent();
     void cancel_writesAndShowsNothing();
@@ -239,6 +240,46 @@ void TestExport::investmentGrid_withNegativeAndChinese()
     compare(ui<StrGrid>(w, "ng1"), path, {4, 5}, 7);
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet[3].toArray()[5].toObject()["v"].toDouble(), 989.75);
+}
+
+void TestExport::xls_amountsFromNumbers_sameBytesAsFromTheirTexts()
+{
+    // Amounts of every shape: decimals, negatives, the largest the program takes, beyond 2^53
+    // ten-thousandths, and a total row written as text.
+    const QList<qint64> amounts = {
+        1, 12345, -202500,  999999999999999, 9007199254740993, -9999999999999999, 10000000000000000,
+        3, 70000, 123456789};
+    for (int i = 0; i < amounts.size(); ++i)
+        Investments::add(*m_dm, {0, QString("项目%1").arg(i), amounts[i], -amounts[i] / 3, QDate(2026, 11, 1 + i),
+                                 QDate(2027, 1, 1), i % 2 ? "备注" : ""});
+    const QString path = m_out->path() + "/投资.xls";
+    ChooserAnswer chooser(path);
+    TForm1 w;
+    w.ToolButton1->click();
+    ui<QToolButton>(w, "SpeedButton15")->click();
+    // The same grid written from the texts it shows, as a user reads them.
+    auto* grid = ui<StrGrid>(w, "ng1");
+    QList<QList<XlsCell>> rows;
+    QList<int> widths;
+    QList<int> shown;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (!grid->colHidden(c)) {
+            shown << c;
+            widths << grid->columnWidth(c);
+        }
+    for (int r = 0; r < grid->rowCountAll(); ++r) {
+        QList<XlsCell> row;
+        for (int c : shown)
+            row << XlsCell{grid->cell(c, r), r > 0 && (c == 4 || c == 5)};
+        rows << row;
+    }
+    const QString fromTexts = m_out->path() + "/from-texts.xls";
+    XlsWriter::write(fromTexts, rows, widths);
+    QFile a(path);
+    QFile b(fromTexts);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(a.size() > 4096);
+    QCOMPARE(a.readAll(), b.readAll());
 }
 
 void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()

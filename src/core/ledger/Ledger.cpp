@@ -10,27 +10,59 @@
 namespace Ledger {
 
 namespace {
-// Texts that repeat down a listing (sources, notes) kept once: a text found in its slot is shared
-// instead of copied again.
+// Texts that repeat down a listing (sources, notes) kept once: a text found in its slot, compared
+// by its UTF-8 bytes as SQLite keeps them, is shared instead of converted and copied again.
 class TextPool
 {
 public:
-    QString get(QStringView text)
+    QString get(QByteArrayView utf8)
     {
-        if (text.isEmpty())
+        if (utf8.isEmpty())
             return QString();
-        QString& slot =
-            m_slots[(size_t(text.size()) * 31 + text.front().unicode() * 7 + text.back().unicode()) % m_slots.size()];
-        if (slot != text)
-            slot = text.toString();
-        return slot;
+        Slot& slot = m_slots[qHash(utf8) % m_slots.size()];
+        if (slot.bytes != utf8) {
+            slot.bytes = utf8.toByteArray();
+            slot.text = QString::fromUtf8(utf8);
+        }
+        return slot.text;
     }
 
 private:
-    std::array<QString, 257> m_slots;
+    struct Slot
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    std::array<Slot, 1021> m_slots;
 };
 
 const QString kEntryColumns = QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount");
+
+// About how many entries from..to holds, read from the indexes alone: counted for a short period,
+// for a long one the share of the keys that the period's share of the stored days would hold.
+qsizetype expectedCount(Tdm& dm, const QDate& from, const QDate& to)
+{
+    qsizetype expected = 0;
+    if (from.daysTo(to) <= kLongPeriodDays) {
+        dm.rows(QStringLiteral("SELECT count(*) FROM mycount WHERE fda >= ? AND fda <= ?"),
+                {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) { expected = r.integer(0); });
+        return expected;
+    }
+    dm.rows(QStringLiteral("SELECT max(id), min(fda), max(fda) FROM mycount"), {}, [&](const RawRow& r) {
+        const qint64 keys = r.integer(0);
+        const QDate first = Dates::fromStored(r.bytes(1));
+        const QDate last = Dates::fromStored(r.bytes(2));
+        if (keys <= 0 || !first.isValid() || !last.isValid())
+            return;
+        const QDate a = std::max(first, from);
+        const QDate b = std::min(last, to);
+        if (a > b)
+            return;
+        const double share = double(a.daysTo(b) + 1) / double(first.daysTo(last) + 1);
+        expected = qsizetype(double(keys) * share * 1.05) + 16;
+    });
+    return expected;
+}
 
 QVariantList fields(const Entry& e)
 {
@@ -47,13 +79,14 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
     const QString sql = from.daysTo(to) <= kLongPeriodDays
                             ? kEntryColumns + QStringLiteral(" WHERE fda >= ? AND fda <= ? ORDER BY id")
                             : kEntryColumns + QStringLiteral(" NOT INDEXED WHERE fda >= ? AND fda <= ?");
+    out.reserve(expectedCount(dm, from, to));
     TextPool sources;
     TextPool notes;
     db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
         if (cancel && (out.size() & 1023) == 0 && cancel->load())
             throw Cancelled();
-        out << Entry{r.integer(0), sources.get(r.textView(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
-                     notes.get(r.textView(4))};
+        out << Entry{r.integer(0), sources.get(r.bytes(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
+                     notes.get(r.bytes(4))};
     });
     return out;
 }

@@ -245,12 +245,6 @@ QString RawRow::text(int col) const
                 : QString();
 }
 
-QStringView RawRow::textView(int col) const
-{
-    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, col));
-    return data ? QStringView(data, sqlite3_column_bytes16(m_statement, col) / 2) : QStringView();
-}
-
 QByteArrayView RawRow::bytes(int col) const
 {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, col));

@@ -21,8 +21,6 @@ public:
     {}
     qint64 integer(int col) const;
     QString text(int col) const;
-    // The column's text where SQLite keeps it, without a copy.
-    QStringView textView(int col) const;
     // The column's text as UTF-8 bytes.
     QByteArrayView bytes(int col) const;
 

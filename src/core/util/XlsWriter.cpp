@@ -7,6 +7,17 @@
 
 namespace XlsWriter {
 
+std::optional<double> numberOf(const XlsCell& cell)
+{
+    if (!cell.number)
+        return std::nullopt;
+    if (cell.value)
+        return cell.value;
+    bool isNumber = false;
+    const double value = cell.text.toDouble(&isNumber);
+    return isNumber ? std::optional<double>(value) : std::nullopt;
+}
+
 QString cutText(const QString& text, int max)
 {
     if (text.size() <= max)
@@ -156,26 +167,48 @@ QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int 
         Biff::u32(b, 0);
         sheet.record(0x023E, b);
     }
+    // The cells, each record written straight into the sheet's one buffer.
+    QByteArray& out = sheet.data;
     auto writeRow = [&](const QList<XlsCell>& row, int r) {
         for (int c = 0; c < row.size(); ++c) {
             const XlsCell& cell = row[c];
-            if (cell.text.isEmpty())
+            const std::optional<double> number = numberOf(cell);
+            if (!number && cell.text.isEmpty())
                 continue;
-            QByteArray b;
-            Biff::u16(b, quint16(r));
-            Biff::u16(b, quint16(c));
-            Biff::u16(b, kCellXf);
-            bool isNumber = false;
-            const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
-            if (isNumber) {
-                Biff::f64(b, value);
-                sheet.record(0x0203, b);
-            } else {
-                Biff::longString(b, cutText(cell.text, kMaxText));
-                sheet.record(0x0204, b);
+            const qsizetype at = out.size();
+            if (number) {
+                const double value = *number;
+                out.resize(at + 4 + 14);
+                char* p = out.data() + at;
+                qToLittleEndian(quint16(0x0203), p);
+                qToLittleEndian(quint16(14), p + 2);
+                qToLittleEndian(quint16(r), p + 4);
+                qToLittleEndian(quint16(c), p + 6);
+                qToLittleEndian(kCellXf, p + 8);
+                quint64 bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                qToLittleEndian(bits, p + 10);
+                continue;
             }
+            const QString text = cutText(cell.text, kMaxText);
+            const qsizetype length = text.size();
+            const qsizetype body = 6 + 3 + 2 * length;
+            if (body > 8224)
+                throw XlsError(QStringLiteral("record too long"));
+            out.resize(at + 4 + body);
+            char* p = out.data() + at;
+            qToLittleEndian(quint16(0x0204), p);
+            qToLittleEndian(quint16(body), p + 2);
+            qToLittleEndian(quint16(r), p + 4);
+            qToLittleEndian(quint16(c), p + 6);
+            qToLittleEndian(kCellXf, p + 8);
+            qToLittleEndian(quint16(length), p + 10);
+            p[12] = 0x01;
+            qToLittleEndian<quint16>(text.utf16(), length, p + 13);
         }
     };
+    // Room for a typical sheet at once: the buffer grows a few times, not once a cell.
+    out.reserve(out.size() + qsizetype(end - first + 1) * columns * 24);
     if (!rows.isEmpty())
         writeRow(rows[0], 0);
     for (int r = first; r < end; ++r)

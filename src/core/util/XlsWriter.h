@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 class XlsError : public std::runtime_error
@@ -25,6 +26,8 @@ struct XlsCell
 {
     QString text;
     bool number = false; // write as a number (text must then be a plain decimal number)
+    // A number cell's value when the caller has it: written as it is, without reading text.
+    std::optional<double> value = std::nullopt;
 };
 
 namespace XlsWriter {
@@ -33,6 +36,10 @@ namespace XlsWriter {
 inline constexpr int kMaxRows = 65536;
 // Characters of one text cell (longer texts are cut there).
 inline constexpr int kMaxText = 4000;
+
+// What a cell writes as a number: its value, or its text read as one when it is a number cell;
+// empty for a text cell (and a number cell whose text is no number, which is written as text).
+std::optional<double> numberOf(const XlsCell& cell);
 
 // text cut to at most max characters, never inside a surrogate pair.
 QString cutText(const QString& text, int max);

@@ -43,13 +43,10 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
         auto writeRow = [&](const QList<XlsCell>& row, lxw_row_t r) {
             for (int c = 0; c < row.size(); ++c) {
                 const XlsCell& cell = row[c];
-                if (cell.text.isEmpty())
-                    continue;
-                bool isNumber = false;
-                const double value = cell.number ? cell.text.toDouble(&isNumber) : 0;
-                if (isNumber)
-                    worksheet_write_number(sheet, r, lxw_col_t(c), value, nullptr);
-                else
+                const std::optional<double> number = XlsWriter::numberOf(cell);
+                if (number)
+                    worksheet_write_number(sheet, r, lxw_col_t(c), *number, nullptr);
+                else if (!cell.text.isEmpty())
                     worksheet_write_string(sheet, r, lxw_col_t(c),
                                            XlsWriter::cutText(cell.text, kMaxText).toUtf8().constData(), text);
             }

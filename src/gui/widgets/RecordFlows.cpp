@@ -74,6 +74,11 @@ double writeTotal(StrGrid* grid, int col, const QColor& colour)
     return total.value;
 }
 
+namespace {
+// The largest integer every smaller one of which a double holds exactly (2^53).
+constexpr qint64 kExactInDouble = qint64(1) << 53;
+} // namespace
+
 void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
 {
     const QString path = FileChooser::saveFile(parent, QStringLiteral("请输入要保存的文件名"),
@@ -101,8 +106,17 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
                 throw ExportCancelled();
             QList<XlsCell> row;
             row.reserve(columns.size());
-            for (int c : columns)
-                row << XlsCell{r == 0 ? model->header(c) : model->text(c, r - 1), r > 0 && amountColumns.contains(c)};
+            for (int c : columns) {
+                const bool number = r > 0 && amountColumns.contains(c);
+                // An amount the grid holds as a number is written from it: the same value its text
+                // would give, as long as the ten-thousandths fit a double exactly.
+                if (number && model->kind(c) == GridModel::Amount)
+                    if (const std::optional<qint64> v = model->value(c, r - 1); v && qAbs(*v) <= kExactInDouble) {
+                        row << XlsCell{QString(), true, double(*v) / double(Money::kScale)};
+                        continue;
+                    }
+                row << XlsCell{r == 0 ? model->header(c) : model->text(c, r - 1), number};
+            }
             rows << row;
         }
         if (xlsx)
