@@ -12,6 +12,7 @@
 #include "core/util/mylib.h"
 #include "gui/pages/ledger/IncomeChart.h"
 #include "gui/pages/ledger/IncomePage.h"
+#include "gui/shell/AutoBackup.h"
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/FileChooser.h"
 #include "gui/widgets/MsgBox.h"
@@ -34,6 +35,36 @@
 #include <functional>
 
 namespace {
+// The peak resident memory of this process in KiB since the last resetPeak().
+long peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The time of a whole command, in ms.
+double commandMs(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 // The proportional memory of this process in KiB.
 long pssKiB()
 {
@@ -135,6 +166,11 @@ int main(int argc, char** argv)
     auto* w = new TForm1;
     w->resize(865, 560);
     w->show();
+    // The day's backup, which the shown window starts, ends before anything is timed.
+    QElapsedTimer backupWait;
+    backupWait.start();
+    while ((backupWait.elapsed() < 3000 || w->autoBackup->running()) && backupWait.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QElapsedTimer open;
     open.start();
     w->ToolButton4->click();
@@ -177,7 +213,9 @@ int main(int argc, char** argv)
 
     page->td1->setDate(QDate(1900, 1, 1));
     page->td2->setDate(QDate(2999, 12, 31));
+    resetPeak();
     const double all = medianMs(rounds, [&] { page->sb1Click(); });
+    const long allPeak = peakKiB();
     table << Row{"all-dates query", page->fg1->rowCountAll() - 2, all,
                  shell({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)})};
     table << Row{"twelve-month chart", 12, medianMs(rounds, [&] { page->Chart1->mysetpic(); }), shell(chartStatements)};
@@ -237,6 +275,28 @@ int main(int argc, char** argv)
     closing.start();
     delete w;
     const double close = double(closing.nsecsElapsed()) / 1e6;
+
+    // The floors: a scan that touches every column of the rows a query lists, without showing them.
+    auto scan = [&](const QDate& from, const QDate& to) {
+        return shell({QStringLiteral("SELECT sum(id), sum(length(fin)), sum(fm), sum(length(fda)), sum(length(dem)) "
+                                     "FROM mycount NOT INDEXED WHERE fda >= '%1' AND fda <= '%2'")
+                          .arg(Dates::toText(from), Dates::toText(to))});
+    };
+    const double allScan = scan(QDate(1900, 1, 1), QDate(2999, 12, 31));
+    const double yearScan = scan(today.addYears(-1), today);
+    // The floor of an export: dd copying the same bytes.
+    const QString xlsFile = out.path() + QStringLiteral("/export.xls");
+    const double dd = commandMs(QStringLiteral("dd"), {QStringLiteral("if=") + xlsFile,
+                                                       QStringLiteral("of=") + out.path() + QStringLiteral("/dd.xls"),
+                                                       QStringLiteral("bs=1M"), QStringLiteral("status=none")});
+    std::printf("\n%-24s %12s %12s %7s %s\n", "against its floor", "program ms", "floor ms", "ratio", "goal");
+    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "all-dates query", all, allScan, allScan > 0 ? all / allScan : 0.0,
+                "at most 2 (a scan of every column)");
+    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "one-year query", year, yearScan,
+                yearScan > 0 ? year / yearScan : 0.0, "at most 1.3 (its own scan)");
+    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", ".xls export", xls, dd, dd > 0 ? xls / dd : 0.0,
+                "at most 5 (dd of the same bytes)");
+    std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB)\n", double(allPeak) / 1024);
 
     std::printf("\n%-20s %9s %12s %12s %7s\n", "operation", "rows", "program ms", "sqlite3 ms", "ratio");
     for (const Row& r : table)
