@@ -86,6 +86,7 @@ private slots:
     void unwritableFolder_data();
     void unwritableFolder();
     void autoBackup_failureToldOnceAndTheProgramGoesOn();
+    void dialog_backUpNowChangeAndOpenTheFolder();
     void killedMidway_noDamagedCopyEverCarriesAName();
 
 private:
@@ -415,6 +416,49 @@ void TestBackups::autoBackup_failureToldOnceAndTheProgramGoesOn()
     QVERIFY(ended.wait(10000));
     QTest::qWait(1500);
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void TestBackups::dialog_backUpNowChangeAndOpenTheFolder()
+{
+    addRecords(database(), 7, 3);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(10, 5)));
+    MsgRecorder boxes;
+    BackupDialog dialog;
+    QCOMPARE(dialog.copies->topLevelItemCount(), 0);
+    QVERIFY(!dialog.restoreChosen->isEnabled());
+    dialog.backUpNow->click();
+    QCOMPARE(dialog.copies->topLevelItemCount(), 1);
+    QCOMPARE(dialog.copies->topLevelItem(0)->text(2), QString("7"));
+    QVERIFY2(boxes.texts().last().startsWith("备份完成"), qPrintable(boxes.texts().last()));
+    QVERIFY(dialog.restoreChosen->isEnabled());
+
+    // Another folder, as a sync program's: kept in the user's settings, listed from then on.
+    QTemporaryDir synced;
+    {
+        ChooserAnswer chooser(synced.path());
+        dialog.changeFolder->click();
+        QVERIFY(chooser.asked.first().folderOnly);
+    }
+    QCOMPARE(Backups::folder(database()), synced.path() + "/");
+    QVERIFY(dialog.folderLabel->text().contains(synced.path()));
+    QCOMPARE(dialog.copies->topLevelItemCount(), 0);
+    QVERIFY(QSettings(UserSettings::path(), QSettings::IniFormat)
+                .value("backup/folder")
+                .toString()
+                .startsWith(synced.path()));
+    // A folder nothing can be written in is refused, and the choice stays.
+    boxes.seen.clear();
+    {
+        ChooserAnswer chooser("/proc");
+        dialog.changeFolder->click();
+    }
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(boxes.seen[0].text.contains("无法在文件夹"));
+    QCOMPARE(Backups::folder(database()), synced.path() + "/");
+    // Opened on the desktop.
+    UrlRecorder urls;
+    dialog.openFolder->click();
+    QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(synced.path() + "/")});
 }
 
 void TestBackups::killedMidway_noDamagedCopyEverCarriesAName()
