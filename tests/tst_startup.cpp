@@ -1,4 +1,5 @@
 // Start-up: one copy per user, handed over between real processes; the splash wait.
+#include "app/Startup.h"
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
 
@@ -34,7 +35,9 @@ QString uniqueName(const char* what)
 class Copy
 {
 public:
-    Copy(const QString& folder, const QString& instance, const QHash<QString, QString>& extra = {})
+    // extra: variables to set, or to remove when their value is empty.
+    Copy(const QString& folder, const QString& instance, const QHash<QString, QString>& extra = {},
+         bool readErrors = false)
     {
         const QString exe = folder + "/quillet";
         if (!QFileInfo::exists(exe))
@@ -43,10 +46,13 @@ public:
         env.insert("QUILLET_INSTANCE", instance);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-            env.insert(it.key(), it.value());
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setProgram(exe);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(readErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process.start();
     }
     ~Copy()
@@ -81,6 +87,9 @@ private slots:
     void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
     void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
     void x11_windowTitlesExactlyTheProgramsOwn();
+    void platform_waylandSessionRunsThroughXWayland_data();
+    void platform_waylandSessionRunsThroughXWayland();
+    void x11_inAWaylandSession_anXWindowWhoseClassTheDesktopFileNames();
     void slot_livesInThePrivateRuntimeFolder();
     void slot_foreignSocketAtTheOldPlaceAndAFileInTheWay();
     void slot_peerOfAnotherUserIsNotListenedTo();
@@ -297,6 +306,109 @@ void TestStartup::x11_windowTitlesExactlyTheProgramsOwn()
     }
     QCOMPARE(main, QString("_NET_WM_NAME(UTF8_STRING) = \"QuilletV1.0\""));
     QCOMPARE(dialog, QString("_NET_WM_NAME(UTF8_STRING) = \"系统初始化\""));
+}
+
+void TestStartup::platform_waylandSessionRunsThroughXWayland_data()
+{
+    QTest::addColumn<QString>("chosen");   // QT_QPA_PLATFORM as the user set it ("" for none)
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY
+    QTest::addColumn<QString>("session");  // XDG_SESSION_TYPE
+    QTest::addColumn<QString>("display");  // DISPLAY
+    QTest::addColumn<QString>("platform"); // what the program runs on ("" for Qt's own choice)
+    QTest::newRow("Wayland session with XWayland") << ""
+                                                   << "wayland-0"
+                                                   << "wayland"
+                                                   << ":0"
+                                                   << "xcb";
+    QTest::newRow("only the session type says Wayland") << ""
+                                                        << ""
+                                                        << "wayland"
+                                                        << ":0"
+                                                        << "xcb";
+    QTest::newRow("the user asks for Wayland") << "wayland"
+                                               << "wayland-0"
+                                               << "wayland"
+                                               << ":0"
+                                               << "wayland";
+    QTest::newRow("the user asks for anything") << "offscreen"
+                                                << "wayland-0"
+                                                << "wayland"
+                                                << ":0"
+                                                << "offscreen";
+    QTest::newRow("Wayland without XWayland") << ""
+                                              << "wayland-0"
+                                              << "wayland"
+                                              << ""
+                                              << "";
+    QTest::newRow("an X11 session") << ""
+                                    << ""
+                                    << "x11"
+                                    << ":0"
+                                    << "";
+}
+
+void TestStartup::platform_waylandSessionRunsThroughXWayland()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, wayland);
+    QFETCH(QString, session);
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    const QHash<QByteArray, QByteArray> before = {{"QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM")},
+                                                  {"WAYLAND_DISPLAY", qgetenv("WAYLAND_DISPLAY")},
+                                                  {"XDG_SESSION_TYPE", qgetenv("XDG_SESSION_TYPE")},
+                                                  {"DISPLAY", qgetenv("DISPLAY")}};
+    const auto restore = qScopeGuard([&] {
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            it.value().isEmpty() ? qunsetenv(it.key()) : qputenv(it.key(), it.value());
+    });
+    const auto set = [](const char* name, const QString& value) {
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value.toUtf8());
+    };
+    set("QT_QPA_PLATFORM", chosen);
+    set("WAYLAND_DISPLAY", wayland);
+    set("XDG_SESSION_TYPE", session);
+    set("DISPLAY", display);
+    const QString said = Startup::choosePlatform();
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), platform);
+    // The log says so only when the program chose.
+    QCOMPARE(said.contains("XWayland"), chosen.isEmpty() && platform == "xcb");
+}
+
+void TestStartup::x11_inAWaylandSession_anXWindowWhoseClassTheDesktopFileNames()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server (test.sh runs one)");
+    // A Wayland session as the program sees one, with no platform chosen by the user: it comes up
+    // as an X11 window, says why in its log, and carries the class the desktop file names.
+    const QString name = uniqueName("wayland");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    Copy program(
+        dir.path(), name,
+        {{"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", "wayland-quillet-none"}, {"XDG_SESSION_TYPE", "wayland"}}, true);
+    QString id;
+    QElapsedTimer clock;
+    clock.start();
+    while (id.isEmpty() && clock.elapsed() < 20000) {
+        QTest::qWait(300);
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "^(QuilletV1.0|系统初始化)$"});
+        search.waitForFinished(5000);
+        id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    }
+    QVERIFY2(!id.isEmpty(), "no window on the X server");
+    QProcess xprop;
+    xprop.start("xprop", {"-id", id, "WM_CLASS"});
+    xprop.waitForFinished(5000);
+    QCOMPARE(QString::fromLatin1(xprop.readAllStandardOutput()).trimmed(),
+             QString("WM_CLASS(STRING) = \"quillet\", \"quillet\""));
+    QFile desktop(QStringLiteral(QUILLET_DESKTOP_FILE));
+    QVERIFY(desktop.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(desktop.readAll()).split('\n').contains("StartupWMClass=quillet"));
+    program.process.kill();
+    program.process.waitForFinished(5000);
+    QVERIFY(QString::fromUtf8(program.process.readAllStandardError()).contains("running through XWayland"));
 }
 
 void TestStartup::realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash()

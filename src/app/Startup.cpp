@@ -23,7 +23,11 @@
 
 QuilletApplication::QuilletApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{}
+{
+    // Before the first window (the splash): the Wayland app id and the name docks match against
+    // the installed desktop file.
+    setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
+}
 
 // The last resort only: every handler of the program runs under ErrorReport::connect or guard, so
 // an error reaching this point comes from a path that forgot to; it is still reported, not lost.
@@ -96,6 +100,22 @@ void finishInterruptedUpgrade()
         qWarning("an interrupted upgrade was rolled back: %s", qUtf8Printable(detail));
         break;
     }
+}
+
+QString choosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return QString();
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!wayland || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QString();
+    // What the program's windows do (the splash placed, dialogs centred on their owner and kept
+    // above, the notifier sliding in, the first copy raised by the second) only X11 lets a program
+    // do: in a Wayland session it runs through XWayland unless the user asks otherwise.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return QStringLiteral("Wayland session: running through XWayland (platform xcb); "
+                          "set QT_QPA_PLATFORM=wayland to run natively");
 }
 
 void setUpApplication(QApplication& app)

@@ -14,6 +14,11 @@ public:
 
 namespace Startup {
 
+// Chooses the platform before the application is made: in a Wayland session with an X server
+// beside it (XWayland) and no QT_QPA_PLATFORM set by the user, X11 ("xcb"). Returns the line the
+// log gets for the choice; empty when nothing was chosen.
+QString choosePlatform();
+
 // Title, translations, font and style of the application.
 void setUpApplication(QApplication& app);
 

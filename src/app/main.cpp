@@ -13,7 +13,10 @@ int main(int argc, char** argv)
     // A closed output (the terminal or pipe it was started from, gone) makes a write fail, never
     // ends the program.
     std::signal(SIGPIPE, SIG_IGN);
+    const QString platform = Startup::choosePlatform();
     QuilletApplication app(argc, argv);
+    if (!platform.isEmpty())
+        qInfo("%s", qUtf8Printable(platform));
     const int code = Startup::run(app);
     // Everything of the program is closed and saved by now (its windows, the database, the
     // single-instance slot). What is left is Qt's own clean-up, which waits for name look-ups still
