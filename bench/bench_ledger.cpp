@@ -214,6 +214,7 @@ int main(int argc, char** argv)
     page->td1->setDate(QDate(1900, 1, 1));
     page->td2->setDate(QDate(2999, 12, 31));
     resetPeak();
+    const long beforeAll = peakKiB();
     const double all = medianMs(rounds, [&] { page->sb1Click(); });
     const long allPeak = peakKiB();
     table << Row{"all-dates query", page->fg1->rowCountAll() - 2, all,
@@ -296,7 +297,9 @@ int main(int argc, char** argv)
                 yearScan > 0 ? year / yearScan : 0.0, "at most 1.3 (its own scan)");
     std::printf("%-24s %12.1f %12.1f %7.2f %s\n", ".xls export", xls, dd, dd > 0 ? xls / dd : 0.0,
                 "at most 5 (dd of the same bytes)");
-    std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB)\n", double(allPeak) / 1024);
+    std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB); the process held %.1f MiB "
+                "before it\n",
+                double(allPeak) / 1024, double(beforeAll) / 1024);
 
     std::printf("\n%-20s %9s %12s %12s %7s\n", "operation", "rows", "program ms", "sqlite3 ms", "ratio");
     for (const Row& r : table)

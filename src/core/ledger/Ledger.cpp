@@ -48,19 +48,22 @@ qsizetype expectedCount(Tdm& dm, const QDate& from, const QDate& to)
                 {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) { expected = r.integer(0); });
         return expected;
     }
-    dm.rows(QStringLiteral("SELECT max(id), min(fda), max(fda) FROM mycount"), {}, [&](const RawRow& r) {
-        const qint64 keys = r.integer(0);
-        const QDate first = Dates::fromStored(r.bytes(1));
-        const QDate last = Dates::fromStored(r.bytes(2));
-        if (keys <= 0 || !first.isValid() || !last.isValid())
-            return;
-        const QDate a = std::max(first, from);
-        const QDate b = std::min(last, to);
-        if (a > b)
-            return;
-        const double share = double(a.daysTo(b) + 1) / double(first.daysTo(last) + 1);
-        expected = qsizetype(double(keys) * share * 1.05) + 16;
-    });
+    // Each in a query of its own, so that each is read off an index end rather than a scan.
+    dm.rows(QStringLiteral("SELECT (SELECT max(id) FROM mycount), (SELECT min(fda) FROM mycount), "
+                           "(SELECT max(fda) FROM mycount)"),
+            {}, [&](const RawRow& r) {
+                const qint64 keys = r.integer(0);
+                const QDate first = Dates::fromStored(r.bytes(1));
+                const QDate last = Dates::fromStored(r.bytes(2));
+                if (keys <= 0 || !first.isValid() || !last.isValid())
+                    return;
+                const QDate a = std::max(first, from);
+                const QDate b = std::min(last, to);
+                if (a > b)
+                    return;
+                const double share = double(a.daysTo(b) + 1) / double(first.daysTo(last) + 1);
+                expected = qsizetype(double(keys) * share * 1.05) + 16;
+            });
     return expected;
 }
 
