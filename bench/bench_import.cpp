@@ -8,6 +8,8 @@
 #include "core/store/mydm.h"
 #include "core/util/mylib.h"
 
+#include "ShellTime.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -25,23 +27,6 @@ double median(QList<double> times)
     return times[times.size() / 2];
 }
 
-// The sqlite3 shell's time for script on file, less that of an empty run.
-double shellMs(const QString& file, const QString& script)
-{
-    auto run = [&file](const QString& sql) {
-        QProcess shell;
-        QElapsedTimer t;
-        t.start();
-        shell.setStandardOutputFile(QProcess::nullDevice());
-        shell.start(QStringLiteral("sqlite3"), {file});
-        shell.write(sql.toUtf8());
-        shell.closeWriteChannel();
-        shell.waitForFinished(-1);
-        return double(t.nsecsElapsed()) / 1e6;
-    };
-    const double empty = run(QStringLiteral("SELECT 1;\n"));
-    return std::max(0.0, run(script) - empty);
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -18,6 +18,8 @@
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/StrGrid.h"
 
+#include "ShellTime.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -77,22 +79,10 @@ long pssKiB()
     return -1;
 }
 
-// The sqlite3 shell's time for statements on file, in ms: the whole run less that of an empty one.
+// The sqlite3 shell's time for statements on file, in ms.
 double shellMs(const QString& file, const QStringList& statements)
 {
-    auto run = [&file](const QString& sql) {
-        QProcess shell;
-        QElapsedTimer t;
-        t.start();
-        shell.setStandardOutputFile(QProcess::nullDevice());
-        shell.start(QStringLiteral("sqlite3"), {file});
-        shell.write(sql.toUtf8());
-        shell.closeWriteChannel();
-        shell.waitForFinished(-1);
-        return double(t.nsecsElapsed()) / 1e6;
-    };
-    const double empty = run(QStringLiteral("SELECT 1;\n"));
-    return std::max(0.0, run(statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")) - empty);
+    return shellMs(file, statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n"));
 }
 
 double medianMs(int rounds, const std::function<void()>& work)

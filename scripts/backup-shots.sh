@@ -10,13 +10,8 @@ source "$here/program-copy.sh" "$src" backups
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2
-    openbox >/dev/null 2>&1 & sleep 1
-    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
-    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-    "$work/quillet" >/dev/null 2>&1 & pid=$!
-    sleep 4
-    dlg=$(xdotool search --name "系统初始化" | head -n1)
-    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 1
+    source "$3/walk.sh"
+    first_start
     kill $pid; wait $pid 2>/dev/null; rm -f "/tmp/$QUILLET_INSTANCE"
     db="$work/syslib/funlib.mdb"
     mkdir -p "$work/syslib/backup"
@@ -40,5 +35,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key Escape; sleep 0.5
     ls -l "$work/syslib/backup" >&2
     kill $pid; wait $pid 2>/dev/null
-' _ "$work" "$out"
+' _ "$work" "$out" "$here"
 ls "$out"

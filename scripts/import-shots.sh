@@ -26,19 +26,13 @@ PY
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2
-    openbox >/dev/null 2>&1 & sleep 1
-    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
-    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-    "$work/quillet" >/dev/null 2>&1 & pid=$!
-    sleep 4
-    dlg=$(xdotool search --name "系统初始化" | head -n1)
-    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 1
-    win=$(xdotool search --name "QuilletV1.0" | head -n1)
+    source "$3/walk.sh"
+    first_start
     click 28 10; sleep 0.5; click 60 147; sleep 1.5
     xdotool type --delay 10 "$work/statement.csv"; xdotool key Return
     shot 01-import-preview 2
     xdotool key Return; shot 02-import-done 1
     xdotool key Return; shot 03-income-after-import 1
     kill $pid; wait $pid 2>/dev/null
-' _ "$work" "$out"
+' _ "$work" "$out" "$here"
 ls "$out"

@@ -13,14 +13,8 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 QUILLET_VENDOR_URL=http://127.0.0.1:18943
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2
-    openbox >/dev/null 2>&1 & sleep 1
-    shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
-    click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-    "$work/quillet" >/dev/null 2>&1 & pid=$!
-    sleep 4
-    dlg=$(xdotool search --name "系统初始化" | head -n1)
-    xdotool mousemove --window "$dlg" 70 215 click 1; sleep 1; xdotool key Return; sleep 1
-    win=$(xdotool search --name "QuilletV1.0" | head -n1)
+    source "$3/walk.sh"
+    first_start
     # Twelve months of six-digit sums, the current one last.
     db="$work/syslib/funlib.mdb"
     values=""
@@ -55,5 +49,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 4; win=$(xdotool search --name "QuilletV1.0" | head -n1)
     shot 05-welcome-starry-news 3
     kill $pid; wait $pid 2>/dev/null
-' _ "$work" "$out"
+' _ "$work" "$out" "$here"
 ls "$out"

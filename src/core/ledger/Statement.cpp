@@ -376,6 +376,8 @@ QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order,
         };
         const QString dateText = f.value(columns.date).trimmed();
         const QString amountText = f.value(columns.amount).trimmed();
+        row.dateText = dateText;
+        row.amountText = amountText;
         const QDate day = columns.date < 0 ? QDate() : parseDate(dateText, order);
         const std::optional<qint64> amount = columns.amount < 0 ? std::nullopt : parseAmount(amountText);
         const QString direction = columns.direction < 0 ? QString() : folded(f.value(columns.direction));

@@ -62,6 +62,8 @@ struct Row
     Entry entry;    // as it would be stored (Income and Duplicate)
     QString reason; // why it is skipped, or a duplicate
     bool chosen = false;
+    QString dateText; // the date and the amount as the file has them, for a row that is skipped
+    QString amountText;
 };
 // The rows of table read through columns: income rows chosen; a duplicate of a stored entry (among
 // stored, entries of the same dates and later) or of an earlier row of the file left unchosen;

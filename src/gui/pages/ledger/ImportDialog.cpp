@@ -77,14 +77,15 @@ public:
         switch (index.column()) {
         case 1:
             return r.line;
+        // A skipped row shows what the file holds, in grey.
         case 2:
-            return readable ? Dates::toText(r.entry.fda) : QString();
+            return readable ? Dates::toText(r.entry.fda) : r.dateText;
         case 3:
-            return readable ? Money::toText(r.entry.fm) : QString();
+            return readable ? Money::toText(r.entry.fm) : r.amountText;
         case 4:
-            return readable ? r.entry.fin : QString();
+            return r.entry.fin;
         case 5:
-            return readable ? QString(r.entry.dem).replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
+            return QString(r.entry.dem).replace(QLatin1Char('\n'), QLatin1Char(' '));
         case 6:
             return r.reason;
         }
