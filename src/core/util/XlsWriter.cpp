@@ -5,6 +5,19 @@
 #include <QtEndian>
 #include <cstring>
 
+XlsTable tableOf(const QList<QList<XlsCell>>& rows)
+{
+    XlsTable table;
+    table.rows = int(rows.size());
+    for (const auto& row : rows)
+        table.columns = std::max(table.columns, int(row.size()));
+    table.cell = [&rows](int r, int c, XlsCell& into) {
+        if (c < rows[r].size())
+            into = rows[r][c];
+    };
+    return table;
+}
+
 namespace XlsWriter {
 
 std::optional<double> numberOf(const XlsCell& cell)
@@ -132,7 +145,7 @@ QByteArray xf(bool style)
 constexpr quint16 kCellXf = 15;
 
 // One worksheet: header, then rows [first, end) of rows.
-QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int columns, const QList<int>& widths)
+QByteArray worksheet(const XlsTable& rows, int first, int end, int columns, const QList<int>& widths)
 {
     Biff sheet;
     sheet.record(0x0809, bof(0x0010));
@@ -146,7 +159,7 @@ QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int 
         Biff::u16(b, 0);
         sheet.record(0x007D, b);
     }
-    const int count = rows.isEmpty() ? 0 : 1 + (end - first);
+    const int count = rows.rows == 0 ? 0 : 1 + (end - first);
     {
         QByteArray b;
         Biff::u32(b, 0);
@@ -169,9 +182,11 @@ QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int 
     }
     // The cells, each record written straight into the sheet's one buffer.
     QByteArray& out = sheet.data;
-    auto writeRow = [&](const QList<XlsCell>& row, int r) {
-        for (int c = 0; c < row.size(); ++c) {
-            const XlsCell& cell = row[c];
+    XlsCell cell;
+    auto writeRow = [&](int source, int r) {
+        for (int c = 0; c < columns; ++c) {
+            cell = XlsCell();
+            rows.cell(source, c, cell);
             const std::optional<double> number = numberOf(cell);
             if (!number && cell.text.isEmpty())
                 continue;
@@ -209,24 +224,22 @@ QByteArray worksheet(const QList<QList<XlsCell>>& rows, int first, int end, int 
     };
     // Room for a typical sheet at once: the buffer grows a few times, not once a cell.
     out.reserve(out.size() + qsizetype(end - first + 1) * columns * 24);
-    if (!rows.isEmpty())
-        writeRow(rows[0], 0);
+    if (rows.rows > 0)
+        writeRow(0, 0);
     for (int r = first; r < end; ++r)
-        writeRow(rows[r], 1 + r - first);
+        writeRow(r, 1 + r - first);
     sheet.record(0x000A, {});
     return sheet.data;
 }
 
-QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
+QByteArray workbookStream(const XlsTable& rows, const QList<int>& widths, const QString& sheetName)
 {
-    int columns = 0;
-    for (const auto& row : rows)
-        columns = std::max(columns, int(row.size()));
+    const int columns = rows.columns;
     if (columns > 256)
         throw XlsError(QStringLiteral("表格列数超出了Excel工作表的256列上限"));
     // Each worksheet holds the header and as many data rows as fit beside it.
     const int perSheet = kMaxRows - 1;
-    const int dataRows = std::max(0, int(rows.size()) - 1);
+    const int dataRows = std::max(0, rows.rows - 1);
     const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
 
     // Workbook globals.
@@ -272,7 +285,7 @@ QByteArray workbookStream(const QList<QList<XlsCell>>& rows, const QList<int>& w
     for (int s = 0; s < sheets; ++s) {
         qToLittleEndian(quint32(stream.size()), stream.data() + positionsAt[s]);
         const int first = 1 + s * perSheet;
-        stream += worksheet(rows, first, std::min(int(rows.size()), first + perSheet), columns, widths);
+        stream += worksheet(rows, first, std::min(rows.rows, first + perSheet), columns, widths);
     }
     return stream;
 }
@@ -390,13 +403,24 @@ QByteArray compoundDocument(QByteArray workbook)
 
 QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
 {
-    return compoundDocument(workbookStream(rows, widths, sheetName));
+    return build(tableOf(rows), widths, sheetName);
+}
+
+QByteArray build(const XlsTable& table, const QList<int>& widths, const QString& sheetName)
+{
+    return compoundDocument(workbookStream(table, widths, sheetName));
 }
 
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
            const std::atomic_bool* cancel)
 {
-    const QByteArray bytes = build(rows, widths, sheetName);
+    write(path, tableOf(rows), widths, sheetName, cancel);
+}
+
+void write(const QString& path, const XlsTable& table, const QList<int>& widths, const QString& sheetName,
+           const std::atomic_bool* cancel)
+{
+    const QByteArray bytes = build(table, widths, sheetName);
     if (cancel && cancel->load())
         throw ExportCancelled();
     QSaveFile file(path);

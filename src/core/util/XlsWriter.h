@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -30,6 +31,18 @@ struct XlsCell
     std::optional<double> value = std::nullopt;
 };
 
+// A table the writers read one cell at a time, so that a long one need not be copied into cells
+// first: rows (row 0, the header, first) of at most columns cells; cell(row, column, into) fills
+// into (it comes empty), and its text may be left empty for a blank cell.
+struct XlsTable
+{
+    int rows = 0;
+    int columns = 0;
+    std::function<void(int row, int column, XlsCell& into)> cell;
+};
+// The table of rows.
+XlsTable tableOf(const QList<QList<XlsCell>>& rows);
+
 namespace XlsWriter {
 
 // Rows a worksheet can hold.
@@ -50,11 +63,14 @@ QString sheetName(const QString& first, int index);
 // The workbook's bytes for rows (row 0, the header, first) on sheets named sheetName, sheetName2,
 // ...; widths are column widths in pixels (may be empty). Raises XlsError for more than 256 columns.
 QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName);
+QByteArray build(const XlsTable& table, const QList<int>& widths, const QString& sheetName);
 
 // Writes the workbook to path, replacing a file there. The file appears whole or not at all;
 // raises XlsError with the system's reason when it cannot be written, ExportCancelled (and writes
 // nothing) when cancel turns true before the file is in place.
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths,
+           const QString& sheetName = QStringLiteral("Sheet1"), const std::atomic_bool* cancel = nullptr);
+void write(const QString& path, const XlsTable& table, const QList<int>& widths,
            const QString& sheetName = QStringLiteral("Sheet1"), const std::atomic_bool* cancel = nullptr);
 
 } // namespace XlsWriter

@@ -15,6 +15,12 @@ namespace XlsxWriter {
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
            int rowsPerSheet, const std::atomic_bool* cancel)
 {
+    write(path, tableOf(rows), widths, sheetName, rowsPerSheet, cancel);
+}
+
+void write(const QString& path, const XlsTable& rows, const QList<int>& widths, const QString& sheetName,
+           int rowsPerSheet, const std::atomic_bool* cancel)
+{
     // Written beside its place under a name of its own, then renamed over it.
     const QFileInfo target(path);
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.quillet-XXXXXX.xlsx"));
@@ -33,16 +39,18 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
     format_set_num_format(text, "@");
 
     const int perSheet = rowsPerSheet - 1;
-    const int dataRows = std::max(0, int(rows.size()) - 1);
+    const int dataRows = std::max(0, rows.rows - 1);
     const int sheets = std::max(1, (dataRows + perSheet - 1) / perSheet);
     for (int s = 0; s < sheets; ++s) {
         const QByteArray name = XlsWriter::sheetName(sheetName, s).toUtf8();
         lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
         for (int c = 0; c < widths.size(); ++c)
             worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] / 7.0, nullptr);
-        auto writeRow = [&](const QList<XlsCell>& row, lxw_row_t r) {
-            for (int c = 0; c < row.size(); ++c) {
-                const XlsCell& cell = row[c];
+        XlsCell cell;
+        auto writeRow = [&](int source, lxw_row_t r) {
+            for (int c = 0; c < rows.columns; ++c) {
+                cell = XlsCell();
+                rows.cell(source, c, cell);
                 const std::optional<double> number = XlsWriter::numberOf(cell);
                 if (number)
                     worksheet_write_number(sheet, r, lxw_col_t(c), *number, nullptr);
@@ -51,17 +59,17 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
                                            XlsWriter::cutText(cell.text, kMaxText).toUtf8().constData(), text);
             }
         };
-        if (!rows.isEmpty())
-            writeRow(rows[0], 0);
+        if (rows.rows > 0)
+            writeRow(0, 0);
         const int first = 1 + s * perSheet;
-        const int end = std::min(int(rows.size()), first + perSheet);
+        const int end = std::min(rows.rows, first + perSheet);
         for (int r = first; r < end; ++r) {
             if (cancel && (r & 4095) == 0 && cancel->load()) {
                 workbook_close(book);
                 QFile::remove(temp.fileName());
                 throw ExportCancelled();
             }
-            writeRow(rows[r], lxw_row_t(1 + r - first));
+            writeRow(r, lxw_row_t(1 + r - first));
         }
     }
     const lxw_error error = workbook_close(book);

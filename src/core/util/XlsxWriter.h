@@ -16,5 +16,8 @@ inline constexpr int kMaxText = 32767;
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths,
            const QString& sheetName = QStringLiteral("Sheet1"), int rowsPerSheet = kMaxRows,
            const std::atomic_bool* cancel = nullptr);
+void write(const QString& path, const XlsTable& table, const QList<int>& widths,
+           const QString& sheetName = QStringLiteral("Sheet1"), int rowsPerSheet = kMaxRows,
+           const std::atomic_bool* cancel = nullptr);
 
 } // namespace XlsxWriter

@@ -98,31 +98,34 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
     // from changing while a worker thread reads them.
     const GridModel* model = grid->grid();
     const int rowCount = grid->rowCountAll();
+    // Each cell is read from the grid as it is written, not copied into a list first. An amount the
+    // grid holds as a number is written from it: the same value its text would give, as long as the
+    // ten-thousandths fit a double exactly.
     auto work = [&](const std::atomic_bool* cancel) {
-        QList<QList<XlsCell>> rows;
-        rows.reserve(rowCount);
-        for (int r = 0; r < rowCount; ++r) {
-            if (cancel && (r & 4095) == 0 && cancel->load())
-                throw ExportCancelled();
-            QList<XlsCell> row;
-            row.reserve(columns.size());
-            for (int c : columns) {
-                const bool number = r > 0 && amountColumns.contains(c);
-                // An amount the grid holds as a number is written from it: the same value its text
-                // would give, as long as the ten-thousandths fit a double exactly.
-                if (number && model->kind(c) == GridModel::Amount)
-                    if (const std::optional<qint64> v = model->value(c, r - 1); v && qAbs(*v) <= kExactInDouble) {
-                        row << XlsCell{QString(), true, double(*v) / double(Money::kScale)};
-                        continue;
-                    }
-                row << XlsCell{r == 0 ? model->header(c) : model->text(c, r - 1), number};
+        XlsTable table;
+        table.rows = rowCount;
+        table.columns = int(columns.size());
+        table.cell = [&](int r, int column, XlsCell& into) {
+            const int c = columns[column];
+            if (r == 0) {
+                into.text = model->header(c);
+                return;
             }
-            rows << row;
-        }
+            // The .xlsx writer looks at cancel itself, between rows.
+            if (!xlsx && cancel && column == 0 && (r & 4095) == 0 && cancel->load())
+                throw ExportCancelled();
+            into.number = amountColumns.contains(c);
+            if (into.number && model->kind(c) == GridModel::Amount)
+                if (const std::optional<qint64> v = model->value(c, r - 1); v && qAbs(*v) <= kExactInDouble) {
+                    into.value = double(*v) / double(Money::kScale);
+                    return;
+                }
+            into.text = model->text(c, r - 1);
+        };
         if (xlsx)
-            XlsxWriter::write(path, rows, widths, QStringLiteral("Sheet1"), XlsxWriter::kMaxRows, cancel);
+            XlsxWriter::write(path, table, widths, QStringLiteral("Sheet1"), XlsxWriter::kMaxRows, cancel);
         else
-            XlsWriter::write(path, rows, widths, QStringLiteral("Sheet1"), cancel);
+            XlsWriter::write(path, table, widths, QStringLiteral("Sheet1"), cancel);
     };
     if (rowCount <= kQuickExportRows) {
         work(nullptr);
