@@ -144,10 +144,11 @@ QByteArray xf(bool style)
 
 constexpr quint16 kCellXf = 15;
 
-// One worksheet: header, then rows [first, end) of rows.
-QByteArray worksheet(const XlsTable& rows, int first, int end, int columns, const QList<int>& widths)
+// Appends one worksheet to into: header, then rows [first, end) of rows.
+void appendWorksheet(QByteArray& into, const XlsTable& rows, int first, int end, int columns, const QList<int>& widths)
 {
     Biff sheet;
+    sheet.data = std::move(into);
     sheet.record(0x0809, bof(0x0010));
     for (int c = 0; c < widths.size() && c < columns; ++c) {
         QByteArray b;
@@ -229,10 +230,11 @@ QByteArray worksheet(const XlsTable& rows, int first, int end, int columns, cons
     for (int r = first; r < end; ++r)
         writeRow(r, 1 + r - first);
     sheet.record(0x000A, {});
-    return sheet.data;
+    into = std::move(sheet.data);
 }
 
-QByteArray workbookStream(const XlsTable& rows, const QList<int>& widths, const QString& sheetName)
+// Appends the workbook stream to out.
+void appendWorkbook(QByteArray& out, const XlsTable& rows, const QList<int>& widths, const QString& sheetName)
 {
     const int columns = rows.columns;
     if (columns > 256)
@@ -281,13 +283,13 @@ QByteArray workbookStream(const XlsTable& rows, const QList<int>& widths, const 
     }
     globals.record(0x000A, {});
 
-    QByteArray stream = globals.data;
+    const qsizetype base = out.size();
+    out += globals.data;
     for (int s = 0; s < sheets; ++s) {
-        qToLittleEndian(quint32(stream.size()), stream.data() + positionsAt[s]);
+        qToLittleEndian(quint32(out.size() - base), out.data() + base + positionsAt[s]);
         const int first = 1 + s * perSheet;
-        stream += worksheet(rows, first, std::min(rows.rows, first + perSheet), columns, widths);
+        appendWorksheet(out, rows, first, std::min(rows.rows, first + perSheet), columns, widths);
     }
-    return stream;
 }
 
 // ---- Compound document ----------------------------------------------------------------------
@@ -320,13 +322,17 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
     return e;
 }
 
-QByteArray compoundDocument(QByteArray workbook)
+// The compound document around the workbook stream that out holds after its first sector, which
+// is left for the header: the stream, the sector tables and the directory, all in out.
+QByteArray compoundDocument(QByteArray out)
 {
     // A stream under 4096 bytes would belong in the mini stream; padding keeps it in ordinary sectors.
-    if (workbook.size() < 4096)
-        workbook.append(QByteArray(4096 - workbook.size(), '\0'));
-    const quint32 dataSectors = quint32((workbook.size() + kSector - 1) / kSector);
-    workbook.append(QByteArray(int(dataSectors) * kSector - workbook.size(), '\0'));
+    const auto streamSize = [&out] { return out.size() - kSector; };
+    if (streamSize() < 4096)
+        out.append(QByteArray(4096 - streamSize(), '\0'));
+    const quint32 dataSectors = quint32((streamSize() + kSector - 1) / kSector);
+    out.append(QByteArray(int(dataSectors) * kSector - streamSize(), '\0'));
+    const quint32 workbookSize = quint32(streamSize());
 
     // Sectors: workbook, DIFAT, FAT, directory. The FAT must also cover itself and the DIFAT.
     quint32 fatSectors = 1;
@@ -353,26 +359,24 @@ QByteArray compoundDocument(QByteArray workbook)
         fat[int(fatStart + s)] = kFatSector;
     fat[int(dirSector)] = kEndOfChain;
 
-    QByteArray header(kSector, '\0');
+    char* header = out.data();
     const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(header.data(), signature, sizeof signature);
-    qToLittleEndian(quint16(0x003E), header.data() + 24);
-    qToLittleEndian(quint16(0x0003), header.data() + 26);
-    qToLittleEndian(quint16(0xFFFE), header.data() + 28);
-    qToLittleEndian(quint16(9), header.data() + 30);
-    qToLittleEndian(quint16(6), header.data() + 32);
-    put32(header, 44, fatSectors);
-    put32(header, 48, dirSector);
-    put32(header, 56, 4096);
-    put32(header, 60, kEndOfChain);
-    put32(header, 64, 0);
-    put32(header, 68, difatSectors ? difatStart : kEndOfChain);
-    put32(header, 72, difatSectors);
+    std::memcpy(header, signature, sizeof signature);
+    qToLittleEndian(quint16(0x003E), header + 24);
+    qToLittleEndian(quint16(0x0003), header + 26);
+    qToLittleEndian(quint16(0xFFFE), header + 28);
+    qToLittleEndian(quint16(9), header + 30);
+    qToLittleEndian(quint16(6), header + 32);
+    qToLittleEndian(quint32(fatSectors), header + 44);
+    qToLittleEndian(quint32(dirSector), header + 48);
+    qToLittleEndian(quint32(4096), header + 56);
+    qToLittleEndian(quint32(kEndOfChain), header + 60);
+    qToLittleEndian(quint32(0), header + 64);
+    qToLittleEndian(quint32(difatSectors ? difatStart : kEndOfChain), header + 68);
+    qToLittleEndian(quint32(difatSectors), header + 72);
     for (int i = 0; i < 109; ++i)
-        put32(header, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
+        qToLittleEndian(quint32(quint32(i) < fatSectors ? fatStart + quint32(i) : kFree), header + 76 + 4 * i);
 
-    QByteArray out = header;
-    out += workbook;
     for (quint32 d = 0; d < difatSectors; ++d) {
         QByteArray sector(kSector, '\0');
         for (int i = 0; i < 127; ++i) {
@@ -389,7 +393,7 @@ QByteArray compoundDocument(QByteArray workbook)
 
     QByteArray directory;
     directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
-    directory += directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, quint32(workbook.size()));
+    directory += directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, workbookSize);
     QByteArray unused = directoryEntry(QString(), 0, kNoStream, 0, 0);
     unused[64] = 0;
     unused[67] = 0;
@@ -408,7 +412,9 @@ QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, co
 
 QByteArray build(const XlsTable& table, const QList<int>& widths, const QString& sheetName)
 {
-    return compoundDocument(workbookStream(table, widths, sheetName));
+    QByteArray document(kSector, '\0'); // the header's sector, filled last
+    appendWorkbook(document, table, widths, sheetName);
+    return compoundDocument(std::move(document));
 }
 
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
