@@ -93,6 +93,7 @@ private slots:
     void newsBox_linesAndVersionNotice_data();
     void newsBox_linesAndVersionNotice();
     void newsBox_fromTheVendorsServer_chineseLinesIntact();
+    void newsBox_theirEndLeavesAListBeingOpened();
     void newsBox_serverTextMadeHarmlessAndBounded();
     void toolbar_focusedButtonShowsIt();
     void everyPage_everyFocusableControlShowsTheFocus();
@@ -154,8 +155,10 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
         for (QAction* a : m->actions())
             items << a->objectName() + ":" + a->text();
     // The menus' first items in their order; the program's later additions (the key, reminders) after them.
-    QCOMPARE(items, (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
-                                 "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "importAction:导入收入记录…", "undoImportAction:撤销上次导入", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
+    QCOMPARE(items,
+             (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
+                          "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "importAction:导入收入记录…",
+                          "undoImportAction:撤销上次导入", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
 
     QCOMPARE(w.stb1.size(), 5);
     QCOMPARE(w.stb1[0]->text(), QString("Hint:"));
@@ -585,6 +588,29 @@ void TestUnit1::everyPage_everyFocusableControlShowsTheFocus()
         QVERIFY2(looked >= 3, qPrintable(page->text()));
         QVERIFY2(unmarked.isEmpty(), qPrintable(page->text() + ": " + unmarked.join(", ")));
     }
+}
+
+void TestUnit1::newsBox_theirEndLeavesAListBeingOpened()
+{
+    // The project list is being opened (its server does not answer yet) when the information
+    // requests end: the page view goes on saying the list is coming.
+    TestHttpServer server;
+    server.replies["/myads/Ch/Index.asp"].hang = true;
+    qputenv("QUILLET_VENDOR_URL", server.url());
+    const auto restore = qScopeGuard([] { qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9"); });
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    QTRY_VERIFY_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().startsWith("你的IP："), 15000);
+    w.tb9->click();
+    auto* plain = w.adweb->findChild<QTextBrowser*>("plain");
+    QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
+    QSignalSpy loaded(w.adweb, &WebPane::loaded);
+    w.online->Myshow1();
+    QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
+    QVERIFY(loaded.isEmpty());
+    // Back on the welcome page, the news are there.
+    w.ToolButton6->click();
+    QVERIFY(plain->toPlainText().contains("最新消息:"));
 }
 
 void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()

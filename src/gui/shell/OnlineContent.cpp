@@ -88,8 +88,9 @@ void OnlineContent::Myshow1()
         add(QStringLiteral("发现本软件最新版本V") + announced +
             QStringLiteral(" ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本"));
     add(myip[5]);
-    // The welcome page shows the news too, once they are in.
-    if (m_view->url() == localPage("wel.htm") && !m_view->showsEngine())
+    // The welcome page shows the news too, once they are in; another page, or the notice that one
+    // is coming, stays.
+    if (m_view->shows(localPage("wel.htm")))
         showWelcome();
 }
 

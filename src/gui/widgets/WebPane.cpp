@@ -123,8 +123,14 @@ void WebPane::appendHtml(const QString& html)
     end.insertHtml(html);
 }
 
+bool WebPane::shows(const QUrl& url) const
+{
+    return m_url == url && !m_notice && !showsEngine();
+}
+
 void WebPane::showNotice(const QString& text)
 {
+    m_notice = true;
     m_plain->backdrop = QPixmap();
     m_fallback = QUrl();
     m_plain->setHtml(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
@@ -134,6 +140,7 @@ void WebPane::showNotice(const QString& text)
 void WebPane::load(const QUrl& url, const QUrl& fallback)
 {
     m_url = url;
+    m_notice = false;
     m_plain->backdrop = QPixmap();
     m_fallback = isLocal(url) ? QUrl() : fallback;
     if (isLocal(url)) {

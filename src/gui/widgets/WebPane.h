@@ -31,6 +31,8 @@ public:
     void appendHtml(const QString& html);
     // The address last loaded.
     QUrl url() const { return m_url; }
+    // Whether the local page at url is what the view shows now (not a notice over it, not the engine).
+    bool shows(const QUrl& url) const;
     // Scroll bars on or off, in both views (off at first).
     void setScrollBars(bool on);
     bool scrollBars() const { return m_scrollBars; }
@@ -52,6 +54,7 @@ private:
     EngineView* m_engine = nullptr;
     QUrl m_url;
     QUrl m_fallback;
+    bool m_notice = false; // a notice stands where the page last loaded was
     bool m_scrollBars = false;
     bool m_contextMenu = true;
 };
