@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +37,6 @@ const QRegularExpression& namePattern()
     static const QRegularExpression pattern(
         QStringLiteral("^funlib-(\\d{8})-(\\d{4})(\\d{2})?(?:-(\\d{1,3}))?\\.mdb$"));
     return pattern;
-}
-
-QString withSlash(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString shown(const QString& path)
@@ -103,14 +97,31 @@ QRecursiveMutex& oneAtATime()
     return mutex;
 }
 
-// Writes what the system holds of path (a file or a folder) to the disk.
-void sync(const QString& path)
+// Whether the file db holds is whole: PRAGMA integrity_check, which reads every page and index
+// (a page cache of 64 MiB keeps it to one pass). What it found goes to the log.
+bool whole(const Connection& db, const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    db.value(QStringLiteral("PRAGMA cache_size = -65536"), path);
+    const QString verdict = db.value(QStringLiteral("PRAGMA integrity_check"), path);
+    if (verdict == QLatin1String("ok"))
+        return true;
+    qWarning("a backup failed its check: %s", qUtf8Printable(verdict));
+    return false;
+}
+
+// What the open file db holds; raises StoreError when it is not a database of ours.
+Contents contentsOf(const Connection& db, const QString& path)
+{
+    const QString tables = db.value(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('mycount', 'reginfo')"),
+        path);
+    if (tables != QLatin1String("2"))
+        throw StoreError(QStringLiteral("“%1”不是本程序的数据库。").arg(shown(path)));
+    Contents c;
+    c.version = db.value(QStringLiteral("PRAGMA user_version"), path).toInt();
+    c.incomes = db.value(QStringLiteral("SELECT count(*) FROM mycount"), path).toLongLong();
+    c.accounts = db.value(QStringLiteral("SELECT count(*) FROM reginfo"), path).toLongLong();
+    return c;
 }
 
 StoreError cannotWrite(const QString& folder, const QString& why)
@@ -123,12 +134,11 @@ void prepareFolder(const QString& database, const QString& folder)
 {
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) {
-        if (QDir::cleanPath(folder) != QDir::cleanPath(defaultFolder(database)))
+        if (!isDefaultFolder(database, folder))
             throw cannotWrite(folder, QStringLiteral("这个文件夹不存在（也许它所在的磁盘没有接上）。"
                                                      "请接上磁盘，或在“备份与恢复”中另选一个文件夹。"));
         if (!QDir().mkpath(folder))
             throw cannotWrite(folder, Tmylib::systemError(errno));
-        ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
     } else if (!info.isDir()) {
         throw cannotWrite(folder, Tmylib::systemError(ENOTDIR));
     }
@@ -197,13 +207,18 @@ bool isTemporary(const QString& fileName)
 
 QString defaultFolder(const QString& database)
 {
-    return withSlash(QFileInfo(database).absolutePath() + QStringLiteral("/backup"));
+    return Tmylib::withSlash(QFileInfo(database).absolutePath() + QStringLiteral("/backup"));
+}
+
+bool isDefaultFolder(const QString& database, const QString& folder)
+{
+    return QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder(database));
 }
 
 QString folder(const QString& database)
 {
     const QString chosen = QSettings(UserSettings::path(), QSettings::IniFormat).value(kSettingKey).toString();
-    return chosen.isEmpty() ? defaultFolder(database) : withSlash(chosen);
+    return chosen.isEmpty() ? defaultFolder(database) : Tmylib::withSlash(chosen);
 }
 
 void setFolder(const QString& folder)
@@ -212,7 +227,7 @@ void setFolder(const QString& folder)
     if (folder.isEmpty())
         settings.remove(kSettingKey);
     else
-        settings.setValue(kSettingKey, withSlash(folder));
+        settings.setValue(kSettingKey, Tmylib::withSlash(folder));
     settings.sync();
 }
 
@@ -284,7 +299,7 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
           const std::function<void(int)>& progress, const std::atomic_bool* stop)
 {
     const QMutexLocker lock(&oneAtATime());
-    const QString folder = withSlash(rawFolder);
+    const QString folder = Tmylib::withSlash(rawFolder);
     if (!QFileInfo(database).isFile())
         throw StoreError(QStringLiteral("找不到数据库文件“%1”，无法备份。").arg(shown(database)));
     prepareFolder(database, folder);
@@ -318,22 +333,17 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
                 const StoreError e = Store::errorOf(rc, QString::fromUtf8(sqlite3_errstr(rc)), temp);
                 throw cannotWrite(folder, e.message());
             }
-            // The check reads every page and index: a page cache of 64 MiB keeps it to one pass.
-            copy.value(QStringLiteral("PRAGMA cache_size = -65536"), temp);
-            const QString verdict = copy.value(QStringLiteral("PRAGMA integrity_check"), temp);
-            if (verdict != QLatin1String("ok")) {
-                qWarning("a backup failed its check: %s", qUtf8Printable(verdict));
+            if (!whole(copy, temp))
                 throw StoreError(QStringLiteral("备份的副本没有通过完整性检查，已经删除。数据库本身没有改动。"));
-            }
         }
-        sync(temp);
+        Tmylib::syncToDisk(temp);
         const QString name = freeName(folder, now);
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + name).constData()) != 0)
             throw cannotWrite(folder, Tmylib::systemError(errno));
-        sync(folder);
+        Tmylib::syncToDisk(folder);
         // The program's own folder keeps to its user (0700, copies 0600); a folder the user chose
         // keeps the rights the user gave it.
-        if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder(database)))
+        if (isDefaultFolder(database, folder))
             Upgrade::narrowRights(folder + name);
         return Copy{folder + name, takenOf(name), QFileInfo(folder + name).size()};
     } catch (...) {
@@ -344,31 +354,17 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
 
 Contents read(const QString& path)
 {
-    Connection db(path, SQLITE_OPEN_READONLY);
-    const QString tables = db.value(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('mycount', 'reginfo')"),
-        path);
-    if (tables != QLatin1String("2"))
-        throw StoreError(QStringLiteral("“%1”不是本程序的数据库。").arg(shown(path)));
-    Contents c;
-    c.version = db.value(QStringLiteral("PRAGMA user_version"), path).toInt();
-    c.incomes = db.value(QStringLiteral("SELECT count(*) FROM mycount"), path).toLongLong();
-    c.accounts = db.value(QStringLiteral("SELECT count(*) FROM reginfo"), path).toLongLong();
-    return c;
+    return contentsOf(Connection(path, SQLITE_OPEN_READONLY), path);
 }
 
 Contents check(const QString& path)
 {
-    const Contents c = read(path);
+    const Connection db(path, SQLITE_OPEN_READONLY);
+    const Contents c = contentsOf(db, path);
     if (c.version > Schema::kVersion)
         throw StoreError(Upgrade::newerVersionMessage(path, c.version));
-    Connection db(path, SQLITE_OPEN_READONLY);
-    db.value(QStringLiteral("PRAGMA cache_size = -65536"), path);
-    const QString verdict = db.value(QStringLiteral("PRAGMA integrity_check"), path);
-    if (verdict != QLatin1String("ok")) {
-        qWarning("a backup failed its check: %s", qUtf8Printable(verdict));
+    if (!whole(db, path))
         throw StoreError(QStringLiteral("备份“%1”已经损坏（没有通过完整性检查），不能用来恢复。").arg(shown(path)));
-    }
     return c;
 }
 
@@ -389,7 +385,7 @@ Copy restore(const QString& database, const QString& chosen, const QString& fold
                              .arg(shown(QFileInfo(database).absolutePath())));
     }
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sync(temp);
+    Tmylib::syncToDisk(temp);
     try {
         check(temp);
     } catch (...) {
@@ -401,7 +397,7 @@ Copy restore(const QString& database, const QString& chosen, const QString& fold
         QFile::remove(temp);
         throw StoreError(QStringLiteral("无法用备份替换数据库文件：%1").arg(why));
     }
-    sync(QFileInfo(database).absolutePath());
+    Tmylib::syncToDisk(QFileInfo(database).absolutePath());
     return current;
 }
 

@@ -42,6 +42,8 @@ QString defaultFolder(const QString& database);
 // The backup folder of database: the user's choice (in the user's settings) or the default;
 // ends in "/".
 QString folder(const QString& database);
+// Whether folder is the default backup folder of database.
+bool isDefaultFolder(const QString& database, const QString& folder);
 // Keeps folder as the user's choice; an empty one brings the default back.
 void setFolder(const QString& folder);
 

@@ -99,11 +99,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
         return false;
     }
     // The rename itself reaches the disk with its folder.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    Tmylib::syncToDisk(QFileInfo(path).absolutePath());
     return true;
 }
 

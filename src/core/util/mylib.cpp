@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -24,14 +25,23 @@ QString& programFolderOverride()
     static QString folder;
     return folder;
 }
+} // namespace
 
-QString withSlash(QString folder)
+QString Tmylib::withSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
 }
-} // namespace
+
+void Tmylib::syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 QString Tmylib::getpath()
 {

@@ -23,6 +23,12 @@ public:
     // (packageList() when empty) names it.
     static bool systemOwned(const QString& folder, const QString& list = QString());
 
+    // folder with a "/" at its end.
+    static QString withSlash(QString folder);
+    // Writes what the system holds of path (a file, or a folder and so the names in it) to the disk;
+    // nothing when it cannot be opened.
+    static void syncToDisk(const QString& path);
+
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);
 

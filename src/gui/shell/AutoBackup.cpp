@@ -9,7 +9,6 @@
 #include "gui/widgets/MsgBox.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -74,13 +73,10 @@ void AutoBackup::ended()
             m_told = true;
             const QString text =
                 QStringLiteral("自动备份没有完成：%1\n\n数据库本身没有改动，程序照常使用。可以在菜单“系统设置 → "
-                               "备份与恢复…”中另选备份文件夹，或立即备份一次。")
+                               "备份与恢复”中另选备份文件夹，或立即备份一次。")
                     .arg(m_error);
-            QPointer<QWidget> window(m_window);
-            m_daily->sayWhenFree([window, text] {
-                if (window)
-                    MsgBox::warning(window, text);
-            });
+            // The window owns this, so it is there whenever the message is said.
+            m_daily->sayWhenFree([this, text] { MsgBox::warning(m_window, text); });
         }
     }
     emit finished(m_path, m_error);

@@ -176,8 +176,7 @@ void BackupDialog::chooseFolder()
         return;
     }
     probe.close();
-    Backups::setFolder(QDir::cleanPath(chosen) == QDir::cleanPath(Backups::defaultFolder(m_database)) ? QString()
-                                                                                                      : chosen);
+    Backups::setFolder(Backups::isDefaultFolder(m_database, chosen) ? QString() : chosen);
     refresh();
 }
 
