@@ -44,8 +44,8 @@ IncomeChart::IncomeChart(QWidget* parent)
     connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks);
     // Pointing at a bar tells its month's exact sum.
     connect(Series1, &QBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
-        if (over && index >= 0 && index < m_markTexts.size())
-            QToolTip::showText(QCursor::pos(), m_monthLabels.value(index) + QStringLiteral("：") + m_markTexts[index],
+        if (over && index >= 0 && index < m_marks.size())
+            QToolTip::showText(QCursor::pos(), m_months->at(index) + QStringLiteral("：") + m_marks[index]->toolTip(),
                                this);
         else
             QToolTip::hideText();
@@ -101,7 +101,11 @@ void IncomeChart::mysetpic()
 
 QStringList IncomeChart::marks() const
 {
-    return m_markTexts;
+    // Each mark keeps the exact sum as its tooltip, whatever it shows.
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* mark : m_marks)
+        texts << mark->toolTip();
+    return texts;
 }
 
 QStringList IncomeChart::shownMarks() const
@@ -117,8 +121,6 @@ void IncomeChart::setMarks(const QList<MonthBar>& bars)
     qDeleteAll(m_marks);
     m_marks.clear();
     m_markValues.clear();
-    m_markTexts.clear();
-    m_monthLabels.clear();
     for (const MonthBar& bar : bars) {
         const QString full = Money::toText(bar.sum);
         auto* mark = new QGraphicsSimpleTextItem(full, chart());
@@ -127,8 +129,6 @@ void IncomeChart::setMarks(const QList<MonthBar>& bars)
         mark->setToolTip(full);
         m_marks << mark;
         m_markValues << bar.value;
-        m_markTexts << full;
-        m_monthLabels << bar.label;
     }
     placeMarks();
 }
@@ -144,7 +144,7 @@ void IncomeChart::placeMarks()
     for (int i = 0; i < m_marks.size(); ++i) {
         QGraphicsSimpleTextItem* mark = m_marks[i];
         const QFontMetricsF metrics(mark->font());
-        QStringList forms{m_markTexts[i]};
+        QStringList forms{mark->toolTip()};
         for (const QString& shorter : shortForms(m_markValues[i]))
             if (!forms.contains(shorter))
                 forms << shorter;

@@ -37,8 +37,6 @@ private:
 
     QList<QGraphicsSimpleTextItem*> m_marks;
     QList<double> m_markValues;
-    QStringList m_markTexts;
-    QStringList m_monthLabels;
 
     QBarCategoryAxis* m_months;
     QValueAxis* m_values;
