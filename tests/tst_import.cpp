@@ -11,14 +11,17 @@
 #include "gui/pages/ledger/ImportDialog.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/shell/Unit1.h"
+#include "gui/widgets/LongTask.h"
 #include "gui/widgets/StrGrid.h"
 #include "support/Fixtures.h"
 #include "support/Seams.h"
 
 #include <QComboBox>
-#include <QStackedWidget>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -74,6 +77,7 @@ private slots:
     void amounts();
     void interpret_incomeSpendingBadRowsAndDuplicates();
     void incomePage_previewWriteNewSourceAndUndo();
+    void preview_cancelledWhileReadingTheStore_saysNothing();
     void longStatement_100000Rows();
 
 private:
@@ -345,6 +349,30 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     boxes.seen.clear();
     w.undoImportAction->trigger();
     QCOMPARE(boxes.texts(), QStringList{"没有可以撤销的导入"});
+}
+
+void TestImport::preview_cancelledWhileReadingTheStore_saysNothing()
+{
+    // Stored entries on the statement's days, so that the preview reads them behind its progress
+    // window; the user presses its cancel button at once.
+    for (int i = 0; i < 3000; ++i)
+        Ledger::add(m_db->dm(), {0, "点击赚", 10000 + i, QDate(2026, 12, 1 + i % 28), ""});
+    const Statement::Table t = Statement::read("日期,金额,来源\n2026-12-01,5,问卷星\n2026-12-28,6,问卷星\n");
+    MsgRecorder boxes;
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* button = LongTask::progress() ? LongTask::progress()->findChild<QPushButton*>() : nullptr) {
+            button->click();
+            pressed = true;
+        }
+    });
+    ImportDialog preview(t, "/tmp/statement.csv");
+    QVERIFY(pressed);
+    QVERIFY(boxes.seen.isEmpty());
+    // What the preview shows then is nothing to import; reading again shows the rows.
+    QVERIFY(!preview.importButton->isEnabled());
+    preview.reinterpret();
+    QCOMPARE(kinds(preview.rows()), (QStringList{"income", "income"}));
 }
 
 void TestImport::longStatement_100000Rows()

@@ -230,15 +230,10 @@ void ImportDialog::reinterpret()
     const auto order = Statement::DayOrder(dayOrder->currentData().toInt());
     const QString source = sourceName->text();
     QList<Row> fresh;
-    // Read off the window's thread: a long statement and the stored entries of its days.
-    LongTask::run(this, QStringLiteral("正在读取收入明细……"), [&](const std::atomic_bool& cancel) {
-        try {
-            readRows(fresh, c, order, source, cancel);
-        } catch (const StoreError&) {
-            if (!cancel)
-                throw;
-        }
-    });
+    // Read off the window's thread: a long statement and the stored entries of its days. A cancel
+    // leaves the preview empty, and whatever the reading raised then is not said.
+    LongTask::run(this, QStringLiteral("正在读取收入明细……"),
+                  [&](const std::atomic_bool& cancel) { readRows(fresh, c, order, source, cancel); });
     m_model->reset(fresh);
     preview->resizeColumnsToContents();
     updateSummary();
@@ -247,23 +242,26 @@ void ImportDialog::reinterpret()
 void ImportDialog::readRows(QList<Row>& fresh, const Statement::Columns& c, Statement::DayOrder order,
                             const QString& source, const std::atomic_bool& cancel) const
 {
-    {
-        fresh = Statement::interpret(m_table, c, order, source, {}, &cancel);
-        QDate first;
-        QDate last;
-        for (const Row& r : std::as_const(fresh))
-            if (r.kind == Row::Income) {
-                if (!first.isValid() || r.entry.fda < first)
-                    first = r.entry.fda;
-                if (!last.isValid() || r.entry.fda > last)
-                    last = r.entry.fda;
-            }
-        if (!first.isValid())
-            return;
+    // The stored entries of the statement's days, for its duplicates: the days are read first, so
+    // that the rows themselves are read once.
+    QDate first;
+    QDate last;
+    if (c.date >= 0)
+        for (const QStringList& fields : m_table.rows) {
+            const QDate day = Statement::parseDate(fields.value(c.date), order);
+            if (!day.isValid())
+                continue;
+            if (!first.isValid() || day < first)
+                first = day;
+            if (!last.isValid() || day > last)
+                last = day;
+        }
+    QList<Entry> stored;
+    if (first.isValid()) {
         Tdm own; // a worker thread reads through a data module of its own
-        const QList<Entry> stored = Ledger::between(own, first, last, &cancel);
-        fresh = Statement::interpret(m_table, c, order, source, stored, &cancel);
+        stored = Ledger::between(own, first, last, &cancel);
     }
+    fresh = Statement::interpret(m_table, c, order, source, stored, &cancel);
 }
 
 void ImportDialog::updateSummary()
