@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
+#include "support/ProgramCopy.h"
 
 #include <QCryptographicHash>
 #include <QDialog>
@@ -30,39 +31,13 @@ QString uniqueName(const char* what)
     return QStringLiteral("quillet-test-%1-%2").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid());
 }
 
-// Starts the program, copied into its own folder so that it keeps its files there; extra names
-// environment variables of its own (they replace the usual ones).
-class Copy
+// The program, copied into its own folder.
+struct Copy : ProgramCopy
 {
-public:
-    // extra: variables to set, or to remove when their value is empty.
     Copy(const QString& folder, const QString& instance, const QHash<QString, QString>& extra = {},
          bool readErrors = false)
-    {
-        const QString exe = folder + "/quillet";
-        if (!QFileInfo::exists(exe))
-            QFile::copy(QStringLiteral(QUILLET_EXE), exe);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUILLET_INSTANCE", instance);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-            if (it.value().isEmpty())
-                env.remove(it.key());
-            else
-                env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setProgram(exe);
-        process.setProcessChannelMode(readErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-        process.start();
-    }
-    ~Copy()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
+        : ProgramCopy(QStringLiteral(QUILLET_EXE), folder, instance, extra, readErrors)
+    {}
 };
 
 bool listening(const QString& name)
@@ -81,6 +56,8 @@ class TestStartup : public QObject
 private slots:
     void secondCopy_restoresMinimisedFirstAndEnds();
     void secondCopy_bringsOpenModalDialogToFront();
+    void slot_requestLines_data();
+    void slot_requestLines();
     void realCopies_oneRunsTheOtherEnds_andSlotIsTakenOverAfterACrash();
     void delayMessages_keepsAnsweringForTheWholeWait();
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
@@ -106,12 +83,14 @@ void TestStartup::secondCopy_restoresMinimisedFirstAndEnds()
     QObject::connect(&first, &wdRunOnce::restoreRequested, &mainWindow, [&] { restoreAndRaise(&mainWindow); });
     QSignalSpy asked(&first, &wdRunOnce::restoreRequested);
 
+    // Started by the desktop, which gave it an activation token: the first copy receives it.
     QTemporaryDir dir;
-    Copy second(dir.path(), name);
+    Copy second(dir.path(), name, {{"XDG_ACTIVATION_TOKEN", "gnome-shell/quillet/2451-3-host_TIME1234"}});
     QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 15000);
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 0);
     QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), QString("gnome-shell/quillet/2451-3-host_TIME1234"));
     QVERIFY(!mainWindow.isMinimized());
     QVERIFY(mainWindow.isVisible());
     // The second copy created nothing of its own in its folder.
@@ -139,6 +118,55 @@ void TestStartup::secondCopy_bringsOpenModalDialogToFront()
     QTRY_COMPARE_WITH_TIMEOUT(other.process.state(), QProcess::NotRunning, 15000);
     QCOMPARE(other.process.exitCode(), 0);
     QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+}
+
+void TestStartup::slot_requestLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("token");
+    QTest::newRow("no token") << QByteArray("restore\n") << true << QString();
+    QTest::newRow("token") << QByteArray("restore abc_DEF-1:2/3.4\n") << true << QString("abc_DEF-1:2/3.4");
+    QTest::newRow("longest token") << "restore " + QByteArray(255, 'x') + "\n" << true << QString(255, 'x');
+    QTest::newRow("token too long") << "restore " + QByteArray(256, 'x') + "\n" << false << QString();
+    QTest::newRow("empty token") << QByteArray("restore \n") << false << QString();
+    QTest::newRow("two words") << QByteArray("restore a b\n") << false << QString();
+    QTest::newRow("control character") << QByteArray("restore a\tb\n") << false << QString();
+    QTest::newRow("not ASCII") << QByteArray("restore \xe4\xbb\xa4\n") << false << QString();
+    QTest::newRow("other word") << QByteArray("restorex\n") << false << QString();
+    QTest::newRow("anything else") << QByteArray("GET / HTTP/1.0\n") << false << QString();
+}
+
+void TestStartup::slot_requestLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, taken);
+    QFETCH(QString, token);
+    // What the first copy makes of the line.
+    QString parsed = "unchanged";
+    QCOMPARE(wdRunOnce::parseRequest(line, &parsed), taken);
+    if (taken)
+        QCOMPARE(parsed, token);
+    // What a later copy sends: a token no desktop gives is left out, the request still goes.
+    if (line.startsWith("restore ")) {
+        const QString given = QString::fromLatin1(line.mid(8).chopped(1));
+        QCOMPARE(wdRunOnce::request(given), taken ? line : QByteArray("restore\n"));
+    }
+
+    // Over a real slot: the line is acted on, or the peer is cut off unanswered.
+    const QString name = uniqueName("line");
+    wdRunOnce first(name);
+    QVERIFY(!first.AlreadyRunning());
+    QSignalSpy asked(&first, &wdRunOnce::restoreRequested);
+    QLocalSocket peer;
+    peer.connectToServer(wdRunOnce::socketPath(name));
+    QVERIFY(peer.waitForConnected(1000));
+    peer.write(line);
+    QTRY_VERIFY(peer.bytesAvailable() > 0 || peer.state() == QLocalSocket::UnconnectedState);
+    QCOMPARE(peer.readAll(), taken ? QByteArray("ok\n") : QByteArray());
+    QCOMPARE(asked.size(), taken ? 1 : 0);
+    if (taken)
+        QCOMPARE(asked.first().first().toString(), token);
 }
 
 void TestStartup::cutOffUpgrade_finishedBeforeTheProgramStarts()

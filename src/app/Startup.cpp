@@ -174,8 +174,11 @@ int run(QuilletApplication& app)
 
     Tdm data;
     TForm1 mainWindow;
-    QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow,
-                     [&mainWindow] { restoreAndRaise(&mainWindow); });
+    QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow, [&mainWindow](const QString& token) {
+        qInfo("a later start asked for the main window%s",
+              token.isEmpty() ? "" : " (with the desktop's activation token)");
+        restoreAndRaise(&mainWindow, token);
+    });
 
     DelayMessages(1500);
     splash->hide();

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QWidget>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray kRestore = "restore\n";
+const QByteArray kRestore = "restore";
+// The longest request line: the word, a space and a token.
+const int kMaxRequest = 300;
 const int kWaitMs = 1000;
 // Peers served at once, and how long one may stay connected.
 const int kMaxPeers = 8;
@@ -89,6 +92,33 @@ bool wdRunOnce::peerIsThisUser(qintptr fd)
     return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
+QByteArray wdRunOnce::request(const QString& token)
+{
+    QByteArray line = kRestore;
+    if (QString checked; !token.isEmpty() && parseRequest(kRestore + ' ' + token.toLatin1(), &checked))
+        line += ' ' + checked.toLatin1();
+    return line + '\n';
+}
+
+bool wdRunOnce::parseRequest(const QByteArray& line, QString* token)
+{
+    const QByteArray text = line.endsWith('\n') ? line.chopped(1) : line;
+    if (text == kRestore) {
+        token->clear();
+        return true;
+    }
+    if (!text.startsWith(kRestore + ' '))
+        return false;
+    const QByteArray given = text.mid(kRestore.size() + 1);
+    if (given.isEmpty() || given.size() > 255)
+        return false;
+    for (const char c : given)
+        if (c <= ' ' || c > '~')
+            return false;
+    *token = QString::fromLatin1(given);
+    return true;
+}
+
 bool wdRunOnce::AlreadyRunning()
 {
     // Without a private folder there is no safe slot: this copy runs on its own.
@@ -97,7 +127,7 @@ bool wdRunOnce::AlreadyRunning()
     QLocalSocket socket;
     socket.connectToServer(m_path);
     if (socket.waitForConnected(kWaitMs) && peerIsThisUser(socket.socketDescriptor())) {
-        socket.write(kRestore);
+        socket.write(request(qEnvironmentVariable("XDG_ACTIVATION_TOKEN")));
         socket.waitForBytesWritten(kWaitMs);
         // Wait for the first copy's acknowledgement, so it has acted before this copy ends.
         socket.waitForReadyRead(kWaitMs);
@@ -137,22 +167,31 @@ void wdRunOnce::takeConnection()
             socket->deleteLater();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > 64 || !socket->readAll().contains(kRestore.trimmed())) {
+            // One line, read whole: a request comes in one piece from a copy on this machine.
+            if (!socket->canReadLine() && socket->bytesAvailable() <= kMaxRequest)
+                return;
+            QString token;
+            if (!socket->canReadLine() || !parseRequest(socket->readLine(kMaxRequest + 1), &token)) {
                 socket->abort();
                 socket->deleteLater();
                 return;
             }
-            emit restoreRequested();
+            emit restoreRequested(token);
             socket->write("ok\n");
             socket->flush();
         });
     }
 }
 
-void restoreAndRaise(QWidget* mainWindow)
+void restoreAndRaise(QWidget* mainWindow, const QString& activationToken)
 {
     if (!mainWindow)
         return;
+    // A Wayland compositor brings a window forward only with a token from the desktop's launch of
+    // the later copy; Qt hands the one in the environment over with the next activation (and then
+    // removes it).
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
     if (mainWindow->isMinimized())
         mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     mainWindow->show();

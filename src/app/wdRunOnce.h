@@ -2,7 +2,9 @@
 // wdRunOnce: one copy of the program per user. The first copy listens on a socket in a folder that
 // is the user's alone (the runtime folder); a later copy asks it to restore and raise itself, then
 // ends. Only peers of the same user are listened to, and nothing at the socket's place that is not
-// this user's own socket is ever removed.
+// this user's own socket is ever removed. A later copy started by the desktop passes on the
+// activation token it was given (XDG_ACTIVATION_TOKEN), so that on Wayland, where a program may not
+// raise itself unasked, the first copy is let to come to the front.
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,11 @@ public:
     static QString socketPath(const QString& name);
     // Whether the peer on the connected local socket descriptor fd runs as this user.
     static bool peerIsThisUser(qintptr fd);
+    // The request a later copy sends, with the activation token it was started with, if any.
+    static QByteArray request(const QString& token);
+    // The token in a request line ("restore" or "restore <token>"); false when the line is no
+    // request or its token is not one a desktop gives (printable ASCII without spaces, 255 at most).
+    static bool parseRequest(const QByteArray& line, QString* token);
 
     // Claims the slot for this copy and returns false; or, when another copy of this user holds
     // it, asks that copy to come to the front and returns true.
@@ -32,8 +39,9 @@ public:
     void release();
 
 signals:
-    // Another copy asked this one to restore and raise its window.
-    void restoreRequested();
+    // Another copy asked this one to restore and raise its window; token: the activation token it
+    // passed on, or empty.
+    void restoreRequested(const QString& token);
 
 private:
     void takeConnection();
@@ -44,5 +52,5 @@ private:
 };
 
 // Restores the main window from its minimised state and brings it, or the modal dialog open
-// over it, to the front.
-void restoreAndRaise(QWidget* mainWindow);
+// over it, to the front; on Wayland with the activation token a later copy passed on.
+void restoreAndRaise(QWidget* mainWindow, const QString& activationToken = QString());

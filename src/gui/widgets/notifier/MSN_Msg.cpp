@@ -1,6 +1,7 @@
 // The notifier component.
 #include "gui/widgets/notifier/MSN_Msg.h"
 
+#include "gui/widgets/notifier/DesktopNotice.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
 #include <QLabel>
@@ -97,7 +98,10 @@ TMsgForm* TMSN_Msg::Show()
         form->setMsgPos(s.position);
         form->lAutoClose = s.autoClose;
         form->setMyurl(s.url);
-        form->showStyled(s.style, s.delay);
+        if (DesktopNotice::wanted())
+            DesktopNotice::send(form, s.caption, m_kind, s.autoClose, s.delay);
+        else
+            form->showStyled(s.style, s.delay);
         return form;
     } catch (...) {
         return nullptr;

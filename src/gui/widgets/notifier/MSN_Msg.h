@@ -1,6 +1,8 @@
 #pragma once
 // TMSN_Msg: a component any window can carry that shows a small notification sliding in from an
-// edge of the screen's work area. Each Show() builds a new, independent popup (TMsgForm).
+// edge of the screen's work area. Each Show() builds a new, independent popup (TMsgForm). On native
+// Wayland the message goes to the desktop's notification service instead (DesktopNotice), and the
+// popup, hidden, stands for it.
 #include "gui/widgets/notifier/MsgTypes.h"
 #include "gui/widgets/notifier/MsgUnit.h"
 

@@ -1,0 +1,21 @@
+#pragma once
+// The real program started as a user would start it, copied into a folder of its own so that it
+// keeps its files there.
+#include <QHash>
+#include <QProcess>
+#include <QString>
+
+class ProgramCopy
+{
+public:
+    // exe: the program to copy; instance: its single-instance slot; extra: environment variables
+    // of its own (they replace the usual ones; an empty value removes the variable). It runs on the
+    // offscreen platform unless extra says otherwise. readErrors keeps its error output to be read.
+    ProgramCopy(const QString& exe, const QString& folder, const QString& instance,
+                const QHash<QString, QString>& extra = {}, bool readErrors = false);
+    ~ProgramCopy();
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    QProcess process;
+};
