@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils appstream lintian dpkg-dev file
     libxlsxwriter-dev python3-openpyxl libsqlite3-dev
     minisign e2fsprogs
+    weston xwayland qt6-wayland
 )
 
 missing=()
