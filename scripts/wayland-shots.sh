@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of the program in a Wayland session: weston (nested in Xvfb, with XWayland) showing
-# the program natively (QT_QPA_PLATFORM=wayland): its set-up dialog at the first start, the main
+# the program natively (QT_QPA_PLATFORM=wayland): the splash, its set-up dialog at the first start, the main
 # window, and a message box; then as it starts when the user chose nothing (through XWayland).
 # Usage: scripts/wayland-shots.sh PROGRAM_DIR OUT_FOLDER
 set -euo pipefail
@@ -22,7 +22,8 @@ xvfb-run -a -s "-screen 0 1300x840x24" bash -c '
     shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; }
 
     QT_QPA_PLATFORM=wayland "$work/quillet" > "$out/wayland-native.log" 2>&1 & pid=$!
-    shot wayland-01-first-start 6
+    shot wayland-00-splash 1
+    shot wayland-01-first-start 5
     key Tab; key space; key Return
     shot wayland-02-main-window 3
     # A message box: the last button of the toolbar, 升级软件, asks the vendor (not reachable here).

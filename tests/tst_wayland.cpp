@@ -2,6 +2,7 @@
 // wayland_session.sh): the platform the program chooses, its identity on native Wayland, the
 // activation token of a later start, and the notifier's messages through the desktop's service.
 #include "app/wdRunOnce.h"
+#include "app/welcome.h"
 #include "gui/widgets/notifier/MSN_Msg.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 #include "support/ProgramCopy.h"
@@ -129,6 +130,7 @@ private slots:
     void initTestCase();
     void noChoice_runsThroughXWayland_asTheDesktopFilesWindow();
     void nativeWayland_appIdIsTheDesktopFile_andALaterStartPassesItsToken();
+    void nativeWayland_splashStaysSeeThrough();
     void nativeWayland_noticeGoesToTheDesktop_andItsActionIsTheClick();
     void nativeWayland_noticeWithdrawnWhenTheProgramClosesIt();
     void nativeWayland_withoutTheService_thePopupShowsInstead();
@@ -204,6 +206,18 @@ void TestWayland::nativeWayland_appIdIsTheDesktopFile_andALaterStartPassesItsTok
     QCOMPARE(second.process.exitCode(), 0);
     QVERIFY2(waitForOutput(first.process, log, "asked for the main window (with the desktop's activation token)"),
              log.right(2000).constData());
+}
+
+void TestWayland::nativeWayland_splashStaysSeeThrough()
+{
+    // Wayland has no window opacity: the splash paints its picture see-through on a transparent window.
+    TForm3 splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QVERIFY(splash.testAttribute(Qt::WA_TranslucentBackground));
+    const QImage drawn = splash.grab().toImage();
+    const QRgb middle = drawn.pixel(drawn.width() / 2, drawn.height() / 2);
+    QVERIFY2(qAlpha(middle) > 150 && qAlpha(middle) < 200, qPrintable(QString::number(qAlpha(middle))));
 }
 
 void TestWayland::nativeWayland_noticeGoesToTheDesktop_andItsActionIsTheClick()

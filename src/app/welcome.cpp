@@ -13,7 +13,12 @@ TForm3::TForm3(QWidget* parent)
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("wel"));
     setFixedSize(473, 284);
-    setWindowOpacity(180.0 / 255.0);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        m_paintedOpacity = 180.0 / 255.0;
+    } else {
+        setWindowOpacity(180.0 / 255.0);
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), size());
         r.moveCenter(screen->availableGeometry().center());
@@ -24,6 +29,7 @@ TForm3::TForm3(QWidget* parent)
 void TForm3::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setOpacity(m_paintedOpacity);
     QSvgRenderer picture(QStringLiteral(":/pictures/splash.svg"));
     picture.render(&painter, rect());
 }

@@ -8,8 +8,15 @@ class TForm3 : public QWidget
 public:
     explicit TForm3(QWidget* parent = nullptr);
 
+    // How opaque the picture itself is painted: on Wayland, which has no window opacity, the
+    // window's see-through look comes from painting it so over a transparent window.
+    qreal paintedOpacity() const { return m_paintedOpacity; }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    qreal m_paintedOpacity = 1.0;
 };
 
 // Keeps processing pending events until ms milliseconds have passed; at least once.
