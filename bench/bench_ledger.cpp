@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     w->ToolButton4->click();
     QCoreApplication::processEvents();
     const double firstOpen = double(open.nsecsElapsed()) / 1e6;
-    IncomePage* page = w->TabSheet4;
+    IncomePage* page = w->incomePage();
     const int monthRows = page->fg1->rowCountAll() - 2;
     const long pageShownPss = pssKiB();
 

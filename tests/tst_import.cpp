@@ -327,7 +327,7 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     TForm1 w;
     w.importAction->trigger();
     QVERIFY(previewed);
-    QCOMPARE(w.pc1->currentWidget(), static_cast<QWidget*>(w.TabSheet4));
+    QCOMPARE(w.pc1->currentWidget(), static_cast<QWidget*>(w.incomePage()));
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY2(boxes.texts().first().startsWith("已导入 3 条收入记录"), qPrintable(boxes.texts().first()));
     const QList<Entry> all = Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31));
@@ -337,7 +337,7 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     QVERIFY(Sources::names(m_db->dm()).contains("问卷星"));
     QCOMPARE(Imports::lastCount(m_db->dm()), 3);
     // The listing shows them: four entries and the total row.
-    QCOMPARE(w.TabSheet4->fg1->rowCountAll(), 1 + 4 + 1);
+    QCOMPARE(w.incomePage()->fg1->rowCountAll(), 1 + 4 + 1);
 
     // Undone from the menu after a question: the entries go, the one typed by hand stays.
     boxes.seen.clear();
@@ -345,7 +345,7 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     QCOMPARE(boxes.seen.size(), 2);
     QVERIFY(boxes.seen[0].text.contains("3 条"));
     QCOMPARE(Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31)).size(), 1);
-    QCOMPARE(w.TabSheet4->fg1->rowCountAll(), 1 + 1 + 1);
+    QCOMPARE(w.incomePage()->fg1->rowCountAll(), 1 + 1 + 1);
     boxes.seen.clear();
     w.undoImportAction->trigger();
     QCOMPARE(boxes.texts(), QStringList{"没有可以撤销的导入"});

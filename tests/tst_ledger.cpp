@@ -151,7 +151,7 @@ void TestLedger::listing_textFormsAndExactTotal()
     QCOMPARE(column(w, 5).mid(0, 2), (QStringList{QString::number(a), QString::number(b)}));
 
     Ledger::remove(*m_dm, 3);
-    w.TabSheet4->listcount();
+    w.incomePage()->listcount();
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("0.3"));
 }
 
@@ -548,7 +548,7 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
 
     // Not refreshed by an add until the page is brought up again.
     add("g", 100, QDate(2024, 3, 2));
-    w.TabSheet4->listcount();
+    w.incomePage()->listcount();
     QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 6.0);
     w.ToolButton4->click();
     QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 106.0);
@@ -698,7 +698,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     add("本月", 7, QDate(2026, 3, 2));
     TForm1 w;
     w.ToolButton4->click();
-    auto* page = w.TabSheet4;
+    auto* page = w.incomePage();
     const QStringList monthShown = column(w, 2);
     QCOMPARE(monthShown, (QStringList{"本月", ""}));
 

@@ -170,10 +170,25 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(w.stb1[3]->width(), 150);
     QVERIFY(!w.stb1[4]->text().isEmpty());
 
+    // A start makes only what the welcome page shows: each feature page is made the first time it
+    // is asked for, in its place; the window is as narrow as it may be whichever pages were made.
     const QStringList pages = {"mts1", "TabSheet2", "TabSheet3", "TabSheet1", "TabSheet4", "TabSheet7"};
-    QCOMPARE(w.pc1->count(), pages.size());
-    for (int i = 0; i < pages.size(); ++i)
-        QCOMPARE(w.pc1->widget(i)->objectName(), pages[i]);
+    const auto pagesInPlace = [&] {
+        QCOMPARE(w.pc1->count(), pages.size());
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(w.pc1->widget(i)->objectName(), pages[i]);
+    };
+    pagesInPlace();
+    QVERIFY(!w.findChild<AccountsPage*>());
+    QVERIFY(!w.findChild<IncomePage*>());
+    QVERIFY(!w.findChild<InvestmentsPage*>());
+    const int narrowest = w.minimumSizeHint().width();
+    QCOMPARE(w.pc1->widget(4), static_cast<QWidget*>(w.incomePage()));
+    QCOMPARE(w.pc1->widget(2), static_cast<QWidget*>(w.accountsPage()));
+    QCOMPARE(w.pc1->widget(5), static_cast<QWidget*>(w.investmentsPage()));
+    QCOMPARE(w.incomePage(), w.findChild<IncomePage*>());
+    pagesInPlace();
+    QCOMPARE(w.minimumSizeHint().width(), narrowest);
     QCOMPARE(ui<QGroupBox>(w, "mymsg1")->title(), QString("最新消息:"));
     QCOMPARE(ui<QMenu>(w, "pm1")->actions().size(), 4);
     QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(0), QString("日积月累"));
@@ -306,6 +321,7 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
     QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
+    w.incomePage();
     struct Case
     {
         QDate today, start, end;

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a table to an Excel workbook (.xlsx) with libxlsxwriter: the same cells as the .xls writer
 // (texts as text cells, cells marked as numbers as number cells), further worksheets when a table
-// is longer than one holds, each starting with the header row.
+// is longer than one holds, each starting with the header row. The writer is a module of its own
+// (core/xlsx/), loaded with the first .xlsx written.
 #include "core/util/XlsWriter.h"
 
 namespace XlsxWriter {
@@ -20,4 +21,20 @@ void write(const QString& path, const XlsTable& table, const QList<int>& widths,
            const QString& sheetName = QStringLiteral("Sheet1"), int rowsPerSheet = kMaxRows,
            const std::atomic_bool* cancel = nullptr);
 
+// What the program hands the module, and what the module answers.
+struct Request
+{
+    const QString* path;
+    const XlsTable* table;
+    const QList<int>* widths;
+    const QString* sheetName;
+    int rowsPerSheet;
+    const std::atomic_bool* cancel;
+};
+enum Outcome { Written, Failed, Cancelled };
+
 } // namespace XlsxWriter
+
+// The module's one entry: writes the request, and on failure the reason into *error.
+extern "C" using WriteXlsx = int(*)(const XlsxWriter::Request* request, QString* error);
+#define QUILLET_XLSX_ENTRY "quillet_write_xlsx"

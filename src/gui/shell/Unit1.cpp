@@ -99,7 +99,8 @@ void TForm1::connectCommands()
     ErrorReport::connect(ToolButton12, &QToolButton::clicked, this, &TForm1::doupsoft);
 
     ErrorReport::connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    ErrorReport::connect(resetKeyAction, &QAction::triggered, this, TabSheet3, &AccountsPage::resetKey);
+    connect(resetKeyAction, &QAction::triggered, this,
+            [this] { ErrorReport::guard(this, [this] { accountsPage()->resetKey(); }); });
     ErrorReport::connect(remindersAction, &QAction::triggered, this, &TForm1::reminderSettings);
     ErrorReport::connect(backupsAction, &QAction::triggered, this, &TForm1::backups);
     ErrorReport::connect(importAction, &QAction::triggered, this, &TForm1::importIncome);
@@ -178,19 +179,19 @@ void TForm1::MyHint(const QString& hint)
 
 void TForm1::ToolButton11Click()
 {
-    pc1->setCurrentIndex(2);
+    pc1->setCurrentWidget(accountsPage());
     TabSheet3->readlb();
 }
 
 void TForm1::ToolButton4Click()
 {
-    pc1->setCurrentIndex(4);
+    pc1->setCurrentWidget(incomePage());
     TabSheet4->reset();
 }
 
 void TForm1::ToolButton1Click()
 {
-    pc1->setCurrentIndex(5);
+    pc1->setCurrentWidget(investmentsPage());
     TabSheet7->initng();
 }
 

@@ -84,10 +84,12 @@ public:
     StartPage* mts1;    // 0
     QWidget* TabSheet2; // 1: the web page view
     WebPane* adweb;
-    AccountsPage* TabSheet3;    // 2
-    QWidget* TabSheet1;         // 3
-    IncomePage* TabSheet4;      // 4
-    InvestmentsPage* TabSheet7; // 5
+    QWidget* TabSheet1; // 3
+    // The feature pages (2, 4 and 5), each made the first time it is asked for: a start shows only
+    // the welcome page, and until then an empty page of the same name holds its place.
+    AccountsPage* accountsPage();
+    IncomePage* incomePage();
+    InvestmentsPage* investmentsPage();
 
     // Start-up steps of the window, in order.
     void FormCreate();
@@ -135,6 +137,12 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The page of type Page at index of pc1, made in its place when it is first asked for.
+    template <typename Page> Page* madePage(Page*& page, int index);
+    AccountsPage* TabSheet3 = nullptr;    // 2
+    IncomePage* TabSheet4 = nullptr;      // 4
+    InvestmentsPage* TabSheet7 = nullptr; // 5
+
     void FormActivate();
     void buildToolbar();
     void buildMenus();

@@ -129,6 +129,10 @@ void TForm1::buildStatusBar()
     }
 }
 
+namespace {
+const int kPagesMinimumWidth = 574;
+} // namespace
+
 void TForm1::buildPages()
 {
     pc1 = new QStackedWidget(this);
@@ -148,16 +152,47 @@ void TForm1::buildPages()
     webLayout->addWidget(adweb);
     pc1->addWidget(TabSheet2);
 
-    TabSheet3 = new AccountsPage(pc1);
-    pc1->addWidget(TabSheet3);
+    const auto placeHolder = [this](const char* name) {
+        auto* page = new QWidget(pc1);
+        page->setObjectName(QLatin1String(name));
+        pc1->addWidget(page);
+        return page;
+    };
+    placeHolder("TabSheet3");
+    TabSheet1 = placeHolder("TabSheet1");
+    placeHolder("TabSheet4");
+    placeHolder("TabSheet7");
+    // The narrowest the pages may be, whichever of them have been made: the accounts page's row of
+    // buttons, and room for the chart's twelve marks.
+    pc1->setMinimumWidth(kPagesMinimumWidth);
+}
 
-    TabSheet1 = new QWidget(pc1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    pc1->addWidget(TabSheet1);
+template <typename Page> Page* TForm1::madePage(Page*& page, int index)
+{
+    if (page)
+        return page;
+    QWidget* holder = pc1->widget(index);
+    const bool shown = pc1->currentIndex() == index;
+    page = new Page(pc1);
+    pc1->insertWidget(index, page);
+    pc1->removeWidget(holder);
+    delete holder;
+    if (shown)
+        pc1->setCurrentIndex(index);
+    return page;
+}
 
-    TabSheet4 = new IncomePage(pc1);
-    pc1->addWidget(TabSheet4);
+AccountsPage* TForm1::accountsPage()
+{
+    return madePage(TabSheet3, 2);
+}
 
-    TabSheet7 = new InvestmentsPage(pc1);
-    pc1->addWidget(TabSheet7);
+IncomePage* TForm1::incomePage()
+{
+    return madePage(TabSheet4, 4);
+}
+
+InvestmentsPage* TForm1::investmentsPage()
+{
+    return madePage(TabSheet7, 5);
 }

@@ -1,12 +1,12 @@
 #include "gui/widgets/WebPane.h"
 
+#include "core/util/Module.h"
 #include "gui/widgets/EngineView.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QShortcut>
@@ -40,13 +40,8 @@ EngineView* moduleEngine(QWidget* parent)
 {
     static CreateEngineView create = [] {
         shareOpenGLContexts();
-        QLibrary module(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins/quillet_browser")));
-        if (!module.load()) {
-            qWarning("The browser module could not be loaded: %s", qPrintable(module.errorString()));
-            return CreateEngineView(nullptr);
-        }
-        return reinterpret_cast<CreateEngineView>(module.resolve(QUILLET_ENGINE_ENTRY));
+        return reinterpret_cast<CreateEngineView>(
+            Module::entry(QStringLiteral("quillet_browser"), QUILLET_ENGINE_ENTRY));
     }();
     return create ? create(parent) : nullptr;
 }
