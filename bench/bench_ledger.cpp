@@ -10,7 +10,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
 #include "core/util/mylib.h"
-#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/shell/AutoBackup.h"
 #include "gui/shell/Unit1.h"
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     const long allPeak = peakKiB();
     table << Row{"all-dates query", page->fg1->rowCountAll() - 2, all,
                  shell({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)})};
-    table << Row{"twelve-month chart", 12, medianMs(rounds, [&] { page->Chart1->mysetpic(); }), shell(chartStatements)};
+    table << Row{"twelve-month chart", 12, medianMs(rounds, [&] { page->mysetpic(); }), shell(chartStatements)};
     const double reopen = medianMs(rounds, [&] {
         w->ToolButton4->click();
         QCoreApplication::processEvents();

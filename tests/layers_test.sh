@@ -11,6 +11,7 @@ declare -A allowed=(
     [gui/pages]="core/ gui/widgets/ gui/pages/"
     [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/"
     [gui/browser]="gui/widgets/EngineView.h"
+    [gui/chart]="core/ gui/pages/ledger/ChartPane.h gui/chart/"
     [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/"
 )
 bad=0

@@ -8,7 +8,7 @@
 #include "core/util/XlsxWriter.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
-#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/shell/StartPage.h"

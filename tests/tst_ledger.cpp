@@ -7,7 +7,7 @@
 #include "core/store/mydm.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
-#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/pages/ledger/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/pages/ledger/Unit7.h"
@@ -514,19 +514,19 @@ void TestLedger::chart_twelveMonths()
     Clock::set(today);
     TForm1 w;
     w.ToolButton4->click();
-    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().size(), 1);
-    QBarSet* set = ui<IncomeChart>(w, "Chart1")->Series1->barSets().first();
+    QCOMPARE(w.incomePage()->Chart1->series()->barSets().size(), 1);
+    QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->label(), QString("你好吗"));
     QCOMPARE(set->count(), 12);
     for (int i = 0; i < 12; ++i)
         QCOMPARE(set->at(i), 0.0);
-    auto* axis = qobject_cast<QBarCategoryAxis*>(ui<IncomeChart>(w, "Chart1")->Series1->attachedAxes().first());
+    auto* axis = qobject_cast<QBarCategoryAxis*>(w.incomePage()->Chart1->series()->attachedAxes().first());
     QCOMPARE(axis->categories().size(), 12);
     QCOMPARE(axis->categories().first(), first);
     QCOMPARE(axis->categories().last(), last);
-    QCOMPARE(ui<IncomeChart>(w, "Chart1")->chart()->title(), QString("近期收益统计图"));
-    QVERIFY(ui<IncomeChart>(w, "Chart1")->chart()->legend()->isVisible());
-    QCOMPARE(ui<IncomeChart>(w, "Chart1")->marks(), QStringList(12, "0"));
+    QCOMPARE(w.incomePage()->Chart1->chart()->title(), QString("近期收益统计图"));
+    QVERIFY(w.incomePage()->Chart1->chart()->legend()->isVisible());
+    QCOMPARE(w.incomePage()->Chart1->marks(), QStringList(12, "0"));
 }
 
 void TestLedger::chart_sumsWholeMonthsInclusive()
@@ -540,7 +540,7 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     add("f", 0.25, QDate(2023, 2, 28)); // outside
     TForm1 w;
     w.ToolButton4->click();
-    QBarSet* set = ui<IncomeChart>(w, "Chart1")->Series1->barSets().first();
+    QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->at(0), 16.0);
     QCOMPARE(set->at(10), 1.5);
     QCOMPARE(set->at(11), 6.0);
@@ -549,9 +549,9 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     // Not refreshed by an add until the page is brought up again.
     add("g", 100, QDate(2024, 3, 2));
     w.incomePage()->listcount();
-    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 6.0);
+    QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 6.0);
     w.ToolButton4->click();
-    QCOMPARE(ui<IncomeChart>(w, "Chart1")->Series1->barSets().first()->at(11), 106.0);
+    QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 106.0);
 }
 
 void TestLedger::totals_exactWhereDoublesGoWrong_data()
@@ -622,7 +622,7 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     w.resize(1000, 700);
     w.show();
     w.ToolButton4->click();
-    auto* chart = ui<IncomeChart>(w, "Chart1");
+    auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     QApplication::processEvents();
     const QStringList marks = chart->marks();
@@ -632,7 +632,7 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     // Each mark stands just above its own bar, in the chart's scene, with the exact sum as its tooltip.
     QGraphicsSimpleTextItem* big = chart->markItems()[9];
     QCOMPARE(big->toolTip(), QString("100000007.3"));
-    const QPointF barTop = chart->chart()->mapToPosition(QPointF(9, 100000007.3), chart->Series1);
+    const QPointF barTop = chart->chart()->mapToPosition(QPointF(9, 100000007.3), chart->series());
     QVERIFY(qAbs(big->sceneBoundingRect().center().x() - chart->chart()->mapToScene(barTop).x()) < 2);
     QVERIFY(big->sceneBoundingRect().bottom() <= chart->chart()->mapToScene(barTop).y());
     auto* values = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).first());
@@ -656,7 +656,7 @@ void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
     TForm1 w;
     w.show();
     w.ToolButton4->click();
-    auto* chart = ui<IncomeChart>(w, "Chart1");
+    auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     for (const int width : {865, 640, 420, 1800}) {
         w.resize(width, 600);
@@ -664,8 +664,8 @@ void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
         QApplication::processEvents();
         const QList<QGraphicsSimpleTextItem*> marks = chart->markItems();
         QCOMPARE(marks.size(), 12);
-        const qreal x0 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(0, 0), chart->Series1)).x();
-        const qreal x1 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(1, 0), chart->Series1)).x();
+        const qreal x0 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(0, 0), chart->series())).x();
+        const qreal x1 = chart->chart()->mapToScene(chart->chart()->mapToPosition(QPointF(1, 0), chart->series())).x();
         const qreal slot = x1 - x0;
         for (int i = 0; i < 12; ++i) {
             const QRectF box = marks[i]->sceneBoundingRect();
@@ -673,7 +673,7 @@ void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
             // Within its own bar's room, so it meets no other bar and no other mark, and above its bar.
             QVERIFY2(box.left() >= x0 + (i - 0.5) * slot && box.right() <= x0 + (i + 0.5) * slot, qPrintable(why));
             const QPointF top = chart->chart()->mapToScene(
-                chart->chart()->mapToPosition(QPointF(i, chart->Series1->barSets()[0]->at(i)), chart->Series1));
+                chart->chart()->mapToPosition(QPointF(i, chart->series()->barSets()[0]->at(i)), chart->series()));
             QVERIFY2(box.bottom() <= top.y() + 0.5, qPrintable(why));
             for (int j = 0; j < i; ++j)
                 QVERIFY2(!box.intersects(marks[j]->sceneBoundingRect()), qPrintable(why));

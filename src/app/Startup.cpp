@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <csignal>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -185,6 +186,9 @@ int run(QuilletApplication& app)
     delete splash;
 
     mainWindow.show();
+    // What the start-up freed (the splash, the set-up's passing work) goes back to the system once
+    // the window has painted, instead of staying in the heap for the rest of the run.
+    QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
     return app.exec();
 }
 

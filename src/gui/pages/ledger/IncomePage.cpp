@@ -10,9 +10,10 @@
 #include "core/util/Calculator.h"
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
+#include "core/util/Module.h"
 #include "core/util/Money.h"
+#include "gui/pages/ledger/ChartPane.h"
 #include "gui/pages/ledger/ImportDialog.h"
-#include "gui/pages/ledger/IncomeChart.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/pages/ledger/Unit7.h"
 #include "gui/pages/ledger/Unit8.h"
@@ -101,8 +102,20 @@ IncomePage::IncomePage(QWidget* parent)
     TabSheet6 = new QWidget(fpc);
     TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
     auto* chartLayout = new QVBoxLayout(TabSheet6);
-    Chart1 = new IncomeChart(TabSheet6);
-    chartLayout->addWidget(Chart1);
+    QString why;
+    const auto makeChart =
+        reinterpret_cast<CreateChartPane>(Module::entry(QStringLiteral("quillet_chart"), QUILLET_CHART_ENTRY, &why));
+    Chart1 = makeChart ? makeChart(TabSheet6) : nullptr;
+    if (Chart1) {
+        chartLayout->addWidget(Chart1->widget());
+    } else {
+        auto* missing = new QLabel(
+            QStringLiteral("无法显示图表：程序的图表模块无法载入（%1），请重新安装本程序。").arg(why), TabSheet6);
+        missing->setObjectName(QStringLiteral("chartMissing"));
+        missing->setWordWrap(true);
+        missing->setAlignment(Qt::AlignCenter);
+        chartLayout->addWidget(missing);
+    }
     fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
     row->addWidget(fpc, 1);
 
@@ -122,7 +135,13 @@ void IncomePage::reset()
     resetQueryDates();
     fpc->setCurrentIndex(0);
     listcount();
-    Chart1->mysetpic();
+    mysetpic();
+}
+
+void IncomePage::mysetpic()
+{
+    if (Chart1)
+        Chart1->setBars(Ledger::lastTwelveMonths(*dm, Clock::today()));
 }
 
 void IncomePage::resetQueryDates()
@@ -277,7 +296,7 @@ void IncomePage::importStatement()
     if (Modal::exec(&dialog) != QDialog::Accepted)
         return;
     listcount();
-    Chart1->mysetpic();
+    mysetpic();
     MsgBox::notice(this, QStringLiteral("已导入 %1 条收入记录。如果导入有误，可以用菜单“系统设置 → 撤销上次导入”撤销。")
                              .arg(dialog.written()));
 }
@@ -296,6 +315,6 @@ void IncomePage::undoImport()
         return;
     const int removed = Imports::undoLast(*dm);
     listcount();
-    Chart1->mysetpic();
+    mysetpic();
     MsgBox::notice(this, QStringLiteral("已撤销上次导入，删除了 %1 条收入记录").arg(removed));
 }

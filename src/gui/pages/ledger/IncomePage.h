@@ -5,7 +5,7 @@
 #include <optional>
 
 struct Entry;
-class IncomeChart;
+class ChartPane;
 class QDate;
 class QDateEdit;
 class QGroupBox;
@@ -37,10 +37,14 @@ public:
     StrGrid* fg1;
     TargetBar* pp1;
     QToolButton* SpeedButton5;
-    IncomeChart* Chart1;
+    // The twelve-month chart, from the chart module; null when the module cannot be loaded (the
+    // chart tab then says so).
+    ChartPane* Chart1;
 
     // Brings the page to its opening state: this month's listing on the first tab, the chart filled.
     void reset();
+    // Fills the chart with the income of the last twelve months.
+    void mysetpic();
     // Sets td1 to the first of the month and td2 to tomorrow.
     void resetQueryDates();
     // Empties the ledger grid to its header and one blank row (named interface; listings reset as they fill).

@@ -1,5 +1,8 @@
 #pragma once
-// The income page's chart: one bar for each of the last twelve months.
+// The chart module: the income page's chart, one bar for each of the last twelve months, on Qt
+// Charts. The program loads it when the income page is first made (ChartPane).
+#include "gui/pages/ledger/ChartPane.h"
+
 #include <QChartView>
 
 struct MonthBar;
@@ -8,7 +11,7 @@ class QGraphicsSimpleTextItem;
 class QBarSeries;
 class QValueAxis;
 
-class IncomeChart : public QChartView
+class IncomeChart : public QChartView, public ChartPane
 {
     Q_OBJECT
 public:
@@ -16,16 +19,13 @@ public:
 
     QBarSeries* Series1;
 
-    // Fills the chart with the income of the last twelve months.
-    void mysetpic();
-
-    // The marks over the bars, left to right: each month's exact sum, "0" for an empty month. A
-    // mark too wide for its bar's room is shown shortened (in 万 or 亿), and turned upright when
-    // even that is too wide; the exact sum is then its tooltip, as it is the bar's.
-    QStringList marks() const;
-    // The marks as drawn.
-    QStringList shownMarks() const;
-    QList<QGraphicsSimpleTextItem*> markItems() const { return m_marks; }
+    QWidget* widget() override { return this; }
+    void setBars(const QList<MonthBar>& bars) override;
+    QStringList marks() const override;
+    QStringList shownMarks() const override;
+    QList<QGraphicsSimpleTextItem*> markItems() const override { return m_marks; }
+    QChart* chart() const override { return QChartView::chart(); }
+    QBarSeries* series() const override { return Series1; }
 
 private:
     // The value axis: round ticks from 0 to a little above top; 0 to 1 for an empty chart.

@@ -1,9 +1,7 @@
 // The twelve-month income chart.
-#include "gui/pages/ledger/IncomeChart.h"
+#include "gui/chart/IncomeChart.h"
 
 #include "core/ledger/Ledger.h"
-#include "core/store/mydm.h"
-#include "core/util/Clock.h"
 #include "core/util/Money.h"
 
 #include <QBarCategoryAxis>
@@ -76,7 +74,7 @@ QStringList shortForms(double value)
 }
 } // namespace
 
-void IncomeChart::mysetpic()
+void IncomeChart::setBars(const QList<MonthBar>& bars)
 {
     Series1->clear();
     auto* set = new QBarSet(QStringLiteral("你好吗"));
@@ -88,7 +86,6 @@ void IncomeChart::mysetpic()
     chart()->setTitle(QStringLiteral("近期收益统计图"));
     QStringList labels;
     double top = 0;
-    const QList<MonthBar> bars = Ledger::lastTwelveMonths(*dm, Clock::today());
     for (const MonthBar& bar : bars) {
         set->append(bar.value);
         labels << bar.label;
@@ -196,4 +193,9 @@ void IncomeChart::setValueAxis(double top)
     m_values->setTickCount(steps + 1);
     const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
     m_values->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+}
+
+extern "C" Q_DECL_EXPORT ChartPane* quillet_create_chart(QWidget* parent)
+{
+    return new IncomeChart(parent);
 }
