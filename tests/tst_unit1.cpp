@@ -195,7 +195,8 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(ui<QTabWidget>(w, "fpc")->tabText(1), QString("图表分析"));
     QCOMPARE(ui<QDateEdit>(w, "td1")->displayFormat(), QString("yyyy-MM-dd"));
     QCOMPARE(w.online->mydv1, 1.1);
-    QCOMPARE(w.online->myip.size(), 10);
+    // The requests begin as soon as the window's creation is over (while the splash is up).
+    QTRY_COMPARE(w.online->myip.size(), 10);
     // Slot 0 holds "127.0.0.1" until the information requests start, which empty it; with no server
     // (a closed port in the tests) it stays empty, and their end writes the offline news box.
     QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));

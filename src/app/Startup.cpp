@@ -124,7 +124,11 @@ void setUpApplication(QApplication& app)
     app.setApplicationName(QStringLiteral("Quillet"));
     // No display name is set: Qt would append it to every window title ("类别维护 — Quillet"), and
     // the titles are the program's own. The desktop file and AppStream data name the program in menus.
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
+    // The icon at the sizes window managers ask for, drawn at build time from its SVG.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/quillet-%1.png").arg(size), QSize(size, size));
+    app.setWindowIcon(icon);
 
     // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

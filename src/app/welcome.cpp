@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 
 TForm3::TForm3(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -28,10 +27,16 @@ TForm3::TForm3(QWidget* parent)
 
 void TForm3::paintEvent(QPaintEvent*)
 {
+    // Drawn from its SVG at build time, at one and at two pixels a point.
+    if (m_picture.isNull()) {
+        const bool sharp = devicePixelRatioF() > 1;
+        m_picture.load(sharp ? QStringLiteral(":/pictures/splash@2x.png") : QStringLiteral(":/pictures/splash.png"));
+        m_picture.setDevicePixelRatio(sharp ? 2 : 1);
+    }
     QPainter painter(this);
     painter.setOpacity(m_paintedOpacity);
-    QSvgRenderer picture(QStringLiteral(":/pictures/splash.svg"));
-    picture.render(&painter, rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_picture);
 }
 
 void DelayMessages(unsigned ms)

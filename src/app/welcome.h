@@ -1,5 +1,6 @@
 #pragma once
 // TForm3: the splash picture shown while the program sets itself up.
+#include <QPixmap>
 #include <QWidget>
 
 class TForm3 : public QWidget
@@ -17,6 +18,8 @@ protected:
 
 private:
     qreal m_paintedOpacity = 1.0;
+    // The picture, read on the first paint.
+    QPixmap m_picture;
 };
 
 // Keeps processing pending events until ms milliseconds have passed; at least once.

@@ -2,7 +2,6 @@
 #include "gui/shell/StartPage.h"
 
 #include <QGroupBox>
-#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -10,6 +9,15 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// The built-in picture (drawn from its SVG at build time), read once for the whole run.
+QPixmap builtInPicture()
+{
+    static const QPixmap picture(QStringLiteral(":/pictures/start.png"));
+    return picture;
+}
+} // namespace
 
 StartPage::StartPage(QWidget* parent)
     : QWidget(parent)
@@ -19,7 +27,7 @@ StartPage::StartPage(QWidget* parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
-    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+    Image1->setPixmap(builtInPicture());
 
     mymsg1 = new QGroupBox(QStringLiteral("最新消息:"), this);
     mymsg1->setObjectName(QStringLiteral("mymsg1"));
@@ -57,7 +65,7 @@ void StartPage::loadBackground(const QString& path)
         m_background = path;
         return;
     }
-    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/start.svg")).pixmap(QSize(865, 456)));
+    Image1->setPixmap(builtInPicture());
     m_background.clear();
 }
 

@@ -121,7 +121,10 @@ void TForm1::FormCreate()
     pc1->setCurrentIndex(0);
     mts1->placeNews(pc1->contentsRect().size(), 35);
     online->mywelcome();
-    online->startRequests();
+    // The information requests start as soon as the window's creation is over, while the splash
+    // is still up: the window is not made to wait for their thread, or for the look at the
+    // network's state they begin with.
+    QTimer::singleShot(0, online, [this] { online->startRequests(); });
     online->showad();
 }
 
@@ -131,7 +134,8 @@ void TForm1::myini()
     myinidate();
     // The quiet upgrade check: only the question before upgrading gets through.
     au1->ShowMessages = TauAutoUpgrader::mAskUpgrade;
-    au1->CheckUpdate(false);
+    // Begun, like the information requests, once the window's creation is over.
+    QTimer::singleShot(0, au1, [this] { au1->CheckUpdate(false); });
 }
 
 void TForm1::doupsoft()

@@ -55,7 +55,8 @@ void TForm1::buildToolbar()
         auto* b = new QToolButton(tb1);
         b->setObjectName(QLatin1String(item.name));
         b->setText(QString::fromUtf8(item.caption));
-        b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
+        // Drawn at build time from the SVG of the same name; the @2x form serves sharp screens.
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(item.icon))));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(79, 43);
