@@ -61,7 +61,8 @@ void GridModel::setColumns(int n)
     beginResetModel();
     m_columns.resize(qMax(0, n));
     for (Column& c : m_columns) {
-        c.texts.resize(m_rows);
+        if (!c.texts.isEmpty())
+            c.texts.resize(m_rows);
         c.values.resize(c.kind == Text ? 0 : m_rows, kNone);
     }
     endResetModel();
@@ -86,7 +87,7 @@ void GridModel::setKind(int col, Kind kind)
         return;
     Column& c = m_columns[col];
     c.kind = kind;
-    c.texts = QList<QString>(kind == Text ? m_rows : 0);
+    c.texts.clear();
     c.values = QList<qint64>(kind == Text ? 0 : m_rows, kNone);
     c.written.clear();
 }
@@ -101,7 +102,7 @@ void GridModel::setRows(int n)
     beginResetModel();
     m_rows = qMax(0, n);
     for (Column& c : m_columns) {
-        c.texts = QList<QString>(c.kind == Text ? m_rows : 0);
+        c.texts = QList<QString>(); // made with the column's first text: a numbered column 0 has none
         c.values = QList<qint64>(c.kind == Text ? 0 : m_rows, kNone);
         c.written.clear();
     }
@@ -124,7 +125,7 @@ QString GridModel::text(int col, int row) const
         return (!m_lastLabel.isEmpty() && row == m_rows - 1) ? m_lastLabel : QString::number(row + 1);
     const Column& c = m_columns[col];
     if (c.kind == Text)
-        return c.texts[row];
+        return row < c.texts.size() ? c.texts[row] : QString();
     const qint64 v = c.values[row];
     if (v == kNone)
         return c.written.value(row);
@@ -146,6 +147,8 @@ void GridModel::setText(int col, int row, const QString& text)
         m_numbered = false;
     Column& c = m_columns[col];
     if (c.kind == Text) {
+        if (c.texts.size() != m_rows)
+            c.texts.resize(m_rows);
         c.texts[row] = text; // shares the text it is given
     } else {
         c.values[row] = kNone;
@@ -176,7 +179,7 @@ QStringList GridModel::longestTexts(int col, int most) const
         if (col == 0 && m_numbered)
             return text(col, row).size();
         if (c.kind == Text)
-            return c.texts[row].size();
+            return row < c.texts.size() ? c.texts[row].size() : 0;
         const qint64 v = c.values[row];
         if (v == kNone)
             return c.written.value(row).size();

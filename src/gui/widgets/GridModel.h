@@ -54,7 +54,7 @@ private:
     {
         Kind kind = Text;
         QString header;
-        QList<QString> texts;
+        QList<QString> texts; // made with the first text written: empty until then
         QList<qint64> values;
         QHash<int, QString> written; // texts written into a number column
     };
