@@ -21,6 +21,7 @@
 #include "support/Seams.h"
 
 #include "core/util/Clock.h"
+#include "core/util/Dates.h"
 #include "core/util/Money.h"
 #include <QDateEdit>
 #include <QGroupBox>
@@ -694,7 +695,8 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
 {
     // Entries over two years, in an order that the dates do not follow.
     for (int i = 0; i < 3000; ++i)
-        add(QString("来源%1").arg(i % 5), 1 + i, QDate(2024, 3, 1).addDays((i * 37) % 730), QString());
+        add(QString("来源%1").arg(i % 5), 1 + i, QDate(2024, 3, 1).addDays((i * 37) % 730),
+            i % 3 == 0 ? QString() : QString("备注：第%1批").arg(i % 11));
     add("本月", 7, QDate(2026, 3, 2));
     TForm1 w;
     w.ToolButton4->click();
@@ -714,8 +716,18 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     QCOMPARE(expected.size(), 3000);
     auto* fg1 = ui<StrGrid>(w, "fg1");
     QCOMPARE(fg1->rowCountAll(), 3002);
-    for (int r : {1, 2, 1500, 3000})
-        QCOMPARE(fg1->cell(5, r), QString::number(expected[r - 1].id));
+    // Every cell as the entries read one by one give it (the grid took the listing's columns).
+    for (int r = 1; r <= 3000; ++r) {
+        const Entry& e = expected[r - 1];
+        const QStringList shown{fg1->cell(0, r), fg1->cell(1, r), fg1->cell(2, r),
+                                fg1->cell(3, r), fg1->cell(4, r), fg1->cell(5, r)};
+        const QStringList wanted{QString::number(r),   Dates::toText(e.fda), e.fin, Money::toText(e.fm), e.dem,
+                                 QString::number(e.id)};
+        if (shown != wanted)
+            QFAIL(qPrintable(QString("row %1: %2 instead of %3").arg(r).arg(shown.join('|'), wanted.join('|'))));
+    }
+    QCOMPARE(fg1->cell(0, 3001), QString("汇总"));
+    QCOMPARE(fg1->cell(3, 3001), Money::toText(qint64(3000) * 3001 / 2 * Money::kScale));
     QVERIFY(!LongTask::progress());
 
     // Cancelled: the grid keeps what it showed, and nothing is said.

@@ -36,7 +36,49 @@ private:
     std::array<Slot, 1021> m_slots;
 };
 
+// The same, for a listing: a text's place in the listing's texts, kept once per slot.
+class TextPlaces
+{
+public:
+    explicit TextPlaces(QList<QString>& texts)
+        : m_texts(texts)
+    {
+        if (m_texts.isEmpty())
+            m_texts << QString(); // place 0: no text
+    }
+    qint32 get(QByteArrayView utf8)
+    {
+        if (utf8.isEmpty())
+            return 0;
+        Slot& slot = m_slots[qHash(utf8) % m_slots.size()];
+        if (slot.place == 0 || slot.bytes != utf8) {
+            slot.bytes = utf8.toByteArray();
+            slot.place = qint32(m_texts.size());
+            m_texts << QString::fromUtf8(utf8);
+        }
+        return slot.place;
+    }
+
+private:
+    struct Slot
+    {
+        QByteArray bytes;
+        qint32 place = 0;
+    };
+    QList<QString>& m_texts;
+    std::array<Slot, 1021> m_slots;
+};
+
 const QString kEntryColumns = QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount");
+
+// The statement that lists from..to: a short period is found through the date index and sorted, a
+// long one read straight through the table, already in key order (the order entries were made).
+QString betweenSql(const QDate& from, const QDate& to)
+{
+    return from.daysTo(to) <= kLongPeriodDays
+               ? kEntryColumns + QStringLiteral(" WHERE fda >= ? AND fda <= ? ORDER BY id")
+               : kEntryColumns + QStringLiteral(" NOT INDEXED WHERE fda >= ? AND fda <= ?");
+}
 
 // About how many entries from..to holds, read from the indexes alone: counted for a short period,
 // for a long one the share of the keys that the period's share of the stored days would hold.
@@ -77,19 +119,38 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
 {
     DbSession db(dm);
     QList<Entry> out;
-    // In the order the entries were made (key order). A short period is found through the date
-    // index and sorted; a long one is read straight through the table, already in key order.
-    const QString sql = from.daysTo(to) <= kLongPeriodDays
-                            ? kEntryColumns + QStringLiteral(" WHERE fda >= ? AND fda <= ? ORDER BY id")
-                            : kEntryColumns + QStringLiteral(" NOT INDEXED WHERE fda >= ? AND fda <= ?");
     out.reserve(expectedCount(dm, from, to));
     TextPool sources;
     TextPool notes;
-    db->rows(sql, {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
+    db->rows(betweenSql(from, to), {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
         if (cancel && (out.size() & 1023) == 0 && cancel->load())
             throw Cancelled();
         out << Entry{r.integer(0), sources.get(r.bytes(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
                      notes.get(r.bytes(4))};
+    });
+    return out;
+}
+
+Listing listingBetween(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel)
+{
+    DbSession db(dm);
+    Listing out;
+    const qsizetype expected = expectedCount(dm, from, to);
+    for (QList<qint64>* column : {&out.ids, &out.amounts, &out.days})
+        column->reserve(expected);
+    out.sources.reserve(expected);
+    out.notes.reserve(expected);
+    // Sources and notes share one list of texts, each place found by its UTF-8 bytes.
+    TextPlaces sources(out.texts);
+    TextPlaces notes(out.texts);
+    db->rows(betweenSql(from, to), {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
+        if (cancel && (out.ids.size() & 1023) == 0 && cancel->load())
+            throw Cancelled();
+        out.ids << r.integer(0);
+        out.sources << sources.get(r.bytes(1));
+        out.amounts << r.integer(2);
+        out.days << Dates::fromStored(r.bytes(3)).toJulianDay();
+        out.notes << notes.get(r.bytes(4));
     });
     return out;
 }

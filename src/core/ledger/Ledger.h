@@ -39,6 +39,21 @@ inline constexpr qint64 kLongPeriodDays = 62;
 // Entries dated from..to, both days included, in store order. When cancel is given and becomes
 // true while the entries are read, raises Cancelled.
 QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel = nullptr);
+// A listing kept by columns, the way a grid keeps it, so that a long one goes on screen without
+// being copied: each entry's key, amount and day (a Julian day number), and its source and note
+// as places in texts, where each text stands once (or a few times).
+struct Listing
+{
+    QList<qint64> ids;
+    QList<qint64> amounts;
+    QList<qint64> days;
+    QList<QString> texts;
+    QList<qint32> sources;
+    QList<qint32> notes;
+    qsizetype size() const { return ids.size(); }
+};
+// The entries of between(), in the same order, as a listing.
+Listing listingBetween(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel = nullptr);
 // The entry with this key, if it exists.
 std::optional<Entry> find(Tdm& dm, qint64 id);
 // Adds an entry (texts trimmed); returns its key.

@@ -63,7 +63,8 @@ void GridModel::setColumns(int n)
     for (Column& c : m_columns) {
         if (!c.texts.isEmpty())
             c.texts.resize(m_rows);
-        c.values.resize(c.kind == Text ? 0 : m_rows, kNone);
+        if (!c.values.isEmpty())
+            c.values.resize(m_rows, kNone);
     }
     endResetModel();
 }
@@ -88,7 +89,9 @@ void GridModel::setKind(int col, Kind kind)
     Column& c = m_columns[col];
     c.kind = kind;
     c.texts.clear();
-    c.values = QList<qint64>(kind == Text ? 0 : m_rows, kNone);
+    c.pool.clear();
+    c.refs.clear();
+    c.values.clear();
     c.written.clear();
 }
 
@@ -103,13 +106,70 @@ void GridModel::setRows(int n)
     m_rows = qMax(0, n);
     for (Column& c : m_columns) {
         c.texts = QList<QString>(); // made with the column's first text: a numbered column 0 has none
-        c.values = QList<qint64>(c.kind == Text ? 0 : m_rows, kNone);
+        c.pool = QList<QString>();
+        c.refs = QList<qint32>();
+        c.values = QList<qint64>(); // made with the column's first number, or taken whole
         c.written.clear();
     }
     m_colors.clear();
     m_numbered = false;
     m_lastLabel.clear();
     endResetModel();
+}
+
+qint64 GridModel::valueAt(const Column& c, int row)
+{
+    return row < c.values.size() ? c.values[row] : kNone;
+}
+
+const QString& GridModel::textOf(const Column& c, int row) const
+{
+    static const QString none;
+    if (!c.refs.isEmpty()) {
+        const qint32 ref = row < c.refs.size() ? c.refs[row] : -1;
+        return ref >= 0 && ref < c.pool.size() ? c.pool[ref] : none;
+    }
+    return row < c.texts.size() ? c.texts[row] : none;
+}
+
+void GridModel::expand(Column& c, int rows)
+{
+    if (c.refs.isEmpty())
+        return;
+    c.texts = QList<QString>(rows);
+    for (qsizetype r = 0; r < c.refs.size() && r < rows; ++r)
+        if (c.refs[r] >= 0 && c.refs[r] < c.pool.size())
+            c.texts[r] = c.pool[c.refs[r]];
+    c.pool.clear();
+    c.refs.clear();
+}
+
+void GridModel::adoptValues(int col, QList<qint64>&& values)
+{
+    if (col < 0 || col >= m_columns.size() || m_columns[col].kind == Text)
+        return;
+    Column& c = m_columns[col];
+    c.values = std::move(values);
+    c.values.resize(m_rows, kNone);
+    c.written.clear();
+    if (!m_filling)
+        emit dataChanged(index(0, col), index(qMax(0, m_rows - 1), col));
+}
+
+void GridModel::adoptTexts(int col, QList<QString>&& texts, QList<qint32>&& refs)
+{
+    if (col < 0 || col >= m_columns.size() || m_columns[col].kind != Text)
+        return;
+    Column& c = m_columns[col];
+    c.texts.clear();
+    c.pool = std::move(texts);
+    c.refs = std::move(refs);
+    if (c.refs.size() > m_rows)
+        c.refs.resize(m_rows);
+    if (col == 0)
+        m_numbered = false;
+    if (!m_filling)
+        emit dataChanged(index(0, col), index(qMax(0, m_rows - 1), col));
 }
 
 bool GridModel::inRange(int col, int row) const
@@ -125,8 +185,8 @@ QString GridModel::text(int col, int row) const
         return (!m_lastLabel.isEmpty() && row == m_rows - 1) ? m_lastLabel : QString::number(row + 1);
     const Column& c = m_columns[col];
     if (c.kind == Text)
-        return row < c.texts.size() ? c.texts[row] : QString();
-    const qint64 v = c.values[row];
+        return textOf(c, row);
+    const qint64 v = valueAt(c, row);
     if (v == kNone)
         return c.written.value(row);
     switch (c.kind) {
@@ -147,11 +207,13 @@ void GridModel::setText(int col, int row, const QString& text)
         m_numbered = false;
     Column& c = m_columns[col];
     if (c.kind == Text) {
+        expand(c, m_rows);
         if (c.texts.size() != m_rows)
             c.texts.resize(m_rows);
         c.texts[row] = text; // shares the text it is given
     } else {
-        c.values[row] = kNone;
+        if (row < c.values.size())
+            c.values[row] = kNone;
         c.written.insert(row, text);
     }
     changed(col, row);
@@ -179,8 +241,8 @@ QStringList GridModel::longestTexts(int col, int most) const
         if (col == 0 && m_numbered)
             return text(col, row).size();
         if (c.kind == Text)
-            return row < c.texts.size() ? c.texts[row].size() : 0;
-        const qint64 v = c.values[row];
+            return textOf(c, row).size();
+        const qint64 v = valueAt(c, row);
         if (v == kNone)
             return c.written.value(row).size();
         const quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
@@ -224,14 +286,17 @@ void GridModel::setValue(int col, int row, qint64 value)
 {
     if (!inRange(col, row) || m_columns[col].kind == Text)
         return;
-    m_columns[col].values[row] = value;
-    m_columns[col].written.remove(row);
+    Column& c = m_columns[col];
+    if (c.values.size() != m_rows)
+        c.values.resize(m_rows, kNone);
+    c.values[row] = value;
+    c.written.remove(row);
     changed(col, row);
 }
 
 std::optional<qint64> GridModel::value(int col, int row) const
 {
-    if (!inRange(col, row) || m_columns[col].kind == Text || m_columns[col].values[row] == kNone)
+    if (!inRange(col, row) || m_columns[col].kind == Text || valueAt(m_columns[col], row) == kNone)
         return std::nullopt;
     return m_columns[col].values[row];
 }

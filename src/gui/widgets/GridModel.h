@@ -45,6 +45,12 @@ public:
     // Column 0 shows 1, 2, 3, ... and, when label is not empty, label in the last row.
     void numberRows(const QString& label);
 
+    // Takes a whole column as given, without copying it, for a long listing read elsewhere: a
+    // number column's values (rows past them stay blank), or a text column whose row r shows
+    // texts[refs[r]] (rows past refs stay blank).
+    void adoptValues(int col, QList<qint64>&& values);
+    void adoptTexts(int col, QList<QString>&& texts, QList<qint32>&& refs);
+
     // While filling, cells change without telling the views; endFill() tells them once.
     void beginFill();
     void endFill();
@@ -55,10 +61,19 @@ private:
         Kind kind = Text;
         QString header;
         QList<QString> texts; // made with the first text written: empty until then
-        QList<qint64> values;
+        // An adopted text column: its texts once each, and for each row the place of its text.
+        QList<QString> pool;
+        QList<qint32> refs;
+        QList<qint64> values;        // made with the first number written: empty until then
         QHash<int, QString> written; // texts written into a number column
     };
     bool inRange(int col, int row) const;
+    // The number of row in a number column (kNone for none).
+    static qint64 valueAt(const Column& c, int row);
+    // The text of row in a text column.
+    const QString& textOf(const Column& c, int row) const;
+    // An adopted text column made an ordinary one, before a cell of it is written.
+    static void expand(Column& c, int rows);
     void changed(int col, int row);
 
     QList<Column> m_columns;

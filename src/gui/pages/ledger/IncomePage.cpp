@@ -186,34 +186,48 @@ void IncomePage::sb1Click()
 {
     const QDate from = td1->date();
     const QDate to = td2->date();
-    QList<Entry> entries;
     if (from.daysTo(to) <= Ledger::kLongPeriodDays) {
-        entries = Ledger::between(*dm, from, to);
-    } else if (std::optional<QList<Entry>> read = readLongPeriod(from, to)) {
-        entries = std::move(*read);
+        showEntries(Ledger::between(*dm, from, to));
+    } else if (std::optional<Ledger::Listing> read = readLongPeriod(from, to)) {
+        showListing(std::move(*read));
     } else {
         return; // cancelled: the grid keeps what it showed
     }
-    showEntries(entries);
     showSumInfo();
     MsgBox::notice(this, QStringLiteral("查询完毕"));
 }
 
-std::optional<QList<Entry>> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
+std::optional<Ledger::Listing> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
 {
-    QList<Entry> entries;
+    Ledger::Listing listing;
     const bool done =
         LongTask::run(this, QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
                       [&](const std::atomic_bool& cancel) {
                           try {
                               Tdm own; // a worker thread reads through a data module of its own
-                              entries = Ledger::between(own, from, to, &cancel);
+                              listing = Ledger::listingBetween(own, from, to, &cancel);
                           } catch (const Ledger::Cancelled&) {
                           }
                       });
     if (!done)
         return std::nullopt;
-    return entries;
+    return listing;
+}
+
+void IncomePage::showListing(Ledger::Listing&& listing)
+{
+    // The grid takes the listing's columns as they are: a long listing is never held twice.
+    fg1->setRowCountAll(int(listing.size()) + 2);
+    fg1->beginFill();
+    GridModel* grid = fg1->grid();
+    grid->adoptValues(1, std::move(listing.days));
+    QList<QString> texts = listing.texts;
+    grid->adoptTexts(2, std::move(texts), std::move(listing.sources));
+    grid->adoptValues(kAmountColumn, std::move(listing.amounts));
+    grid->adoptTexts(4, std::move(listing.texts), std::move(listing.notes));
+    grid->adoptValues(kIdColumn, std::move(listing.ids));
+    fg1->numberRows(QStringLiteral("汇总"));
+    fg1->endFill();
 }
 
 double IncomePage::showSumInfo()

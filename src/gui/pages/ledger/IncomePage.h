@@ -1,10 +1,11 @@
 #pragma once
 // The income page: the query box, the ledger grid with its total row and target bar, the chart.
+#include "core/ledger/Ledger.h"
+
 #include <QList>
 #include <QWidget>
 #include <optional>
 
-struct Entry;
 class ChartPane;
 class QDate;
 class QDateEdit;
@@ -72,7 +73,9 @@ public:
 private:
     // Reads a long period off the user-interface thread behind a progress window; empty when the
     // user cancelled.
-    std::optional<QList<Entry>> readLongPeriod(const QDate& from, const QDate& to);
+    std::optional<Ledger::Listing> readLongPeriod(const QDate& from, const QDate& to);
     // Fills the ledger grid with entries and their total row.
     void showEntries(const QList<Entry>& entries);
+    // Shows a long listing in the grid, which takes its columns without copying them.
+    void showListing(Ledger::Listing&& listing);
 };
