@@ -287,6 +287,14 @@ int main(int argc, char** argv)
                 yearScan > 0 ? year / yearScan : 0.0, "at most 1.3 (its own scan)");
     std::printf("%-24s %12.1f %12.1f %7.2f %s\n", ".xls export", xls, dd, dd > 0 ? xls / dd : 0.0,
                 "at most 5 (dd of the same bytes)");
+    // The export syncs its file to the disk before it takes the name (a crash never leaves a
+    // half-written workbook): beside dd doing the same.
+    const double ddSynced =
+        commandMs(QStringLiteral("dd"),
+                  {QStringLiteral("if=") + xlsFile, QStringLiteral("of=") + out.path() + QStringLiteral("/dd2.xls"),
+                   QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "  beside a synced write", xls, ddSynced,
+                ddSynced > 0 ? xls / ddSynced : 0.0, "(dd conv=fsync of the same bytes)");
     std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB); the process held %.1f MiB "
                 "before it\n",
                 double(allPeak) / 1024, double(beforeAll) / 1024);

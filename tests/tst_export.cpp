@@ -245,7 +245,8 @@ void TestExport::investmentGrid_withNegativeAndChinese()
 void TestExport::xls_amountsFromNumbers_sameBytesAsFromTheirTexts()
 {
     // Amounts of every shape: decimals, negatives, the largest the program takes, beyond 2^53
-    // ten-thousandths, and a total row written as text.
+    // ten-thousandths, and a total row written as text; row numbers and days, which go to the
+    // file as their characters without a string made for them.
     const QList<qint64> amounts = {
         1, 12345, -202500,  999999999999999, 9007199254740993, -9999999999999999, 10000000000000000,
         3, 70000, 123456789};

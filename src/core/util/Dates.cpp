@@ -1,29 +1,40 @@
 #include "core/util/Dates.h"
 
+#include <cstring>
+
 namespace Dates {
+
+bool toAscii(const QDate& d, char* out)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    d.getDate(&year, &month, &day);
+    if (!d.isValid() || year < 1000 || year > 9999)
+        return false;
+    const char text[10] = {char('0' + year / 1000),
+                           char('0' + year / 100 % 10),
+                           char('0' + year / 10 % 10),
+                           char('0' + year % 10),
+                           '-',
+                           char('0' + month / 10),
+                           char('0' + month % 10),
+                           '-',
+                           char('0' + day / 10),
+                           char('0' + day % 10)};
+    std::memcpy(out, text, sizeof text);
+    return true;
+}
 
 QString toText(const QDate& d)
 {
     if (!d.isValid())
         return QString();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    d.getDate(&year, &month, &day);
-    if (year < 1000 || year > 9999)
-        return d.toString(QLatin1String(kFormat));
     // The common case written out directly: a listing shows many thousands of days.
-    const char16_t text[10] = {char16_t(u'0' + year / 1000),
-                               char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),
-                               char16_t(u'0' + year % 10),
-                               u'-',
-                               char16_t(u'0' + month / 10),
-                               char16_t(u'0' + month % 10),
-                               u'-',
-                               char16_t(u'0' + day / 10),
-                               char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar*>(text), 10);
+    char text[10];
+    if (toAscii(d, text))
+        return QString::fromLatin1(text, 10);
+    return d.toString(QLatin1String(kFormat));
 }
 
 QDate fromText(const QString& text)

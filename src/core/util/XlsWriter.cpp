@@ -188,10 +188,28 @@ void appendWorksheet(QByteArray& into, const XlsTable& rows, int first, int end,
         for (int c = 0; c < columns; ++c) {
             cell = XlsCell();
             rows.cell(source, c, cell);
+            const qsizetype at = out.size();
+            if (cell.asciiLength > 0) {
+                // As a text of these characters is written: UTF-16, one character to two bytes.
+                const int length = cell.asciiLength;
+                out.resize(at + 4 + 9 + 2 * length);
+                char* p = out.data() + at;
+                qToLittleEndian(quint16(0x0204), p);
+                qToLittleEndian(quint16(9 + 2 * length), p + 2);
+                qToLittleEndian(quint16(r), p + 4);
+                qToLittleEndian(quint16(c), p + 6);
+                qToLittleEndian(kCellXf, p + 8);
+                qToLittleEndian(quint16(length), p + 10);
+                p[12] = 0x01;
+                for (int i = 0; i < length; ++i) {
+                    p[13 + 2 * i] = cell.ascii[i];
+                    p[14 + 2 * i] = 0;
+                }
+                continue;
+            }
             const std::optional<double> number = numberOf(cell);
             if (!number && cell.text.isEmpty())
                 continue;
-            const qsizetype at = out.size();
             if (number) {
                 const double value = *number;
                 out.resize(at + 4 + 14);

@@ -29,6 +29,10 @@ struct XlsCell
     bool number = false; // write as a number (text must then be a plain decimal number)
     // A number cell's value when the caller has it: written as it is, without reading text.
     std::optional<double> value = std::nullopt;
+    // A short plain text cell (a day, a row number) given as ASCII instead of text, so that the
+    // caller makes no string for it: written as the same text would be.
+    char ascii[24] = {};
+    int asciiLength = 0;
 };
 
 // A table the writers read one cell at a time, so that a long one need not be copied into cells

@@ -51,6 +51,8 @@ void writeWorkbook(const QString& path, const XlsTable& rows, const QList<int>& 
                 const std::optional<double> number = XlsWriter::numberOf(cell);
                 if (number)
                     worksheet_write_number(sheet, r, lxw_col_t(c), *number, nullptr);
+                else if (cell.asciiLength > 0)
+                    worksheet_write_string(sheet, r, lxw_col_t(c), cell.ascii, text);
                 else if (!cell.text.isEmpty())
                     worksheet_write_string(sheet, r, lxw_col_t(c),
                                            XlsWriter::cutText(cell.text, kMaxText).toUtf8().constData(), text);

@@ -117,6 +117,41 @@ void GridModel::setRows(int n)
     endResetModel();
 }
 
+int GridModel::asciiText(int col, int row, char* out) const
+{
+    if (!inRange(col, row))
+        return 0;
+    const auto digitsOf = [out](qint64 v) {
+        char reversed[20];
+        int n = 0;
+        quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            reversed[n++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        int length = 0;
+        if (v < 0)
+            out[length++] = '-';
+        while (n > 0)
+            out[length++] = reversed[--n];
+        return length;
+    };
+    if (col == 0 && m_numbered)
+        return (!m_lastLabel.isEmpty() && row == m_rows - 1) ? 0 : digitsOf(row + 1);
+    const Column& c = m_columns[col];
+    const qint64 v = c.kind == Text ? kNone : valueAt(c, row);
+    if (v == kNone)
+        return 0;
+    switch (c.kind) {
+    case Date:
+        return Dates::toAscii(QDate::fromJulianDay(v), out) ? 10 : 0;
+    case Number:
+        return digitsOf(v);
+    default:
+        return 0;
+    }
+}
+
 qint64 GridModel::valueAt(const Column& c, int row)
 {
     return row < c.values.size() ? c.values[row] : kNone;

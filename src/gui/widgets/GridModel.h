@@ -33,6 +33,10 @@ public:
 
     // The text a cell shows.
     QString text(int col, int row) const;
+    // The text of a row number, a day or a key, written into out (at least 24 characters) as the
+    // ASCII characters it is made of, without making a string: their count, or 0 for any other
+    // cell (text() has it then).
+    int asciiText(int col, int row, char* out) const;
     // A cell's text, as written (a number column keeps it as it is written).
     void setText(int col, int row, const QString& text);
     // A number column's cell: an amount in ten-thousandths, a day (QDate's Julian day) or a key.

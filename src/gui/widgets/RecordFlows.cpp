@@ -120,6 +120,9 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
                     into.value = double(*v) / double(Money::kScale);
                     return;
                 }
+            // Row numbers, days and keys go as the characters they are shown with, no string made.
+            if (!into.number && (into.asciiLength = model->asciiText(c, r - 1, into.ascii)) > 0)
+                return;
             into.text = model->text(c, r - 1);
         };
         if (xlsx)
