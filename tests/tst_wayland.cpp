@@ -293,6 +293,12 @@ void TestWayland::nativeWayland_noticeWithdrawnWhenTheProgramClosesIt()
     // Its later closing signal finds nothing to act on.
     m_server->send("NotificationClosed", {note.id, 3u});
     QTest::qWait(100);
+
+    // Closed before the desktop has even answered: withdrawn as soon as it answers.
+    QPointer<TMsgForm> brief = notifier.Show();
+    brief->close();
+    QTRY_COMPARE(m_server->notes().size(), before + 2);
+    QTRY_VERIFY(m_server->closedByProgram().contains(m_server->notes().last().id));
 }
 
 void TestWayland::nativeWayland_withoutTheService_thePopupShowsInstead()

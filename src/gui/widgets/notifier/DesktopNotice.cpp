@@ -42,12 +42,17 @@ public:
         m_open.insert(id, popup);
         // A popup closed by the program (a newer reminder replaces it) withdraws its message.
         connect(popup, &QObject::destroyed, this, [this, id] {
-            if (m_open.remove(id)) {
-                QDBusMessage close = method(QStringLiteral("CloseNotification"));
-                close << id;
-                QDBusConnection::sessionBus().asyncCall(close);
-            }
+            if (m_open.remove(id))
+                withdraw(id);
         });
+    }
+
+    // Takes message id off the desktop.
+    static void withdraw(uint id)
+    {
+        QDBusMessage close = method(QStringLiteral("CloseNotification"));
+        close << id;
+        QDBusConnection::sessionBus().asyncCall(close);
     }
 
     // Whether the service marks text up: its body is then escaped, so that it reads as written.
@@ -136,17 +141,24 @@ void send(TMsgForm* popup, const QString& summary, MsgTypes::TMsgKind kind, bool
            << hints
            // A message that does not close by itself stays until the user closes it, as the popup does.
            << int(autoClose ? delaySeconds * 1000 : 0);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), popup);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, popup, [popup, watcher, delaySeconds] {
+    // The answer may come after the popup has gone (the program closed it): its message is then
+    // withdrawn at once.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), &messages);
+    const QPointer<TMsgForm> guarded(popup);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &messages, [guarded, watcher, delaySeconds] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
             qWarning("the desktop did not take a notice (%s): shown as a window instead",
                      qUtf8Printable(reply.error().message()));
-            showInstead(popup, delaySeconds);
+            if (guarded)
+                showInstead(guarded, delaySeconds);
             return;
         }
-        Messages::instance().add(reply.value(), popup);
+        if (guarded)
+            Messages::instance().add(reply.value(), guarded);
+        else
+            Messages::withdraw(reply.value());
     });
 }
 
