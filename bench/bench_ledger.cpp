@@ -191,13 +191,11 @@ int main(int argc, char** argv)
     QTemporaryDir out;
     FileChooser::setHandler(
         [&out](const FileChooser::Request& r) { return out.path() + QStringLiteral("/export.") + r.defaultSuffix; });
-    QElapsedTimer exportTimer;
-    exportTimer.start();
-    page->SpeedButton7Click();
-    const double xls = double(exportTimer.nsecsElapsed()) / 1e6;
+    const double xls = medianMs(rounds, [&] { page->SpeedButton7Click(); });
     FileChooser::setHandler(
         [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/export.xlsx"); });
-    exportTimer.restart();
+    QElapsedTimer exportTimer;
+    exportTimer.start();
     page->SpeedButton7Click();
     const double xlsx = double(exportTimer.nsecsElapsed()) / 1e6;
 
@@ -277,9 +275,11 @@ int main(int argc, char** argv)
     const double yearScan = scan(today.addYears(-1), today);
     // The floor of an export: dd copying the same bytes.
     const QString xlsFile = out.path() + QStringLiteral("/export.xls");
-    const double dd = commandMs(QStringLiteral("dd"), {QStringLiteral("if=") + xlsFile,
-                                                       QStringLiteral("of=") + out.path() + QStringLiteral("/dd.xls"),
-                                                       QStringLiteral("bs=1M"), QStringLiteral("status=none")});
+    const double dd = medianMs(rounds, [&] {
+        commandMs(QStringLiteral("dd"),
+                  {QStringLiteral("if=") + xlsFile, QStringLiteral("of=") + out.path() + QStringLiteral("/dd.xls"),
+                   QStringLiteral("bs=1M"), QStringLiteral("status=none")});
+    });
     std::printf("\n%-24s %12s %12s %7s %s\n", "against its floor", "program ms", "floor ms", "ratio", "goal");
     std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "all-dates query", all, allScan, allScan > 0 ? all / allScan : 0.0,
                 "at most 2 (a scan of every column)");

@@ -187,7 +187,7 @@ void IncomePage::sb1Click()
     const QDate from = td1->date();
     const QDate to = td2->date();
     if (from.daysTo(to) <= Ledger::kLongPeriodDays) {
-        showEntries(Ledger::between(*dm, from, to));
+        showListing(Ledger::listingBetween(*dm, from, to));
     } else if (std::optional<Ledger::Listing> read = readLongPeriod(from, to)) {
         showListing(std::move(*read));
     } else {
