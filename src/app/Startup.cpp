@@ -5,6 +5,7 @@
 #include "core/store/mydm.h"
 #include "core/util/mylib.h"
 #include "gui/shell/Unit1.h"
+#include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/Restart.h"
 #include "gui/widgets/StyleSheet.h"
@@ -127,7 +128,7 @@ void setUpApplication(QApplication& app)
     // The icon at the sizes window managers ask for, drawn at build time from its SVG.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/quillet-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(Controls::pngPixmap(QStringLiteral(":/icons/quillet-%1.png").arg(size)));
     app.setWindowIcon(icon);
 
     // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.

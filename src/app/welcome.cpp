@@ -1,6 +1,7 @@
 #include "app/welcome.h"
 
 #include "core/util/mylib.h"
+#include "gui/widgets/Controls.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -30,8 +31,9 @@ void TForm3::paintEvent(QPaintEvent*)
     // Drawn from its SVG at build time, at one and at two pixels a point.
     if (m_picture.isNull()) {
         const bool sharp = devicePixelRatioF() > 1;
-        m_picture.load(sharp ? QStringLiteral(":/pictures/splash@2x.png") : QStringLiteral(":/pictures/splash.png"));
-        m_picture.setDevicePixelRatio(sharp ? 2 : 1);
+        m_picture = Controls::pngPixmap(sharp ? QStringLiteral(":/pictures/splash@2x.png")
+                                              : QStringLiteral(":/pictures/splash.png"),
+                                        sharp ? 2 : 1);
     }
     QPainter painter(this);
     painter.setOpacity(m_paintedOpacity);

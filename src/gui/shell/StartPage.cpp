@@ -1,6 +1,8 @@
 // The start page.
 #include "gui/shell/StartPage.h"
 
+#include "gui/widgets/Controls.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
@@ -14,7 +16,7 @@ namespace {
 // The built-in picture (drawn from its SVG at build time), read once for the whole run.
 QPixmap builtInPicture()
 {
-    static const QPixmap picture(QStringLiteral(":/pictures/start.png"));
+    static const QPixmap picture = Controls::pngPixmap(QStringLiteral(":/pictures/start.png"));
     return picture;
 }
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -47,6 +50,24 @@ QPixmap svgPixmap(const QString& resource, const QSize& size)
     QPainter painter(&pixmap);
     renderer.render(&painter, QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()));
     return pixmap;
+}
+
+QPixmap pngPixmap(const QString& resource, qreal ratio)
+{
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QIcon pngIcon(const QString& name)
+{
+    QIcon icon;
+    icon.addPixmap(pngPixmap(name + QStringLiteral(".png")));
+    if (QFile::exists(name + QStringLiteral("@2x.png")))
+        icon.addPixmap(pngPixmap(name + QStringLiteral("@2x.png"), 2));
+    return icon;
 }
 
 } // namespace Controls
