@@ -45,6 +45,10 @@ public:
             if (m_open.remove(id))
                 withdraw(id);
         });
+        // What the desktop said of the message before its id came back is acted on now.
+        const QList<Early> early = m_early.take(id);
+        for (const Early& e : early)
+            e.closed ? notificationClosed(id, e.reason) : actionInvoked(id, QStringLiteral("default"));
     }
 
     // Takes message id off the desktop.
@@ -83,12 +87,18 @@ private slots:
     {
         if (action != QLatin1String("default"))
             return;
-        if (TMsgForm* popup = m_open.value(id))
+        if (!m_open.contains(id))
+            keepEarly(id, {false, 0});
+        else if (TMsgForm* popup = m_open.value(id))
             popup->L_MsgClick();
     }
 
     void notificationClosed(uint id, uint reason)
     {
+        if (!m_open.contains(id)) {
+            keepEarly(id, {true, reason});
+            return;
+        }
         const QPointer<TMsgForm> popup = m_open.take(id);
         if (!popup)
             return;
@@ -99,7 +109,22 @@ private slots:
     }
 
 private:
+    // A click or a closing the desktop reported for a message whose id has not come back yet
+    // (the answer to Notify and the desktop's signals travel apart): a handful, kept briefly.
+    struct Early
+    {
+        bool closed;
+        uint reason;
+    };
+    void keepEarly(uint id, Early e)
+    {
+        if (m_early.size() < 16)
+            m_early[id] << e;
+        QTimer::singleShot(10000, this, [this, id] { m_early.remove(id); });
+    }
+
     QHash<uint, QPointer<TMsgForm>> m_open;
+    QHash<uint, QList<Early>> m_early;
     bool m_capabilitiesAsked = false;
     bool m_markup = false;
 };
