@@ -415,22 +415,9 @@ void TestStartup::x11_inAWaylandSession_anXWindowWhoseClassTheDesktopFileNames()
     Copy program(
         dir.path(), name,
         {{"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", "wayland-quillet-none"}, {"XDG_SESSION_TYPE", "wayland"}}, true);
-    QString id;
-    QElapsedTimer clock;
-    clock.start();
-    while (id.isEmpty() && clock.elapsed() < 20000) {
-        QTest::qWait(300);
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", "^(QuilletV1.0|系统初始化)$"});
-        search.waitForFinished(5000);
-        id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    }
-    QVERIFY2(!id.isEmpty(), "no window on the X server");
-    QProcess xprop;
-    xprop.start("xprop", {"-id", id, "WM_CLASS"});
-    xprop.waitForFinished(5000);
-    QCOMPARE(QString::fromLatin1(xprop.readAllStandardOutput()).trimmed(),
-             QString("WM_CLASS(STRING) = \"quillet\", \"quillet\""));
+    const QString windowClass = shownWindowClass(program.process.processId());
+    QVERIFY2(!windowClass.isEmpty(), "no window on the X server");
+    QCOMPARE(windowClass, QString("WM_CLASS(STRING) = \"quillet\", \"quillet\""));
     QFile desktop(QStringLiteral(QUILLET_DESKTOP_FILE));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(desktop.readAll()).split('\n').contains("StartupWMClass=quillet"));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 const QString kService = "org.freedesktop.Notifications";
@@ -80,6 +81,9 @@ public slots:
         QMutexLocker lock(&mutex);
         const uint id = uint(m_notes.size()) + 1;
         m_notes.append({id, app, icon, summary, body, actions, hints, timeout});
+        // A person quicker than the answer: the click is sent before Notify returns the id.
+        if (clickAtOnce)
+            send("ActionInvoked", {id, QString("default")});
         return id;
     }
     void CloseNotification(uint id)
@@ -88,11 +92,32 @@ public slots:
         m_closed.append(id);
     }
 
+public:
+    std::atomic_bool clickAtOnce = false;
+
 private:
     QDBusConnection bus;
     mutable QMutex mutex;
     QList<Note> m_notes;
     QList<uint> m_closed;
+};
+
+// The service registered on the bus for as long as it lives (the server runs on its own thread).
+struct ServiceOnBus
+{
+    explicit ServiceOnBus(Notifications* server)
+        : server(server)
+    {
+        QMetaObject::invokeMethod(
+            server, [this] { started = this->server->start(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ServiceOnBus()
+    {
+        QMetaObject::invokeMethod(
+            server, [this] { this->server->stop(); }, Qt::BlockingQueuedConnection);
+    }
+    Notifications* server;
+    bool started = false;
 };
 
 QString uniqueName(const char* what)
@@ -133,6 +158,7 @@ private slots:
     void nativeWayland_splashStaysSeeThrough();
     void nativeWayland_noticeGoesToTheDesktop_andItsActionIsTheClick();
     void nativeWayland_noticeWithdrawnWhenTheProgramClosesIt();
+    void nativeWayland_clickBeforeTheDesktopAnswered_isNotLost();
     void nativeWayland_withoutTheService_thePopupShowsInstead();
     void cleanupTestCase();
 
@@ -163,22 +189,9 @@ void TestWayland::noChoice_runsThroughXWayland_asTheDesktopFilesWindow()
     QVERIFY2(waitForOutput(program.process, log, "running through XWayland (platform xcb)"),
              log.right(3000).constData());
     // Its window is an X window on XWayland, of the class the desktop file names.
-    QString id;
-    QElapsedTimer clock;
-    clock.start();
-    while (id.isEmpty() && clock.elapsed() < 20000) {
-        QTest::qWait(300);
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", "^(QuilletV1.0|系统初始化)$"});
-        search.waitForFinished(5000);
-        id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    }
-    QVERIFY2(!id.isEmpty(), "no window of the program on XWayland");
-    QProcess xprop;
-    xprop.start("xprop", {"-id", id, "WM_CLASS"});
-    xprop.waitForFinished(5000);
-    QCOMPARE(QString::fromLatin1(xprop.readAllStandardOutput()).trimmed(),
-             QString("WM_CLASS(STRING) = \"quillet\", \"quillet\""));
+    const QString windowClass = shownWindowClass(program.process.processId());
+    QVERIFY2(!windowClass.isEmpty(), "no window of the program on XWayland");
+    QCOMPARE(windowClass, QString("WM_CLASS(STRING) = \"quillet\", \"quillet\""));
     QCOMPARE(program.process.state(), QProcess::Running);
 }
 
@@ -222,14 +235,8 @@ void TestWayland::nativeWayland_splashStaysSeeThrough()
 
 void TestWayland::nativeWayland_noticeGoesToTheDesktop_andItsActionIsTheClick()
 {
-    bool started = false;
-    QMetaObject::invokeMethod(
-        m_server, [&] { started = m_server->start(); }, Qt::BlockingQueuedConnection);
-    QVERIFY(started);
-    const auto stop = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            m_server, [&] { m_server->stop(); }, Qt::BlockingQueuedConnection);
-    });
+    const ServiceOnBus service(m_server);
+    QVERIFY(service.started);
 
     TMSN_Msg notifier;
     notifier.setMsgCaption("到期提醒");
@@ -266,14 +273,8 @@ void TestWayland::nativeWayland_noticeGoesToTheDesktop_andItsActionIsTheClick()
 
 void TestWayland::nativeWayland_noticeWithdrawnWhenTheProgramClosesIt()
 {
-    bool started = false;
-    QMetaObject::invokeMethod(
-        m_server, [&] { started = m_server->start(); }, Qt::BlockingQueuedConnection);
-    QVERIFY(started);
-    const auto stop = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            m_server, [&] { m_server->stop(); }, Qt::BlockingQueuedConnection);
-    });
+    const ServiceOnBus service(m_server);
+    QVERIFY(service.started);
     const int before = m_server->notes().size();
 
     TMSN_Msg notifier;
@@ -299,6 +300,20 @@ void TestWayland::nativeWayland_noticeWithdrawnWhenTheProgramClosesIt()
     brief->close();
     QTRY_COMPARE(m_server->notes().size(), before + 2);
     QTRY_VERIFY(m_server->closedByProgram().contains(m_server->notes().last().id));
+}
+
+void TestWayland::nativeWayland_clickBeforeTheDesktopAnswered_isNotLost()
+{
+    const ServiceOnBus service(m_server);
+    QVERIFY(service.started);
+    m_server->clickAtOnce = true;
+    const auto quick = qScopeGuard([this] { m_server->clickAtOnce = false; });
+    TMSN_Msg notifier;
+    notifier.setMsgCaption("到期提醒");
+    notifier.setMsgInfo("一点就开");
+    QPointer<TMsgForm> popup = notifier.Show();
+    QSignalSpy clicked(popup.data(), &TMsgForm::messageClicked);
+    QTRY_COMPARE(clicked.size(), 1);
 }
 
 void TestWayland::nativeWayland_withoutTheService_thePopupShowsInstead()

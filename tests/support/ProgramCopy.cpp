@@ -1,8 +1,10 @@
 #include "support/ProgramCopy.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 
 ProgramCopy::ProgramCopy(const QString& exe, const QString& folder, const QString& instance,
                          const QHash<QString, QString>& extra, bool readErrors)
@@ -30,4 +32,25 @@ ProgramCopy::~ProgramCopy()
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+QString shownWindowClass(qint64 pid)
+{
+    QString id;
+    QElapsedTimer clock;
+    clock.start();
+    while (id.isEmpty() && clock.elapsed() < 20000) {
+        QTest::qWait(300);
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                                 "^(QuilletV1.0|系统初始化)$"});
+        search.waitForFinished(5000);
+        id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    }
+    if (id.isEmpty())
+        return QString();
+    QProcess xprop;
+    xprop.start("xprop", {"-id", id, "WM_CLASS"});
+    xprop.waitForFinished(5000);
+    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
 }

@@ -19,3 +19,8 @@ public:
 
     QProcess process;
 };
+
+// The class (WM_CLASS) of the main or set-up window of the program running as pid once it shows
+// on the X server of DISPLAY, read with xdotool and xprop; empty when none shows within 20 s.
+// (Other tests may show the program's windows on the same server at the same time.)
+QString shownWindowClass(qint64 pid);
