@@ -11,32 +11,8 @@ namespace Ledger {
 
 namespace {
 // Texts that repeat down a listing (sources, notes) kept once: a text found in its slot, compared
-// by its UTF-8 bytes as SQLite keeps them, is shared instead of converted and copied again.
-class TextPool
-{
-public:
-    QString get(QByteArrayView utf8)
-    {
-        if (utf8.isEmpty())
-            return QString();
-        Slot& slot = m_slots[qHash(utf8) % m_slots.size()];
-        if (slot.bytes != utf8) {
-            slot.bytes = utf8.toByteArray();
-            slot.text = QString::fromUtf8(utf8);
-        }
-        return slot.text;
-    }
-
-private:
-    struct Slot
-    {
-        QByteArray bytes;
-        QString text;
-    };
-    std::array<Slot, 1021> m_slots;
-};
-
-// The same, for a listing: a text's place in the listing's texts, kept once per slot.
+// by its UTF-8 bytes as SQLite keeps them, is given the place it already has in the listing's
+// texts instead of being converted and kept again.
 class TextPlaces
 {
 public:
@@ -117,17 +93,12 @@ QVariantList fields(const Entry& e)
 
 QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel)
 {
-    DbSession db(dm);
+    const Listing listing = listingBetween(dm, from, to, cancel);
     QList<Entry> out;
-    out.reserve(expectedCount(dm, from, to));
-    TextPool sources;
-    TextPool notes;
-    db->rows(betweenSql(from, to), {Dates::toText(from), Dates::toText(to)}, [&](const RawRow& r) {
-        if (cancel && (out.size() & 1023) == 0 && cancel->load())
-            throw Cancelled();
-        out << Entry{r.integer(0), sources.get(r.bytes(1)), r.integer(2), Dates::fromStored(r.bytes(3)),
-                     notes.get(r.bytes(4))};
-    });
+    out.reserve(listing.size());
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        out << Entry{listing.ids[i], listing.texts[listing.sources[i]], listing.amounts[i],
+                     QDate::fromJulianDay(listing.days[i]), listing.texts[listing.notes[i]]};
     return out;
 }
 
