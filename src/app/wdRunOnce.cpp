@@ -94,10 +94,10 @@ bool wdRunOnce::peerIsThisUser(qintptr fd)
 
 QByteArray wdRunOnce::request(const QString& token)
 {
-    QByteArray line = kRestore;
-    if (QString checked; !token.isEmpty() && parseRequest(kRestore + ' ' + token.toLatin1(), &checked))
-        line += ' ' + checked.toLatin1();
-    return line + '\n';
+    // A token no desktop gives (not plain ASCII, too long) is left out: the request still goes.
+    const QByteArray withToken = kRestore + ' ' + token.toUtf8() + '\n';
+    QString checked;
+    return !token.isEmpty() && parseRequest(withToken, &checked) ? withToken : kRestore + '\n';
 }
 
 bool wdRunOnce::parseRequest(const QByteArray& line, QString* token)
