@@ -39,9 +39,7 @@ IncomeChart::IncomeChart(QWidget* parent)
     chart()->addAxis(m_values, Qt::AlignLeft);
     Series1->attachAxis(m_months);
     Series1->attachAxis(m_values);
-    // Once the chart has laid itself out anew: the plot area changes before the series' mapping
-    // to it has followed.
-    connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks, Qt::QueuedConnection);
+    connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks);
     // Pointing at a bar tells its month's exact sum.
     connect(Series1, &QBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
         if (over && index >= 0 && index < m_marks.size())
