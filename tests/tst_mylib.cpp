@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <cerrno>
@@ -43,6 +44,7 @@ private slots:
     void UpperCaseMoney();
     void UpperCaseMoney_negativeRaises();
     void Delay_zeroProcessesOnce();
+    void Delay_countsFromTheCall();
 };
 
 namespace {
@@ -590,6 +592,18 @@ void TestMylib::Delay_zeroProcessesOnce()
         QVERIFY(ran);
         QVERIFY(t.elapsed() < 1000);
     }
+}
+
+void TestMylib::Delay_countsFromTheCall()
+{
+    // Work already waiting when the delay begins (the main window's own queued start) runs inside
+    // the wait: the splash stays its time after the windows are made, not that time plus the work.
+    QTimer::singleShot(0, [] { QThread::msleep(600); });
+    QElapsedTimer t;
+    t.start();
+    Tmylib::Delay(600);
+    QVERIFY2(t.elapsed() >= 600, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 1100, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestMylib::routines_agreeWithTheirStepByStepForm()

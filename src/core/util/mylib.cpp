@@ -1,6 +1,7 @@
 #include "core/util/mylib.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -205,12 +206,16 @@ QString Tmylib::trim(const QString& s)
 
 void Tmylib::Delay(int MSecs)
 {
+    // The wait counts from the call: what the first round of messages does is part of it, not
+    // added to it.
+    const QDeadlineTimer deadline(qMax(MSecs, 0), Qt::PreciseTimer);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (MSecs <= 0)
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
         return;
     // A local event loop waits without spinning and keeps windows painting and answering.
     QEventLoop loop;
-    QTimer::singleShot(MSecs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
