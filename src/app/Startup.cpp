@@ -11,6 +11,7 @@
 #include "gui/widgets/StyleSheet.h"
 #include "online/Upgrader.h"
 
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
@@ -63,6 +64,15 @@ void onQuitSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Styled, laid out and its native window made, but not yet on screen.
+void prepareToShow(QWidget* window)
+{
+    window->ensurePolished();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    window->winId();
 }
 } // namespace
 
@@ -186,6 +196,9 @@ int run(QuilletApplication& app)
         restoreAndRaise(&mainWindow, token);
     });
 
+    // The window is made ready while the splash waits (styled, laid out, its native window made),
+    // so that the end of the wait only has to put it on screen.
+    QTimer::singleShot(0, &mainWindow, [&mainWindow] { prepareToShow(&mainWindow); });
     DelayMessages(1500);
     splash->hide();
     delete splash;
