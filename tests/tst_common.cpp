@@ -14,9 +14,11 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -45,6 +47,7 @@ private slots:
     void msgBox_longTextCentredOnOwner();
     void keyboard_enterPressesFocusedButtonElseDefault_escCloses();
     void grid_tabLeavesTheGrid();
+    void renderedPictures_areTheirSvgDrawn();
 };
 
 void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
@@ -373,6 +376,40 @@ void TestCommon::grid_tabLeavesTheGrid()
     grid->setCurrentCell(0, 1);
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), after);
+}
+
+void TestCommon::renderedPictures_areTheirSvgDrawn()
+{
+    // The pictures a start shows are stored as their pixels: each must be, pixel for pixel, its SVG
+    // drawn at its size (a header, row or byte-order slip shows at once), and a PNG still reads.
+    const struct
+    {
+        const char* stored;
+        const char* svg;
+        QSize size;
+    } pictures[] = {
+        {":/pictures/start.pix", ":/pictures/start.svg", {865, 456}},
+        {":/pictures/splash.pix", ":/pictures/splash.svg", {473, 284}},
+        {":/icons/home.pix", ":/icons/home.svg", {24, 24}},
+        {":/icons/quillet-16.pix", ":/icons/quillet.svg", {16, 16}},
+        {":/pictures/splash@2x.png", ":/pictures/splash.svg", {946, 568}},
+    };
+    for (const auto& p : pictures) {
+        QImage drawn(p.size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QString::fromLatin1(p.svg)).render(&painter);
+        painter.end();
+        const QPixmap stored = Controls::renderedPixmap(QString::fromLatin1(p.stored));
+        QCOMPARE(stored.size(), p.size);
+        QCOMPARE(stored.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    }
+    // Toolbar icons come at their size, sharp forms only for sharp screens.
+    const QIcon icon = Controls::renderedIcon(QStringLiteral(":/icons/home"));
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(24, 24)});
+    QTest::ignoreMessage(QtWarningMsg, ":/pictures/none.pix: not a picture drawn for this program");
+    QVERIFY(Controls::renderedPixmap(QStringLiteral(":/pictures/none.pix")).isNull());
 }
 
 QTEST_MAIN(TestCommon)

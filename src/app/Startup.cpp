@@ -138,7 +138,7 @@ void setUpApplication(QApplication& app)
     // The icon at the sizes window managers ask for, drawn at build time from its SVG.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(Controls::pngPixmap(QStringLiteral(":/icons/quillet-%1.png").arg(size)));
+        icon.addPixmap(Controls::renderedPixmap(QStringLiteral(":/icons/quillet-%1.pix").arg(size)));
     app.setWindowIcon(icon);
 
     // Dates, numbers and the file chooser's columns follow Chinese conventions, whatever the system's.

@@ -31,9 +31,9 @@ void TForm3::paintEvent(QPaintEvent*)
     // Drawn from its SVG at build time, at one and at two pixels a point.
     if (m_picture.isNull()) {
         const bool sharp = devicePixelRatioF() > 1;
-        m_picture = Controls::pngPixmap(sharp ? QStringLiteral(":/pictures/splash@2x.png")
-                                              : QStringLiteral(":/pictures/splash.png"),
-                                        sharp ? 2 : 1);
+        m_picture = Controls::renderedPixmap(sharp ? QStringLiteral(":/pictures/splash@2x.png")
+                                                   : QStringLiteral(":/pictures/splash.pix"),
+                                             sharp ? 2 : 1);
     }
     QPainter painter(this);
     painter.setOpacity(m_paintedOpacity);

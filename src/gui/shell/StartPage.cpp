@@ -16,7 +16,7 @@ namespace {
 // The built-in picture (drawn from its SVG at build time), read once for the whole run.
 QPixmap builtInPicture()
 {
-    static const QPixmap picture = Controls::pngPixmap(QStringLiteral(":/pictures/start.png"));
+    static const QPixmap picture = Controls::renderedPixmap(QStringLiteral(":/pictures/start.pix"));
     return picture;
 }
 } // namespace

@@ -57,7 +57,7 @@ void TForm1::buildToolbar()
         b->setObjectName(QLatin1String(item.name));
         b->setText(QString::fromUtf8(item.caption));
         // Drawn at build time from the SVG of the same name; the @2x form serves sharp screens.
-        b->setIcon(Controls::pngIcon(QStringLiteral(":/icons/%1").arg(QLatin1String(item.icon))));
+        b->setIcon(Controls::renderedIcon(QStringLiteral(":/icons/%1").arg(QLatin1String(item.icon))));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(79, 43);

@@ -10,8 +10,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <cstring>
 
 namespace Controls {
 
@@ -52,21 +54,44 @@ QPixmap svgPixmap(const QString& resource, const QSize& size)
     return pixmap;
 }
 
-QPixmap pngPixmap(const QString& resource, qreal ratio)
+QPixmap renderedPixmap(const QString& resource, qreal ratio)
 {
-    QImageReader reader(resource, "png");
-    reader.setAutoDetectImageFormat(false);
-    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    QImage image;
+    if (resource.endsWith(QLatin1String(".pix"))) {
+        // The header tools/rendericon writes: "QPIX", width, height, and a mark of the byte order
+        // the pixels (premultiplied ARGB, one 32-bit word each) were written in.
+        const QResource file(resource);
+        const QByteArray bytes = file.uncompressedData();
+        quint32 header[4] = {};
+        if (bytes.size() >= qsizetype(sizeof header))
+            std::memcpy(header, bytes.constData(), sizeof header);
+        const qsizetype pixels = qsizetype(header[1]) * header[2];
+        if (std::memcmp(header, "QPIX", 4) != 0 || header[3] != 0x01020304 || header[1] > 16384 || header[2] > 16384 ||
+            bytes.size() != qsizetype(sizeof header) + pixels * 4) {
+            qWarning("%s: not a picture drawn for this program", qUtf8Printable(resource));
+            return QPixmap();
+        }
+        image = QImage(int(header[1]), int(header[2]), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), bytes.constData() + sizeof header + qsizetype(y) * image.width() * 4,
+                        size_t(image.width()) * 4);
+    } else {
+        QImageReader reader(resource, "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 
-QIcon pngIcon(const QString& name)
+QIcon renderedIcon(const QString& name)
 {
     QIcon icon;
-    icon.addPixmap(pngPixmap(name + QStringLiteral(".png")));
-    if (QFile::exists(name + QStringLiteral("@2x.png")))
-        icon.addPixmap(pngPixmap(name + QStringLiteral("@2x.png"), 2));
+    icon.addPixmap(renderedPixmap(name + QStringLiteral(".pix")));
+    const QString sharp = name + QStringLiteral("@2x.png");
+    if (qApp && qApp->devicePixelRatio() > 1 && QFile::exists(sharp))
+        icon.addPixmap(renderedPixmap(sharp, 2));
     return icon;
 }
 

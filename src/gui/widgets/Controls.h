@@ -19,10 +19,12 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, i
 QDateEdit* dateEdit(QWidget* parent, const char* name);
 // A picture of ours (an SVG resource) drawn at size, or at its own size when size is empty.
 QPixmap svgPixmap(const QString& resource, const QSize& size);
-// One of the pictures drawn at build time (resource, a PNG), at ratio pixels a point: read as the
-// PNG it is, without Qt loading every image plug-in to ask which of them reads it.
-QPixmap pngPixmap(const QString& resource, qreal ratio = 1);
-// A toolbar or window icon from name.png and, for sharp screens, name@2x.png.
-QIcon pngIcon(const QString& name);
+// One of the pictures drawn at build time (tools/rendericon), at ratio pixels a point. A ".pix"
+// resource holds the pixels as they were painted, copied in with nothing to decode (what a start
+// shows); a PNG is read as the PNG it is, without Qt loading every image plug-in to ask which of
+// them reads it.
+QPixmap renderedPixmap(const QString& resource, qreal ratio = 1);
+// A toolbar or window icon from name.pix and, when a screen is sharp, name@2x.png.
+QIcon renderedIcon(const QString& name);
 
 } // namespace Controls
