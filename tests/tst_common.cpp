@@ -404,6 +404,8 @@ void TestCommon::renderedPictures_areTheirSvgDrawn()
         const QPixmap stored = Controls::renderedPixmap(QString::fromLatin1(p.stored));
         QCOMPARE(stored.size(), p.size);
         QCOMPARE(stored.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+        // Read again after the memory it was read from was let go: the same pixels.
+        QCOMPARE(Controls::renderedPixmap(QString::fromLatin1(p.stored)).toImage(), stored.toImage());
     }
     // Toolbar icons come at their size, sharp forms only for sharp screens.
     const QIcon icon = Controls::renderedIcon(QStringLiteral(":/icons/home"));

@@ -14,6 +14,8 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Controls {
 
@@ -75,6 +77,16 @@ QPixmap renderedPixmap(const QString& resource, qreal ratio)
         for (int y = 0; y < image.height(); ++y)
             std::memcpy(image.scanLine(y), bytes.constData() + sizeof header + qsizetype(y) * image.width() * 4,
                         size_t(image.width()) * 4);
+        // Stored uncompressed, the pixels are read where they lie in the program file. Once copied,
+        // the whole pages they fill are let go (read again from the file if ever needed), not kept
+        // in the program's memory for the rest of the run.
+        if (file.compressionAlgorithm() == QResource::NoCompression) {
+            const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+            const auto begin = (quintptr(bytes.constData()) + page - 1) & ~(page - 1);
+            const auto end = (quintptr(bytes.constData()) + quintptr(bytes.size())) & ~(page - 1);
+            if (end > begin)
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        }
     } else {
         QImageReader reader(resource, "png");
         reader.setAutoDetectImageFormat(false);
