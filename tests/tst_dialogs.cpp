@@ -4,7 +4,8 @@
 #include "core/util/mylib.h"
 #include "gui/shell/StartPage.h"
 #include "gui/shell/Unit1.h"
-#include "gui/shell/dialogs/HelpWindow.h"
+#include "gui/shell/dialogs/Help.h"
+#include "gui/shell/dialogs/HelpView.h"
 #include "gui/shell/dialogs/Unit14.h"
 #include "gui/shell/dialogs/Unit4.h"
 #include "gui/shell/dialogs/Unit5.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -321,10 +323,10 @@ void TestDialogs::commands_openTheirDialogsAndTheWebsite()
 namespace {
 // The pages that the help window's full-text search finds for word, once its index is made; empty
 // when indexing or searching does not finish.
-QStringList searchHelp(HelpWindow* help, const QString& word)
+QStringList searchHelp(HelpView* help, const QString& word)
 {
     QStringList pages;
-    for (const HelpWindow::Hit& hit : help->search(word))
+    for (const HelpView::Hit& hit : help->search(word))
         pages << hit.url.fileName();
     return pages;
 }
@@ -342,16 +344,17 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.N6->trigger();
-    auto* help = w.findChild<HelpWindow*>();
+    HelpView* help = Help::of(&w);
     QVERIFY(help);
-    QVERIFY(help->isVisible());
+    QVERIFY(help->window()->isVisible());
     QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));
     QVERIFY(help->page()->toPlainText().contains("Quillet 是一个帮你管理网赚事业的小工具"));
     QCOMPARE(help->sidebar()->count(), 3);
     QCOMPARE(help->engine()->contentModel()->rowCount(), 1);
     // A second command brings the same window back.
     w.N6->trigger();
-    QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
+    QCOMPARE(w.findChildren<QMainWindow*>("HelpWindow").size(), 1);
+    QCOMPARE(Help::of(&w), help);
 
     // Any Chinese word of a page finds it, wherever it stands in a run of characters.
     const QList<QPair<QString, QStringList>> finds = {
@@ -395,9 +398,9 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     QCOMPARE(help->searchStatus()->text(), QString("没有找到含有“没有这个词”的页面。"));
 
     // Esc closes the help, as it closes every dialog.
-    QPointer<HelpWindow> closing(help);
-    help->activateWindow();
-    QTest::keyClick(help, Qt::Key_Escape);
+    QPointer<QMainWindow> closing(help->window());
+    help->window()->activateWindow();
+    QTest::keyClick(help->window(), Qt::Key_Escape);
     QTRY_VERIFY(!closing || !closing->isVisible());
 }
 
@@ -406,7 +409,7 @@ void TestDialogs::help_missing_nothingHappens()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     w.N6->trigger();
-    QVERIFY(!w.findChild<HelpWindow*>());
+    QVERIFY(!Help::of(&w));
     QVERIFY(m_boxes->seen.isEmpty());
 }
 
@@ -467,7 +470,7 @@ void TestDialogs::help_readOnlyProgramFolder_readsACopyInTheUsersFolder()
         if (!helpFolder.holds() || !programFolder.holds())
             QSKIP("this file system cannot make a folder immutable");
         const QString copy = data.path() + "/Quillet/help/";
-        QCOMPARE(HelpWindow::collectionFile(), copy + "quillet.qhc");
+        QCOMPARE(Help::collectionFile(), copy + "quillet.qhc");
         for (const char* file : {"quillet.qhc", "quillet.qch"}) {
             QCOMPARE(QFileInfo(copy + file).size(), QFileInfo(shipped + file).size());
             const QFile::Permissions rights = QFileInfo(copy + file).permissions() &
@@ -478,18 +481,18 @@ void TestDialogs::help_readOnlyProgramFolder_readsACopyInTheUsersFolder()
         ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
         TForm1 w;
         w.N6->trigger();
-        auto* help = w.findChild<HelpWindow*>();
+        HelpView* help = Help::of(&w);
         QVERIFY(help);
         QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));
         QVERIFY(searchHelp(help, QStringLiteral("背景图片")).contains("background.html"));
-        delete help;
+        delete help->window();
 
         // A copy that no longer matches what ships (an upgrade, a damaged file) is made again.
         QFile damaged(copy + "quillet.qch");
         QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
         damaged.write("not a help file");
         damaged.close();
-        HelpWindow::collectionFile();
+        Help::collectionFile();
         QCOMPARE(QFileInfo(copy + "quillet.qch").size(), QFileInfo(shipped + "quillet.qch").size());
     }
     // Nothing was written beside the shipped help.

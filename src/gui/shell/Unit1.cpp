@@ -16,7 +16,7 @@
 #include "gui/shell/StartPage.h"
 #include "gui/shell/dialogs/AutoUpgrader.h"
 #include "gui/shell/dialogs/BackupDialog.h"
-#include "gui/shell/dialogs/HelpWindow.h"
+#include "gui/shell/dialogs/Help.h"
 #include "gui/shell/dialogs/Unit14.h"
 #include "gui/shell/dialogs/Unit4.h"
 #include "gui/shell/dialogs/Unit5.h"
@@ -268,7 +268,7 @@ void TForm1::mylove()
 
 void TForm1::showhelp()
 {
-    HelpWindow::open(this);
+    Help::open(this);
 }
 
 void TForm1::N5Click()

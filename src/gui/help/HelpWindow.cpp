@@ -1,12 +1,6 @@
 // The help window.
-#include "gui/shell/dialogs/HelpWindow.h"
+#include "gui/help/HelpWindow.h"
 
-#include "core/util/mylib.h"
-#include "gui/widgets/Controls.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -24,6 +18,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -49,46 +44,17 @@ private:
 };
 } // namespace
 
-QString HelpWindow::collectionFile()
+// The module's entry: the help window on collection, or null when the collection cannot be read.
+extern "C" Q_DECL_EXPORT HelpView* quillet_open_help(const QString& collection, QWidget* owner)
 {
-    const QString shipped = Tmylib::getpath() + QStringLiteral("help/");
-    if (!QFileInfo::exists(shipped + QStringLiteral("quillet.qhc")) || QFileInfo(shipped).isWritable())
-        return shipped + QStringLiteral("quillet.qhc");
-    // Installed: the help engine keeps its own data beside the collection, so the collection
-    // is read from a copy in the user's data folder, made again when the shipped one changes.
-    const QString copy = Tmylib::getdatapath() + QStringLiteral("help/");
-    QDir().mkpath(copy);
-    for (const QString& name : {QStringLiteral("quillet.qhc"), QStringLiteral("quillet.qch")}) {
-        const QFileInfo from(shipped + name);
-        const QFileInfo to(copy + name);
-        if (!to.exists() || to.lastModified() < from.lastModified() || to.size() != from.size()) {
-            QFile::remove(to.filePath());
-            QFile::copy(from.filePath(), to.filePath());
-            QFile::setPermissions(to.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-    }
-    return copy + QStringLiteral("quillet.qhc");
-}
-
-HelpWindow* HelpWindow::open(QWidget* owner)
-{
-    // The one help window of an owner is brought back rather than made again.
-    if (owner)
-        if (auto* existing = owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
-            existing->showNormal();
-            existing->raise();
-            existing->activateWindow();
-            return existing;
-        }
-    if (!QFileInfo::exists(collectionFile()))
-        return nullptr;
-    auto* engine = new QHelpEngine(collectionFile());
+    auto* engine = new QHelpEngine(collection);
     if (!engine->setupData() || engine->registeredDocumentations().isEmpty()) {
         delete engine;
         return nullptr;
     }
     auto* window = new HelpWindow(engine, owner);
     engine->setParent(window);
+    window->setProperty(QUILLET_HELP_VIEW_PROPERTY, QVariant::fromValue<void*>(static_cast<HelpView*>(window)));
     window->show();
     return window;
 }
@@ -158,7 +124,13 @@ QWidget* HelpWindow::makeSearchTab()
     m_searchInput->setObjectName(QStringLiteral("searchInput"));
     m_searchInput->setPlaceholderText(QStringLiteral("输入要找的字词"));
     m_searchInput->setClearButtonEnabled(true);
-    QToolButton* go = Controls::button(tab, "searchButton", QStringLiteral("搜索"));
+    // A text button as the program makes them (Controls::button, in a library this module does not
+    // carry): the style sheet gives it its look.
+    auto* go = new QToolButton(tab);
+    go->setObjectName(QStringLiteral("searchButton"));
+    go->setText(QStringLiteral("搜索"));
+    go->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    go->setMinimumSize(90, 26);
     row->addWidget(m_searchInput, 1);
     row->addWidget(go);
     layout->addLayout(row);
@@ -178,7 +150,7 @@ QWidget* HelpWindow::makeSearchTab()
     return tab;
 }
 
-QList<HelpWindow::Hit> HelpWindow::search(const QString& words)
+QList<HelpView::Hit> HelpWindow::search(const QString& words)
 {
     if (m_pages.isEmpty()) {
         // Every topic of the contents, depth first, each page once.
