@@ -66,13 +66,15 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// Styled, laid out and its native window made, but not yet on screen.
+// Styled, laid out, its native window made and drawn once off screen (each part at its size, the
+// pages' texts laid out, the glyphs they use drawn), but not yet on screen.
 void prepareToShow(QWidget* window)
 {
     window->ensurePolished();
     if (QLayout* layout = window->layout())
         layout->activate();
     window->winId();
+    window->grab();
 }
 } // namespace
 
@@ -152,10 +154,7 @@ void setUpApplication(QApplication& app)
             delete translator;
     }
 
-    QFont font(QStringLiteral("SimSun"));
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPixelSize(12);
-    app.setFont(font);
+    app.setFont(Controls::programFont());
 
     StyleSheet::apply();
 }
@@ -196,7 +195,7 @@ int run(QuilletApplication& app)
         restoreAndRaise(&mainWindow, token);
     });
 
-    // The window is made ready while the splash waits (styled, laid out, its native window made),
+    // The window is made ready while the splash waits (styled, laid out, drawn once off screen),
     // so that the end of the wait only has to put it on screen.
     QTimer::singleShot(0, &mainWindow, [&mainWindow] { prepareToShow(&mainWindow); });
     DelayMessages(1500);

@@ -22,6 +22,7 @@
 #include "gui/shell/dialogs/Unit5.h"
 #include "gui/shell/dialogs/Unit6.h"
 #include "gui/shell/dialogs/inimdb.h"
+#include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/Forms.h"
 #include "gui/widgets/Modal.h"
@@ -53,10 +54,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral(QUILLET_CAPTION));
-    QFont font(QStringLiteral("SimSun"));
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(Controls::programFont());
 
     buildToolbar();
     buildMenus();

@@ -43,6 +43,14 @@ QDateEdit* dateEdit(QWidget* parent, const char* name)
     return d;
 }
 
+QFont programFont()
+{
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(12);
+    return font;
+}
+
 QPixmap svgPixmap(const QString& resource, const QSize& size)
 {
     QSvgRenderer renderer(resource);

@@ -1,5 +1,6 @@
 #pragma once
 // The program's buttons, date edits and pictures, made the same way on every screen.
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -17,6 +18,8 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, i
                     bool fixedWidth = false);
 // A date edit showing "yyyy-mm-dd", with a calendar to choose from, set to today.
 QDateEdit* dateEdit(QWidget* parent, const char* name);
+// The program's font: SimSun at 12 pixels, or what stands in for it in Chinese.
+QFont programFont();
 // A picture of ours (an SVG resource) drawn at size, or at its own size when size is empty.
 QPixmap svgPixmap(const QString& resource, const QSize& size);
 // One of the pictures drawn at build time (tools/rendericon), at ratio pixels a point. A ".pix"
