@@ -12,6 +12,7 @@ declare -A allowed=(
     [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/"
     [gui/browser]="gui/widgets/EngineView.h"
     [gui/chart]="core/ gui/pages/ledger/ChartPane.h gui/chart/"
+    [gui/help]="gui/shell/dialogs/HelpView.h gui/help/"
     [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/"
 )
 bad=0

@@ -298,7 +298,8 @@ void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
     QFile::remove(folder + "quillet");
     QFile::remove(folder + "wel.htm");
     QDir().mkpath(folder + "plugins");
-    for (const char* name : {"quillet", "plugins/quillet_browser.so", "wel.htm", "login.htm", "addtool2.htm"})
+    for (const char* name :
+         {"quillet", "plugins/quillet_browser.so", "plugins/quillet_crypto.so", "wel.htm", "login.htm", "addtool2.htm"})
         QVERIFY(QFile::copy(built + name, folder + name));
     QFile::setPermissions(folder + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(folder + "系统数据/bg.dat", "the user's settings stay as they are");
@@ -368,7 +369,9 @@ void TestAutoUpgrader::startUpQuestion_accepted_leavesExactlyOneCopyFromTheNewFi
     QFile::remove(folder + "wel.htm");
     QVERIFY(QFile::copy(STARTUPCHILD, folder + "quillet"));
     QFile::setPermissions(folder + "quillet", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm"})
+    // The signature of what it fetches is checked by the crypto module, beside it as in every copy.
+    QDir().mkpath(folder + "plugins");
+    for (const char* name : {"wel.htm", "login.htm", "addtool2.htm", "plugins/quillet_crypto.so"})
         QVERIFY(QFile::copy(built + name, folder + name));
     {
         Tdm data;

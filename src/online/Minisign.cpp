@@ -1,7 +1,9 @@
 #include "online/Minisign.h"
 
+#include "core/store/Crypto.h"
+#include "core/store/StoreError.h"
+
 #include <QList>
-#include <sodium.h>
 
 namespace Minisign {
 
@@ -55,12 +57,12 @@ bool fail(QString* why, const QString& text)
     return false;
 }
 
-bool check(const QByteArray& signature, const QByteArray& message, const Key& key)
+bool check(const CryptoFunctions& sodium, const QByteArray& signature, const QByteArray& message, const Key& key)
 {
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                       reinterpret_cast<const unsigned char*>(message.constData()),
-                                       quint64(message.size()),
-                                       reinterpret_cast<const unsigned char*>(key.key.constData())) == 0;
+    return sodium.signVerifyDetached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                     reinterpret_cast<const unsigned char*>(message.constData()),
+                                     quint64(message.size()),
+                                     reinterpret_cast<const unsigned char*>(key.key.constData())) == 0;
 }
 
 } // namespace
@@ -73,8 +75,12 @@ bool isKey(const QString& publicKey)
 
 bool verify(const QByteArray& message, const QByteArray& signatureFile, const QString& publicKey, QString* why)
 {
-    if (sodium_init() < 0)
-        return fail(why, QStringLiteral("libsodium could not start"));
+    const CryptoFunctions* sodium = nullptr;
+    try {
+        sodium = &Crypto::functions();
+    } catch (const StoreError& e) {
+        return fail(why, e.message());
+    }
     Key key;
     if (!parseKey(publicKey, &key))
         return fail(why, QStringLiteral("no usable public key"));
@@ -94,18 +100,18 @@ bool verify(const QByteArray& message, const QByteArray& signatureFile, const QS
         signedBytes = message;
     } else if (algorithm == "ED") {
         signedBytes.resize(crypto_generichash_BYTES_MAX);
-        crypto_generichash(reinterpret_cast<unsigned char*>(signedBytes.data()), size_t(signedBytes.size()),
-                           reinterpret_cast<const unsigned char*>(message.constData()), quint64(message.size()),
-                           nullptr, 0);
+        sodium->genericHash(reinterpret_cast<unsigned char*>(signedBytes.data()), size_t(signedBytes.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()), quint64(message.size()),
+                            nullptr, 0);
     } else {
         return fail(why, QStringLiteral("unknown signature algorithm"));
     }
-    if (!check(signature, signedBytes, key))
+    if (!check(*sodium, signature, signedBytes, key))
         return fail(why, QStringLiteral("the signature does not match"));
     // The trusted comment is signed too, together with the signature.
     const QByteArray global = decode(l[3]);
     if (global.size() != int(crypto_sign_BYTES) ||
-        !check(global, signature + l[2].mid(int(qstrlen("trusted comment: "))), key))
+        !check(*sodium, global, signature + l[2].mid(int(qstrlen("trusted comment: "))), key))
         return fail(why, QStringLiteral("the trusted comment's signature does not match"));
     return true;
 }

@@ -1,17 +1,14 @@
 #include "core/store/Secrets.h"
 
+#include "core/store/Crypto.h"
 #include "core/store/StoreError.h"
 #include "core/util/Clock.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
-#include <sodium.h>
 
 namespace Secrets {
 
@@ -31,33 +28,15 @@ QList<KeptKey>& loaded()
     return keys;
 }
 
-void initSodium()
+// The crypto module, loaded and started the first time.
+const CryptoFunctions& crypto()
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium cannot start");
+    return Crypto::functions();
 }
 
 bool secretStoreWanted()
 {
     return qEnvironmentVariable("QUILLET_SECRET_STORE") != QLatin1String("off");
-}
-
-// Runs a keychain job to its end, or gives up after kSecretStoreWaitMs. False when it did not answer.
-bool runJob(QKeychain::Job& job)
-{
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
-    job.start();
-    // The windows keep painting meanwhile, but take no clicks or keys: nothing starts halfway.
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return done;
 }
 
 enum class StoreAnswer { Found, NotFound, NoStore };
@@ -66,15 +45,16 @@ StoreAnswer readFromSecretStore(QByteArray& key)
 {
     if (!secretStoreWanted())
         return StoreAnswer::NoStore;
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(kAccount);
-    if (!runJob(job))
+    QString text;
+    switch (crypto().readSecret(kService, kAccount, kSecretStoreWaitMs, &text)) {
+    case CryptoFunctions::NoSecretStore:
         return StoreAnswer::NoStore;
-    if (job.error() == QKeychain::EntryNotFound)
+    case CryptoFunctions::SecretNotFound:
         return StoreAnswer::NotFound;
-    if (job.error() != QKeychain::NoError)
-        return StoreAnswer::NoStore;
-    key = QByteArray::fromBase64(job.textData().toLatin1());
+    case CryptoFunctions::SecretFound:
+        break;
+    }
+    key = QByteArray::fromBase64(text.toLatin1());
     return key.size() == kKeyBytes ? StoreAnswer::Found : StoreAnswer::NotFound;
 }
 
@@ -82,10 +62,7 @@ bool writeToSecretStore(const QByteArray& key)
 {
     if (!secretStoreWanted())
         return false;
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(kAccount);
-    job.setTextData(QString::fromLatin1(key.toBase64()));
-    return runJob(job) && job.error() == QKeychain::NoError;
+    return crypto().writeSecret(kService, kAccount, QString::fromLatin1(key.toBase64()), kSecretStoreWaitMs);
 }
 
 // The key in a key file; none when there is no such file or it holds no key. A file that is there
@@ -126,7 +103,7 @@ void writeKeyFile(const QString& path, const QByteArray& key)
 
 QList<KeptKey> loadKeys()
 {
-    initSodium();
+    crypto();
     QList<KeptKey> keys;
     QByteArray stored;
     const StoreAnswer answer = readFromSecretStore(stored);
@@ -161,7 +138,7 @@ QList<KeptKey> keptKeys()
 
 KeptKey makeKey()
 {
-    initSodium();
+    crypto();
     const QList<KeptKey> before = keptKeys();
     // What is replaced is kept beside the key file, readable by the user alone.
     for (const KeptKey& old : before)
@@ -171,7 +148,7 @@ KeptKey makeKey()
                      old.key);
     KeptKey made;
     made.key.resize(kKeyBytes);
-    randombytes_buf(made.key.data(), size_t(made.key.size()));
+    crypto().randomBytes(made.key.data(), size_t(made.key.size()));
     QByteArray unused;
     if (readFromSecretStore(unused) != StoreAnswer::NoStore && writeToSecretStore(made.key)) {
         made.place = QStringLiteral("secret-service");
@@ -210,7 +187,7 @@ QString keyFilePath()
 void forgetKey()
 {
     for (KeptKey& k : loaded())
-        sodium_memzero(k.key.data(), size_t(k.key.size()));
+        crypto().memzero(k.key.data(), size_t(k.key.size()));
     loaded().clear();
 }
 
@@ -221,22 +198,21 @@ bool isSealed(const QString& stored)
 
 QString seal(const QString& clear, const QByteArray& key)
 {
-    initSodium();
+    const CryptoFunctions& sodium = crypto();
     const QByteArray message = clear.toUtf8();
     QByteArray out(kNonceBytes + message.size() + kTagBytes, Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
-    randombytes_buf(nonce, kNonceBytes);
+    sodium.randomBytes(nonce, kNonceBytes);
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        nonce + kNonceBytes, &written, reinterpret_cast<const unsigned char*>(message.constData()),
-        size_t(message.size()), reinterpret_cast<const unsigned char*>(kPrefix), sizeof(kPrefix) - 1, nullptr, nonce,
-        reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium.aeadEncrypt(nonce + kNonceBytes, &written, reinterpret_cast<const unsigned char*>(message.constData()),
+                       size_t(message.size()), reinterpret_cast<const unsigned char*>(kPrefix), sizeof(kPrefix) - 1,
+                       nullptr, nonce, reinterpret_cast<const unsigned char*>(key.constData()));
     return QLatin1String(kPrefix) + QString::fromLatin1(out.toBase64());
 }
 
 std::optional<QString> open(const QString& sealed, const QByteArray& key)
 {
-    initSodium();
+    const CryptoFunctions& sodium = crypto();
     if (!isSealed(sealed) || key.size() != kKeyBytes)
         return std::nullopt;
     const QByteArray raw = QByteArray::fromBase64(sealed.mid(int(sizeof(kPrefix) - 1)).toLatin1());
@@ -245,10 +221,9 @@ std::optional<QString> open(const QString& sealed, const QByteArray& key)
     QByteArray message(raw.size() - kNonceBytes - kTagBytes, Qt::Uninitialized);
     unsigned long long length = 0;
     const auto* nonce = reinterpret_cast<const unsigned char*>(raw.constData());
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(message.data()), &length, nullptr,
-                                                   nonce + kNonceBytes, size_t(raw.size() - kNonceBytes),
-                                                   reinterpret_cast<const unsigned char*>(kPrefix), sizeof(kPrefix) - 1,
-                                                   nonce, reinterpret_cast<const unsigned char*>(key.constData())) != 0)
+    if (sodium.aeadDecrypt(reinterpret_cast<unsigned char*>(message.data()), &length, nullptr, nonce + kNonceBytes,
+                           size_t(raw.size() - kNonceBytes), reinterpret_cast<const unsigned char*>(kPrefix),
+                           sizeof(kPrefix) - 1, nonce, reinterpret_cast<const unsigned char*>(key.constData())) != 0)
         return std::nullopt;
     message.resize(qsizetype(length));
     return QString::fromUtf8(message);
@@ -256,10 +231,10 @@ std::optional<QString> open(const QString& sealed, const QByteArray& key)
 
 QString checkValue(const QByteArray& key)
 {
-    initSodium();
+    const CryptoFunctions& sodium = crypto();
     static const QByteArray kContext = "Quillet database key check";
     unsigned char hash[32];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(kContext.constData()),
+    sodium.genericHash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(kContext.constData()),
                        size_t(kContext.size()), reinterpret_cast<const unsigned char*>(key.constData()),
                        size_t(key.size()));
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), sizeof hash).toBase64());
