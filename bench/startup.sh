@@ -6,7 +6,7 @@
 # ends), and the memory of the program with its helper processes (PSS, summed) once it has
 # settled. Then the first second beside its floor: the time to the main window less the 1.5 s
 # splash, and the memory (RSS) offline, beside a bare Qt window (bench/bare_window.cpp), with the
-# libraries each has loaded once its window shows. Usage: bench/startup.sh PROGRAM_DIR [rounds]
+# libraries each has loaded (/proc/PID/maps) the moment its window shows. Usage: bench/startup.sh PROGRAM_DIR [rounds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 src=$(cd "$1" && pwd); rounds=${2:-5}
@@ -68,13 +68,15 @@ for r in $(seq "$rounds"); do
     QUILLET_VENDOR_URL=http://127.0.0.1:9 "$work/quillet" >/dev/null 2>&1 & pid=$!
     until xdotool search --onlyvisible --name '^QuilletV1.0$' >/dev/null 2>&1; do sleep 0.005; done
     first+=($(( ($(now) - start) / 1000000 - 1500 )))
-    sleep 2; firstRss+=($(rss $pid)); libs $pid > /tmp/quillet-libs.txt
+    libs $pid > /tmp/quillet-libs.txt
+    sleep 2; firstRss+=($(rss $pid))
     kill $pid; wait $pid 2>/dev/null; sleep 0.5
     start=$(now)
     "$bare" >/dev/null 2>&1 & pid=$!
     until xdotool search --onlyvisible --name '^bare-window$' >/dev/null 2>&1; do sleep 0.005; done
     bares+=($(( ($(now) - start) / 1000000 )))
-    sleep 2; bareRss+=($(rss $pid)); libs $pid > /tmp/bare-libs.txt
+    libs $pid > /tmp/bare-libs.txt
+    sleep 2; bareRss+=($(rss $pid))
     kill $pid; wait $pid 2>/dev/null; sleep 0.5
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
@@ -83,7 +85,7 @@ echo
 printf '%-40s %10s %10s %7s %s\n' "the first second (offline)" "program" "bare Qt" "ratio" "goal"
 printf '%-40s %10s %10s %7s %s\n' "ms to the window (less the 1.5 s splash)" "$f" "$b" "$(awk -v a="$f" -v b="$b" 'BEGIN{printf "%.2f", a/b}')" "at most 2"
 printf '%-40s %10s %10s %7s %s\n' "RSS (MiB)" "$(awk -v m="$fr" 'BEGIN{printf "%.1f", m/1024}')" "$(awk -v m="$br" 'BEGIN{printf "%.1f", m/1024}')" "$(awk -v a="$fr" -v b="$br" 'BEGIN{printf "%.2f", a/b}')" "under 50 MiB"
-printf '%-40s %10s %10s\n' "libraries loaded" "$(wc -l < /tmp/quillet-libs.txt)" "$(wc -l < /tmp/bare-libs.txt)"
-echo "libraries the program has loaded that a bare Qt window has not:"
+printf '%-40s %10s %10s\n' "libraries loaded when the window shows" "$(wc -l < /tmp/quillet-libs.txt)" "$(wc -l < /tmp/bare-libs.txt)"
+echo "libraries the program has loaded by then that a bare Qt window has not:"
 comm -23 /tmp/quillet-libs.txt /tmp/bare-libs.txt | sed 's|.*/||; s|^|  |'
 INNER
