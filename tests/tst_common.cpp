@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -30,6 +31,8 @@ class TestCommon : public QObject
 {
     Q_OBJECT
 private slots:
+    // First: nothing of this test program has asked for an image plug-in before it.
+    void desktopStyle_toolbarArrowsWithoutImagePlugins();
     void errorReport_storeErrorInHandlerIsShownAndStopsIt();
     void errorReport_guardReturnsWhetherWorkRan();
     void numericEdit_parse_data();
@@ -376,6 +379,22 @@ void TestCommon::grid_tabLeavesTheGrid()
     grid->setCurrentCell(0, 1);
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), after);
+}
+
+void TestCommon::desktopStyle_toolbarArrowsWithoutImagePlugins()
+{
+    // A toolbar asks the style for its arrows as it is made: with the program's style they come
+    // without loading the image-format plug-ins (gif, ico, jpeg, svg) into the start.
+    StyleSheet::useDesktopStyle();
+    QToolBar bar;
+    for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon arrows = bar.style()->standardIcon(which, nullptr, &bar);
+        QCOMPARE(arrows.availableSizes().size(), 3);
+        QVERIFY(!arrows.pixmap(16).isNull());
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image-format plug-in was loaded");
 }
 
 void TestCommon::renderedPictures_areTheirSvgDrawn()

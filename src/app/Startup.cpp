@@ -156,6 +156,7 @@ void setUpApplication(QApplication& app)
 
     app.setFont(Controls::programFont());
 
+    StyleSheet::useDesktopStyle();
     StyleSheet::apply();
 }
 

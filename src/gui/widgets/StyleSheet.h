@@ -11,4 +11,10 @@ inline constexpr const char* kResource = ":/style/quillet.qss";
 // is shown, the default look stays, and false is returned.
 bool apply(const QString& path = QString::fromLatin1(kResource));
 
+// Gives the application the desktop's own style, which the style sheet then dresses, with one
+// change: the arrows of a toolbar too narrow for its buttons are read as the PNGs they are. Qt's
+// own way reads them through the image-format plug-ins, loading every one of them while the main
+// window is being made.
+void useDesktopStyle();
+
 } // namespace StyleSheet
