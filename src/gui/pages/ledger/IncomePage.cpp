@@ -157,27 +157,10 @@ void IncomePage::mycountini()
     fg1->setRowCountAll(2);
 }
 
-void IncomePage::showEntries(const QList<Entry>& entries)
-{
-    fg1->setRowCountAll(int(entries.size()) + 2);
-    fg1->beginFill();
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const int r = i + 1;
-        fg1->setDate(1, r, e.fda);
-        fg1->setCell(2, r, e.fin);
-        fg1->setAmount(kAmountColumn, r, e.fm);
-        fg1->setCell(4, r, e.dem);
-        fg1->setNumber(kIdColumn, r, e.id);
-    }
-    fg1->numberRows(QStringLiteral("汇总"));
-    fg1->endFill();
-}
-
 void IncomePage::listcount()
 {
     const QDate today = Clock::today();
-    showEntries(Ledger::between(*dm, QDate(today.year(), today.month(), 1), today));
+    showListing(Ledger::listingBetween(*dm, QDate(today.year(), today.month(), 1), today));
     fg1->setColHidden(kIdColumn, true);
     pp1->setState(Targets::bar(showSumInfo(), getmb()));
 }

@@ -74,8 +74,7 @@ private:
     // Reads a long period off the user-interface thread behind a progress window; empty when the
     // user cancelled.
     std::optional<Ledger::Listing> readLongPeriod(const QDate& from, const QDate& to);
-    // Fills the ledger grid with entries and their total row.
-    void showEntries(const QList<Entry>& entries);
-    // Shows a long listing in the grid, which takes its columns without copying them.
+    // Fills the ledger grid with a listing and its total row; the grid takes the listing's columns
+    // without copying them.
     void showListing(Ledger::Listing&& listing);
 };
