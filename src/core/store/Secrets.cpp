@@ -28,12 +28,6 @@ QList<KeptKey>& loaded()
     return keys;
 }
 
-// The crypto module, loaded and started the first time.
-const CryptoFunctions& crypto()
-{
-    return Crypto::functions();
-}
-
 bool secretStoreWanted()
 {
     return qEnvironmentVariable("QUILLET_SECRET_STORE") != QLatin1String("off");
@@ -46,7 +40,7 @@ StoreAnswer readFromSecretStore(QByteArray& key)
     if (!secretStoreWanted())
         return StoreAnswer::NoStore;
     QString text;
-    switch (crypto().readSecret(kService, kAccount, kSecretStoreWaitMs, &text)) {
+    switch (Crypto::functions().readSecret(kService, kAccount, kSecretStoreWaitMs, &text)) {
     case CryptoFunctions::NoSecretStore:
         return StoreAnswer::NoStore;
     case CryptoFunctions::SecretNotFound:
@@ -62,7 +56,7 @@ bool writeToSecretStore(const QByteArray& key)
 {
     if (!secretStoreWanted())
         return false;
-    return crypto().writeSecret(kService, kAccount, QString::fromLatin1(key.toBase64()), kSecretStoreWaitMs);
+    return Crypto::functions().writeSecret(kService, kAccount, QString::fromLatin1(key.toBase64()), kSecretStoreWaitMs);
 }
 
 // The key in a key file; none when there is no such file or it holds no key. A file that is there
@@ -103,7 +97,7 @@ void writeKeyFile(const QString& path, const QByteArray& key)
 
 QList<KeptKey> loadKeys()
 {
-    crypto();
+    Crypto::functions();
     QList<KeptKey> keys;
     QByteArray stored;
     const StoreAnswer answer = readFromSecretStore(stored);
@@ -138,7 +132,7 @@ QList<KeptKey> keptKeys()
 
 KeptKey makeKey()
 {
-    crypto();
+    Crypto::functions();
     const QList<KeptKey> before = keptKeys();
     // What is replaced is kept beside the key file, readable by the user alone.
     for (const KeptKey& old : before)
@@ -148,7 +142,7 @@ KeptKey makeKey()
                      old.key);
     KeptKey made;
     made.key.resize(kKeyBytes);
-    crypto().randomBytes(made.key.data(), size_t(made.key.size()));
+    Crypto::functions().randomBytes(made.key.data(), size_t(made.key.size()));
     QByteArray unused;
     if (readFromSecretStore(unused) != StoreAnswer::NoStore && writeToSecretStore(made.key)) {
         made.place = QStringLiteral("secret-service");
@@ -187,7 +181,7 @@ QString keyFilePath()
 void forgetKey()
 {
     for (KeptKey& k : loaded())
-        crypto().memzero(k.key.data(), size_t(k.key.size()));
+        Crypto::functions().memzero(k.key.data(), size_t(k.key.size()));
     loaded().clear();
 }
 
@@ -198,7 +192,7 @@ bool isSealed(const QString& stored)
 
 QString seal(const QString& clear, const QByteArray& key)
 {
-    const CryptoFunctions& sodium = crypto();
+    const CryptoFunctions& sodium = Crypto::functions();
     const QByteArray message = clear.toUtf8();
     QByteArray out(kNonceBytes + message.size() + kTagBytes, Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -212,7 +206,7 @@ QString seal(const QString& clear, const QByteArray& key)
 
 std::optional<QString> open(const QString& sealed, const QByteArray& key)
 {
-    const CryptoFunctions& sodium = crypto();
+    const CryptoFunctions& sodium = Crypto::functions();
     if (!isSealed(sealed) || key.size() != kKeyBytes)
         return std::nullopt;
     const QByteArray raw = QByteArray::fromBase64(sealed.mid(int(sizeof(kPrefix) - 1)).toLatin1());
@@ -231,7 +225,7 @@ std::optional<QString> open(const QString& sealed, const QByteArray& key)
 
 QString checkValue(const QByteArray& key)
 {
-    const CryptoFunctions& sodium = crypto();
+    const CryptoFunctions& sodium = Crypto::functions();
     static const QByteArray kContext = "Quillet database key check";
     unsigned char hash[32];
     sodium.genericHash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(kContext.constData()),
