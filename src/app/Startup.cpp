@@ -11,7 +11,6 @@
 #include "gui/widgets/StyleSheet.h"
 #include "online/Upgrader.h"
 
-#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
@@ -66,13 +65,10 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// Styled, laid out, its native window made and drawn once off screen (each part at its size, the
-// pages' texts laid out, the glyphs they use drawn), but not yet on screen.
+// Its native window made and drawn once off screen, which styles it and lays it out (each part at
+// its size, the pages' texts laid out, the glyphs they use drawn), but not yet on screen.
 void prepareToShow(QWidget* window)
 {
-    window->ensurePolished();
-    if (QLayout* layout = window->layout())
-        layout->activate();
     window->winId();
     window->grab();
 }
