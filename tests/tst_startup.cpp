@@ -313,16 +313,7 @@ void TestStartup::x11_windowTitlesExactlyTheProgramsOwn()
     QTemporaryDir dir;
     Copy program(dir.path(), name, {{"QT_QPA_PLATFORM", "xcb"}});
     const auto netWmName = [](const QString& title) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-        search.waitForFinished(5000);
-        const QString id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-        if (id.isEmpty())
-            return QString();
-        QProcess xprop;
-        xprop.start("xprop", {"-id", id, "_NET_WM_NAME"});
-        xprop.waitForFinished(5000);
-        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+        return xWindowProperty({"--name", "^" + title + "$"}, "_NET_WM_NAME");
     };
     QString main, dialog;
     QElapsedTimer clock;

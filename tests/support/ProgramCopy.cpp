@@ -34,23 +34,29 @@ ProgramCopy::~ProgramCopy()
     }
 }
 
-QString shownWindowClass(qint64 pid)
+QString xWindowProperty(const QStringList& search, const QString& property)
 {
-    QString id;
-    QElapsedTimer clock;
-    clock.start();
-    while (id.isEmpty() && clock.elapsed() < 20000) {
-        QTest::qWait(300);
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                                 "^(QuilletV1.0|系统初始化)$"});
-        search.waitForFinished(5000);
-        id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    }
+    QProcess xdotool;
+    xdotool.start("xdotool", QStringList{"search", "--onlyvisible"} + search);
+    xdotool.waitForFinished(5000);
+    const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').value(0).trimmed();
     if (id.isEmpty())
         return QString();
     QProcess xprop;
-    xprop.start("xprop", {"-id", id, "WM_CLASS"});
+    xprop.start("xprop", {"-id", id, property});
     xprop.waitForFinished(5000);
-    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
+QString shownWindowClass(qint64 pid)
+{
+    QString windowClass;
+    QElapsedTimer clock;
+    clock.start();
+    while (windowClass.isEmpty() && clock.elapsed() < 20000) {
+        QTest::qWait(300);
+        windowClass =
+            xWindowProperty({"--pid", QString::number(pid), "--name", "^(QuilletV1.0|系统初始化)$"}, "WM_CLASS");
+    }
+    return windowClass;
 }

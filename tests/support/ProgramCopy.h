@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class ProgramCopy
 {
@@ -20,6 +21,9 @@ public:
     QProcess process;
 };
 
+// The property of the first visible window on the X server of DISPLAY that xdotool search finds
+// with the given arguments, as xprop prints it; empty when no window matches.
+QString xWindowProperty(const QStringList& search, const QString& property);
 // The class (WM_CLASS) of the main or set-up window of the program running as pid once it shows
 // on the X server of DISPLAY, read with xdotool and xprop; empty when none shows within 20 s.
 // (Other tests may show the program's windows on the same server at the same time.)
