@@ -227,12 +227,15 @@ int main(int argc, char** argv)
         bool copied = false;
         QThread* worker = QThread::create([&] {
             // The copy itself is done when the progress reaches 100; the check and the sync follow.
-            made = Backups::make(file, backupFolder, backupMoment, [&](int percent) {
-                       if (percent == 100 && !copied) {
-                           copied = true;
-                           copyTimes << double(started.nsecsElapsed()) / 1e6;
-                       }
-                   }).path;
+            // The copy reports the first half of the work; its end is the half.
+            Job job;
+            job.progress = [&](qint64 done, qint64 total) {
+                if (2 * done >= total && !copied) {
+                    copied = true;
+                    copyTimes << double(started.nsecsElapsed()) / 1e6;
+                }
+            };
+            made = Backups::make(file, backupFolder, backupMoment, job).path;
         });
         QEventLoop loop;
         QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);

@@ -484,7 +484,7 @@ void TestAutoUpgrader::quietQuestion_waitsWhileAnythingModalIsOpen()
             quietMeanwhile = boxes.seen.isEmpty() && finished.isEmpty() && upgrader->busy();
             release = true;
         });
-        LongTask::run(m_owner, "query", [&](const std::atomic_bool&) {
+        LongTask::runToEnd(m_owner, "query", [&](const LongTask::Work&) {
             while (!release)
                 QThread::msleep(10);
         });

@@ -148,7 +148,7 @@ void TestBackups::aYearOfDays_oneBackupADay_thinnedTo7Daily4Weekly12Monthly()
             const QDateTime now(day, time);
             if (Backups::due(Backups::list(folder), now)) {
                 Backups::make(database(), folder, now);
-                Backups::rotate(folder);
+                Backups::rotate(folder, now.date());
                 ++made;
             }
         }
@@ -178,20 +178,20 @@ void TestBackups::aYearOfDays_oneBackupADay_thinnedTo7Daily4Weekly12Monthly()
         return C{QString("%1-%2-%3-%4").arg(y).arg(m).arg(d).arg(h), QDateTime(QDate(y, m, d), QTime(h, 0)), 1};
     };
     // Two copies on one day: the later is a daily one.
-    QCOMPARE(Backups::toRemove({at(2026, 3, 1), at(2026, 3, 1, 20)}).size(), 0);
+    QCOMPARE(Backups::toRemove({at(2026, 3, 1), at(2026, 3, 1, 20)}, QDate(2099, 1, 1)).size(), 0);
     // Eight daily ones in a week after its first: the oldest daily goes.
     QList<C> week{at(2026, 3, 2)};
     for (int h = 1; h <= 8; ++h)
         week << at(2026, 3, 3, h);
-    QCOMPARE(Backups::toRemove(week).size(), 1);
-    QCOMPARE(Backups::toRemove(week).first().taken, QDateTime(QDate(2026, 3, 3), QTime(1, 0)));
+    QCOMPARE(Backups::toRemove(week, QDate(2099, 1, 1)).size(), 1);
+    QCOMPARE(Backups::toRemove(week, QDate(2099, 1, 1)).first().taken, QDateTime(QDate(2026, 3, 3), QTime(1, 0)));
     // Thirteen monthly ones: the oldest goes, the newest never.
     QList<C> months;
     for (int m = 1; m <= 13; ++m)
         months << at(2025 + (m - 1) / 12, 1 + (m - 1) % 12, 15);
-    QCOMPARE(Backups::toRemove(months).size(), 1);
-    QCOMPARE(Backups::toRemove(months).first().taken.date(), QDate(2025, 1, 15));
-    QVERIFY(Backups::toRemove({at(2026, 3, 3)}).isEmpty());
+    QCOMPARE(Backups::toRemove(months, QDate(2099, 1, 1)).size(), 1);
+    QCOMPARE(Backups::toRemove(months, QDate(2099, 1, 1)).first().taken.date(), QDate(2025, 1, 15));
+    QVERIFY(Backups::toRemove({at(2026, 3, 3)}, QDate(2099, 1, 1)).isEmpty());
     // Due: none of that day yet.
     QVERIFY(Backups::due({}, QDateTime(QDate(2026, 3, 3), QTime(0, 1))));
     QVERIFY(!Backups::due({at(2026, 3, 3, 23)}, QDateTime(QDate(2026, 3, 3), QTime(0, 1))));
@@ -313,9 +313,10 @@ void TestBackups::restore_newerOrDamagedCopyRefused_databaseUntouched()
         dialog.copies->setCurrentItem(dialog.copies->topLevelItem(row));
         dialog.restoreChosen->click();
         QVERIFY2(boxes.seen.size() == 2, qPrintable(boxes.texts().join(" | "))); // the question, then why not
-        QVERIFY2(boxes.seen[1].icon == QMessageBox::Critical, qPrintable(boxes.texts().join(" | ")));
+        QVERIFY2(boxes.seen[1].icon == QMessageBox::Warning, qPrintable(boxes.texts().join(" | ")));
+        QVERIFY2(boxes.seen[1].text.startsWith("没有恢复"), qPrintable(boxes.seen[1].text));
         if (row == 1)
-            QCOMPARE(boxes.seen[1].text, Upgrade::newerVersionMessage(newer.path, Schema::kVersion + 1));
+            QVERIFY(boxes.seen[1].text.contains(Upgrade::newerVersionMessage(newer.path, Schema::kVersion + 1)));
         else
             QVERIFY2(boxes.seen[1].text.contains("损坏") || boxes.seen[1].text.contains("不是"),
                      qPrintable(boxes.seen[1].text));
@@ -488,7 +489,7 @@ void TestBackups::killedMidway_noDamagedCopyEverCarriesAName()
         }
         QCOMPARE(hashOf(database()), before);
         // Thinned now and then, as the program does, so the folder stays small.
-        Backups::rotate(folder);
+        Backups::rotate(folder, QDate(2026, 12, 13));
     }
     QVERIFY2(midway > 0, "no trial stopped a backup midway");
     // The next backup clears what the stopped ones left.

@@ -186,7 +186,12 @@ void TestStatements::cleanText_data()
     QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD800) + "b" << false << QString("a") + fffd + "b";
     QTest::newRow("lone low surrogate at the end") << QString("a") + QChar(0xDC00) << false << QString("a") + fffd;
     QTest::newRow("a pair kept") << QString::fromUcs4(U"a😀b") << false << QString::fromUcs4(U"a😀b");
-    QTest::newRow("DEL and CJK kept") << QString("\x7f中文") << false << QString("\x7f中文");
+    QTest::newRow("DEL and the C1 controls removed, CJK kept")
+        << QString("\x7f中\u0085文\u009b") << false << QString("中文");
+    QTest::newRow("line and paragraph separators removed from a field")
+        << QString("a\u2028b\u2029c") << false << QString("abc");
+    QTest::newRow("line and paragraph separators are line breaks in a note")
+        << QString("a\u2028b\u2029c") << true << QString("a\nb\nc");
 }
 
 void TestStatements::cleanText()
@@ -292,19 +297,26 @@ void TestStatements::reminders_messagesAndSettingKeptInItsBounds()
 
 void TestStatements::everyTextField_cleanedByTheStore_data()
 {
-    // Typed text with a NUL, other controls, a tab, a line break, a lone surrogate and a
-    // right-to-left override (which makes "txt.exe" read as "exe.txt").
+    // Typed text with a NUL, other controls, a tab, a line break, a lone surrogate, a right-to-left
+    // override (which makes "txt.exe" read as "exe.txt") and an isolate, DEL, the C1 controls NEL
+    // and CSI, the line and paragraph separators, a left-to-right mark, a zero-width space and a
+    // byte-order mark.
     const QChar fffd(QChar::ReplacementCharacter);
-    const QString typed = QString(" a") + QChar(0) + "b\x01\tc\nd" + QChar(0xD800) + "e" + QChar(0x202E) + "f\u2066g ";
-    const QString field = QString("abcd") + fffd + "e" + QChar(0x202E) + "f\u2066g";
-    const QString title = QString("abcd") + fffd + "efg";
-    const QString note = QString("abc\nd") + fffd + "e" + QChar(0x202E) + "f\u2066g";
+    const QString typed = QString(" a") + QChar(0) + "b\x01\tc\nd" + QChar(0xD800) + "e" + QChar(0x202E) +
+                          "f\u2066gh\x7f\u0085i\u009bj\u2028k\u2029l\u200em\u200bn\ufeffo ";
+    // One-line fields and titles keep no control and no invisible mark.
+    const QString title = QString("abcd") + fffd + "efghijklmno";
+    const QString field = title;
+    // A password is kept as typed, less the controls.
+    const QString pass = QString("abcd") + fffd + "e" + QChar(0x202E) + "f\u2066ghijkl\u200em\u200bn\ufeffo";
+    // A note keeps its line breaks, the separators as line breaks, and its marks.
+    const QString note = QString("abc\nd") + fffd + "e" + QChar(0x202E) + "f\u2066ghij\nk\nl\u200em\u200bn\ufeffo";
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     const QList<std::tuple<const char*, QString>> rows = {
         {"weblb.title", title},  {"reginfo.webname", title}, {"reginfo.weburl", field}, {"reginfo.regname", field},
-        {"reginfo.pass", field}, {"reginfo.lb", title},      {"reginfo.dem", note},     {"mylb.lb", title},
+        {"reginfo.pass", pass},  {"reginfo.lb", title},      {"reginfo.dem", note},     {"mylb.lb", title},
         {"mycount.fin", title},  {"mycount.dem", note},      {"myoutdo.name", title},   {"myoutdo.dem", note},
     };
     for (const auto& [name, stored] : rows)

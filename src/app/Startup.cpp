@@ -203,7 +203,12 @@ int run(QuilletApplication& app)
     // What the start-up freed (the splash, the set-up's passing work) goes back to the system once
     // the window has painted, instead of staying in the heap for the rest of the run.
     QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
-    return app.exec();
+    const int code = app.exec();
+    // The window is closed: a later start begins afresh instead of asking this copy, which is
+    // ending, to show a window it no longer has. A backup under way stops.
+    guard.release();
+    mainWindow.stopWork();
+    return code;
 }
 
 } // namespace Startup

@@ -26,8 +26,9 @@ Account fromRecord(const QSqlRecord& r, const QByteArray& key)
 // The password as it is kept: sealed; refused beyond kPass characters as typed.
 QString storedPass(const QString& typed, const QByteArray& key)
 {
-    const QString pass = Tmylib::field(typed);
-    if (pass.size() > kPass)
+    // A password is kept as typed, less the controls: no mark is taken out of it.
+    const QString pass = Tmylib::trim(Tmylib::cleanText(typed, false));
+    if (pass.toUcs4().size() > kPass)
         throw StoreError(QStringLiteral("密码不能超过%1个字符").arg(kPass));
     return pass.isEmpty() ? pass : Secrets::seal(pass, key);
 }

@@ -27,10 +27,11 @@ QStringList newSources(Tdm& dm, const QList<Entry>& entries)
     return added;
 }
 
-Written write(Tdm& dm, const QList<Entry>& entries)
+Written write(Tdm& dm, const QList<Entry>& entries, const Job& job)
 {
     Written w;
     w.newSources = newSources(dm, entries);
+    const Store::OwnWork busy(QStringLiteral("导入收入记录"));
     DbSession db(dm);
     db->transaction([&] {
         db->exec(QStringLiteral("DELETE FROM myimport"));
@@ -41,10 +42,17 @@ Written write(Tdm& dm, const QList<Entry>& entries)
         const qint64 before = top.isEmpty() ? 0 : top.first().value(0).toLongLong();
         db->insertEach(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), entries.size(),
                        [&](qsizetype i) {
+                           if ((i & 1023) == 0) {
+                               job.stopIfAsked();
+                               job.report(i, entries.size());
+                           }
                            const Entry& e = entries[i];
                            return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
                        });
         db->exec(QStringLiteral("INSERT INTO myimport (entry) SELECT id FROM mycount WHERE id > ?"), {before});
+        // The last moment to stop: what follows is the commit.
+        job.stopIfAsked();
+        job.finish();
     });
     w.entries = int(entries.size());
     return w;

@@ -3,6 +3,7 @@
 // own rules, their new source names listed (table mylb), and the keys of the last import kept
 // (table myimport) so that it can be undone until the next one.
 #include "core/ledger/Ledger.h"
+#include "core/util/Job.h"
 
 #include <QList>
 #include <QStringList>
@@ -20,8 +21,9 @@ struct Written
 // The source names of entries not listed yet, in the order met.
 QStringList newSources(Tdm& dm, const QList<Entry>& entries);
 // Writes entries (texts cleaned as the ledger cleans them), lists their new source names and keeps
-// their keys as the last import, replacing the one before; all of it or nothing. Raises StoreError.
-Written write(Tdm& dm, const QList<Entry>& entries);
+// their keys as the last import, replacing the one before; all of it or nothing. Raises StoreError,
+// or Job::Stopped (nothing written) when job asks it to stop before the commit.
+Written write(Tdm& dm, const QList<Entry>& entries, const Job& job = {});
 // How many entries of the last import are still stored; 0 when there is nothing to undo.
 int lastCount(Tdm& dm);
 // Removes the entries of the last import that are still stored, and forgets it; how many.

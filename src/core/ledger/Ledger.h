@@ -27,7 +27,7 @@ struct MonthBar
 
 namespace Ledger {
 
-// Raised by between() when its cancel flag is set while it reads.
+// Raised by the ledger's long reads (between(), a statement's reading) when their cancel flag is set.
 struct Cancelled
 {
 };

@@ -21,7 +21,7 @@ namespace {
 void checkCancel(const std::atomic_bool* cancel)
 {
     if (cancel && cancel->load())
-        throw StoreError(QStringLiteral("已取消。"));
+        throw Ledger::Cancelled();
 }
 
 // The text of bytes and the name of its encoding; raises StoreError when it is neither.

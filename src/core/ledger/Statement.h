@@ -26,7 +26,7 @@ struct Table
 };
 
 // Reads a statement's bytes; raises StoreError when they are in neither encoding or hold no table.
-// When cancel is given and becomes true, stops early (StoreError).
+// When cancel is given and becomes true, stops early (Ledger::Cancelled).
 Table read(const QByteArray& bytes, const std::atomic_bool* cancel = nullptr);
 
 // The fields of an entry in a table's columns (-1: none). direction: a column telling which way the

@@ -1,6 +1,7 @@
 #include "core/ledger/Targets.h"
 
 #include "core/store/mydm.h"
+#include "core/util/mylib.h"
 
 #include <cmath>
 
@@ -44,8 +45,10 @@ std::optional<double> find(Tdm& dm, const QString& year, const QString& month)
     return rows.first().value(QStringLiteral("mm")).toDouble();
 }
 
-bool save(Tdm& dm, const QString& year, const QString& month, double amount)
+bool save(Tdm& dm, const QString& typedYear, const QString& typedMonth, double amount)
 {
+    const QString year = Tmylib::field(typedYear);
+    const QString month = Tmylib::field(typedMonth);
     DbSession db(dm);
     const auto rows = db->select(kLookup, {year, month});
     if (!rows.isEmpty()) {

@@ -1,9 +1,11 @@
 // Backups of the database file.
 #include "core/store/Backups.h"
 
+#include "core/store/BackupsInternal.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
 #include "core/store/Upgrade.h"
+#include "core/store/SqliteFile.h"
 #include "core/store/mydm.h"
 #include "core/util/UserSettings.h"
 #include "core/util/mylib.h"
@@ -39,90 +41,15 @@ const QRegularExpression& namePattern()
     return pattern;
 }
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using detail::oneAtATime;
+using detail::shown;
+using detail::whole;
 
-// A connection of SQLite's own, closed when it goes.
-class Connection
-{
-public:
-    Connection(const QString& path, int flags)
-    {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString why = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-            close();
-            throw Store::errorOf(rc, why, path);
-        }
-        sqlite3_busy_timeout(m_db, Store::kBusyWaitMs);
-    }
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    sqlite3* get() const { return m_db; }
-    void close()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-    // The first column of the first row of sql, as text; empty when there is none.
-    QString value(const QString& sql, const QString& file) const
-    {
-        sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr);
-        QString text;
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(statement);
-            if (rc == SQLITE_ROW)
-                text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK)
-            throw Store::errorOf(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), file);
-        return text;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-// One backup or restore at a time in the program: each clears the temporary files of stopped ones.
-QRecursiveMutex& oneAtATime()
-{
-    static QRecursiveMutex mutex;
-    return mutex;
-}
-
-// Whether the file db holds is whole: PRAGMA integrity_check, which reads every page and index
-// (a page cache of 64 MiB keeps it to one pass). What it found goes to the log.
-bool whole(const Connection& db, const QString& path)
-{
-    db.value(QStringLiteral("PRAGMA cache_size = -65536"), path);
-    const QString verdict = db.value(QStringLiteral("PRAGMA integrity_check"), path);
-    if (verdict == QLatin1String("ok"))
-        return true;
-    qWarning("a backup failed its check: %s", qUtf8Printable(verdict));
-    return false;
-}
-
-// What the open file db holds; raises StoreError when it is not a database of ours.
-Contents contentsOf(const Connection& db, const QString& path)
-{
-    const QString tables = db.value(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('mycount', 'reginfo')"),
-        path);
-    if (tables != QLatin1String("2"))
-        throw StoreError(QStringLiteral("“%1”不是本程序的数据库。").arg(shown(path)));
-    Contents c;
-    c.version = db.value(QStringLiteral("PRAGMA user_version"), path).toInt();
-    c.incomes = db.value(QStringLiteral("SELECT count(*) FROM mycount"), path).toLongLong();
-    c.accounts = db.value(QStringLiteral("SELECT count(*) FROM reginfo"), path).toLongLong();
-    return c;
-}
+// How many of SQLite's steps a check of one page of the copy takes, about: the progress of a check
+// is counted against the copy's pages times this.
+constexpr qint64 kQuickStepsPerPage = 700;
+constexpr qint64 kFullStepsPerPage = 1400;
+constexpr int kStepsPerCall = 10000;
 
 StoreError cannotWrite(const QString& folder, const QString& why)
 {
@@ -237,7 +164,8 @@ QList<Copy> list(const QString& folder)
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
     for (const QFileInfo& file : files) {
         const QDateTime taken = takenOf(file.fileName());
-        if (taken.isValid() && !file.isSymLink())
+        // Only plain files: a link, a pipe or a device named like a copy is not one.
+        if (taken.isValid() && !file.isSymLink() && file.isFile())
             copies.append({file.absoluteFilePath(), taken, file.size()});
     }
     std::sort(copies.begin(), copies.end(),
@@ -250,9 +178,12 @@ bool due(const QList<Copy>& copies, const QDateTime& now)
     return std::none_of(copies.cbegin(), copies.cend(), [&now](const Copy& c) { return c.taken.date() == now.date(); });
 }
 
-QList<Copy> toRemove(const QList<Copy>& copies)
+QList<Copy> toRemove(const QList<Copy>& copies, const QDate& today)
 {
-    QList<Copy> oldestFirst = copies;
+    QList<Copy> oldestFirst;
+    for (const Copy& c : copies)
+        if (c.taken.date() <= today)
+            oldestFirst << c;
     std::sort(oldestFirst.begin(), oldestFirst.end(),
               [](const Copy& a, const Copy& b) { return a.taken != b.taken ? a.taken < b.taken : a.path < b.path; });
     enum Kind { Daily, Weekly, Monthly };
@@ -288,17 +219,118 @@ QList<Copy> toRemove(const QList<Copy>& copies)
     return removed;
 }
 
-void rotate(const QString& folder)
+void rotate(const QString& folder, const QDate& today, const QString& keep)
 {
-    for (const Copy& c : toRemove(list(folder)))
-        if (!QFile::remove(c.path))
+    for (const Copy& c : toRemove(list(folder), today))
+        if (QFileInfo(c.path) != QFileInfo(keep) && !QFile::remove(c.path))
             qWarning("an old backup could not be removed: %s", qUtf8Printable(c.path));
 }
 
-Copy make(const QString& database, const QString& rawFolder, const QDateTime& now,
-          const std::function<void(int)>& progress, const std::atomic_bool* stop)
+Check dailyCheck(const QList<Copy>& copies, const QDateTime& now)
+{
+    int year = 0;
+    const int week = now.date().weekNumber(&year);
+    for (const Copy& c : copies) {
+        int y = 0;
+        const int w = c.taken.date().weekNumber(&y);
+        if (c.taken.date() <= now.date() && y == year && w == week)
+            return Check::Quick;
+    }
+    return Check::Full;
+}
+
+namespace {
+
+// Copies source into copy with SQLite's online backup, a few MiB a step so that the program's own
+// writes wait no longer than a step. Another connection's write makes SQLite start the copy again;
+// after one such new start the rest is copied in one step, in one read transaction, so that the
+// copy ends whatever is written meanwhile. A lock held elsewhere is waited for while job lets it.
+void copyPages(const SqliteFile& source, const SqliteFile& copy, const Job& job)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+    if (!backup)
+        throw copy.failure(sqlite3_errcode(copy.get()));
+    int rc = SQLITE_OK;
+    int stepPages = 1024;
+    int lastRemaining = -1;
+    do {
+        if (job.stopAsked()) {
+            sqlite3_backup_finish(backup);
+            throw Job::Stopped();
+        }
+        rc = sqlite3_backup_step(backup, stepPages);
+        const int total = sqlite3_backup_pagecount(backup);
+        const int remaining = sqlite3_backup_remaining(backup);
+        if (lastRemaining >= 0 && remaining > lastRemaining)
+            stepPages = -1; // started again: the rest in one go
+        lastRemaining = remaining;
+        if (total > 0)
+            job.report(qint64(total - remaining), 2LL * total);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            QThread::msleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw copy.failure(rc);
+}
+
+} // namespace
+
+} // namespace Backups
+
+namespace Backups::detail {
+
+QRecursiveMutex& oneAtATime()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+bool whole(const SqliteFile& db, Check check, const Job& job, qint64 pages)
+{
+    struct Watch
+    {
+        const Job& job;
+        qint64 pages;
+        qint64 perPage;
+        qint64 calls = 0;
+    } watch{job, qMax<qint64>(pages, 1), check == Check::Full ? kFullStepsPerPage : kQuickStepsPerPage};
+    // The check's progress fills the second half of the bar; a stop asked for interrupts it.
+    sqlite3_progress_handler(
+        db.get(), kStepsPerCall,
+        [](void* data) -> int {
+            auto* w = static_cast<Watch*>(data);
+            ++w->calls;
+            const qint64 expected = qMax<qint64>(1, w->pages * w->perPage / kStepsPerCall);
+            w->job.report(w->pages + qMin(w->pages * 99 / 100, w->pages * w->calls / expected), 2 * w->pages);
+            return w->job.stopAsked() ? 1 : 0;
+        },
+        &watch);
+    QString verdict;
+    try {
+        db.value(QStringLiteral("PRAGMA cache_size = -65536"));
+        verdict = db.value(check == Check::Full ? QStringLiteral("PRAGMA integrity_check")
+                                                : QStringLiteral("PRAGMA quick_check"));
+    } catch (...) {
+        sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
+        job.stopIfAsked();
+        throw;
+    }
+    sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
+    if (verdict == QLatin1String("ok"))
+        return true;
+    qWarning("a database failed its check: %s", qUtf8Printable(verdict));
+    return false;
+}
+
+} // namespace Backups::detail
+
+namespace Backups {
+
+Copy make(const QString& database, const QString& rawFolder, const QDateTime& now, const Job& job, Check check)
 {
     const QMutexLocker lock(&oneAtATime());
+    const Store::OwnWork busy(QStringLiteral("备份数据库"));
     const QString folder = Tmylib::withSlash(rawFolder);
     if (!QFileInfo(database).isFile())
         throw StoreError(QStringLiteral("找不到数据库文件“%1”，无法备份。").arg(shown(database)));
@@ -307,33 +339,17 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
     const QString temp = newTemporary(folder);
     try {
         {
-            Connection source(database, SQLITE_OPEN_READONLY);
-            Connection copy(temp, SQLITE_OPEN_READWRITE);
+            const SqliteFile source(database, SQLITE_OPEN_READONLY);
+            const SqliteFile copy(temp, SQLITE_OPEN_READWRITE);
             // A copy that fails is thrown away whole: it needs no journal of its own.
-            copy.value(QStringLiteral("PRAGMA journal_mode = OFF"), temp);
-            sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
-            if (!backup)
-                throw Store::errorOf(sqlite3_errcode(copy.get()), QString::fromUtf8(sqlite3_errmsg(copy.get())), temp);
-            int rc = SQLITE_OK;
-            do {
-                if (stop && stop->load()) {
-                    sqlite3_backup_finish(backup);
-                    throw StoreError(QStringLiteral("备份已取消。"));
-                }
-                // A few MiB at a time: the program's own writes wait for no longer than a step.
-                rc = sqlite3_backup_step(backup, 1024);
-                const int total = sqlite3_backup_pagecount(backup);
-                if (progress && total > 0)
-                    progress(int(100LL * (total - sqlite3_backup_remaining(backup)) / total));
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                    QThread::msleep(20);
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-            sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE) {
-                const StoreError e = Store::errorOf(rc, QString::fromUtf8(sqlite3_errstr(rc)), temp);
+            copy.value(QStringLiteral("PRAGMA journal_mode = OFF"));
+            try {
+                copyPages(source, copy, job);
+            } catch (const StoreError& e) {
                 throw cannotWrite(folder, e.message());
             }
-            if (!whole(copy, temp))
+            const qint64 pages = copy.value(QStringLiteral("PRAGMA page_count")).toLongLong();
+            if (!whole(copy, check, job, pages))
                 throw StoreError(QStringLiteral("备份的副本没有通过完整性检查，已经删除。数据库本身没有改动。"));
         }
         Tmylib::syncToDisk(temp);
@@ -350,55 +366,6 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
         QFile::remove(temp);
         throw;
     }
-}
-
-Contents read(const QString& path)
-{
-    return contentsOf(Connection(path, SQLITE_OPEN_READONLY), path);
-}
-
-Contents check(const QString& path)
-{
-    const Connection db(path, SQLITE_OPEN_READONLY);
-    const Contents c = contentsOf(db, path);
-    if (c.version > Schema::kVersion)
-        throw StoreError(Upgrade::newerVersionMessage(path, c.version));
-    if (!whole(db, path))
-        throw StoreError(QStringLiteral("备份“%1”已经损坏（没有通过完整性检查），不能用来恢复。").arg(shown(path)));
-    return c;
-}
-
-Copy restore(const QString& database, const QString& chosen, const QString& folder, const QDateTime& now)
-{
-    const QMutexLocker lock(&oneAtATime());
-    check(chosen);
-    // A journal beside the database belongs to it: put another file under it and SQLite would
-    // roll that back with pages of the old one.
-    if (QFileInfo::exists(database + QStringLiteral("-journal")))
-        throw StoreError(QStringLiteral("数据库正在写入，暂时不能恢复。请稍后再试。"));
-    const Copy current = make(database, folder, now);
-    const QString temp = database + QStringLiteral(".restore");
-    QFile::remove(temp);
-    if (!QFile::copy(chosen, temp)) {
-        QFile::remove(temp);
-        throw StoreError(QStringLiteral("无法把备份复制到数据库所在的文件夹“%1”。请检查磁盘空间和文件夹的权限。")
-                             .arg(shown(QFileInfo(database).absolutePath())));
-    }
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    Tmylib::syncToDisk(temp);
-    try {
-        check(temp);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(database).constData()) != 0) {
-        const QString why = Tmylib::systemError(errno);
-        QFile::remove(temp);
-        throw StoreError(QStringLiteral("无法用备份替换数据库文件：%1").arg(why));
-    }
-    Tmylib::syncToDisk(QFileInfo(database).absolutePath());
-    return current;
 }
 
 } // namespace Backups

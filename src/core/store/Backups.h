@@ -4,12 +4,16 @@
 // last 7 daily, 4 weekly and 12 monthly copies), and put back in place of the database on request.
 // Each routine blocks; the window runs them on a worker thread. Failures raise StoreError with
 // what happened and what to do, in Chinese.
+//
+// A copy in the backup folder is outside input: a sync program may have put it there, or anyone who
+// can write in the folder. It is read defensively, and a restore takes nothing from it but the rows
+// of the program's own tables, written into a database the program makes afresh.
+#include "core/util/Job.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <atomic>
-#include <functional>
 
 namespace Backups {
 
@@ -53,25 +57,42 @@ QList<Copy> list(const QString& folder);
 bool due(const QList<Copy>& copies, const QDateTime& now);
 // The copies the rotation removes: all but the newest 7 daily, 4 weekly and 12 monthly ones, a
 // copy counting as monthly when it is the first of its month, else weekly when it is the first of
-// its week (Monday to Sunday). The newest copy is always kept.
-QList<Copy> toRemove(const QList<Copy>& copies);
-// Removes what the rotation removes from folder; what cannot be removed is left and logged.
-void rotate(const QString& folder);
+// its week (Monday to Sunday). The newest copy is always kept. Copies dated after today (a clock
+// that once ran ahead, copies from another machine) are left out of the rule and kept.
+QList<Copy> toRemove(const QList<Copy>& copies, const QDate& today);
+// Removes what the rotation removes from folder, never keep; what cannot be removed is left and logged.
+void rotate(const QString& folder, const QDate& today, const QString& keep = QString());
+
+// How a new copy is checked before it takes its name. A full check (PRAGMA integrity_check) reads
+// every page and compares every index with its table; a quick one (PRAGMA quick_check) reads every
+// page and row but leaves out the index comparison, which only a damaged database file, not a copy
+// of a sound one, can fail.
+enum class Check { Quick, Full };
+// The check a daily copy taken at now gets: full for the first copy of a week, else quick, so that
+// the newest copy has been fully checked at least weekly.
+Check dailyCheck(const QList<Copy>& copies, const QDateTime& now);
 
 // Takes a backup of database into folder, named for now: copied into a temporary file (0600) in
-// the folder, checked (PRAGMA integrity_check), synced and renamed. Temporary files that a stopped
-// backup left are removed first. progress(percent) is called as the copy goes on; a set stop ends
-// it early (StoreError). The default folder is made (0700) when missing; a chosen one must exist.
-Copy make(const QString& database, const QString& folder, const QDateTime& now,
-          const std::function<void(int)>& progress = {}, const std::atomic_bool* stop = nullptr);
-// Reads what the backup at path holds; raises StoreError when it is not a sound database of ours.
+// the folder, checked, synced and renamed. Temporary files that a stopped backup left are removed
+// first. The copy ends whatever the program writes meanwhile. job sees the progress; a stop asked
+// for ends it (Job::Stopped) with the temporary file removed. The default folder is made (0700)
+// when missing; a chosen one must exist.
+Copy make(const QString& database, const QString& folder, const QDateTime& now, const Job& job = {},
+          Check check = Check::Full);
+// Reads what the backup at path holds; raises StoreError when it is not a database of ours.
 Contents read(const QString& path);
-// Checks the backup at path as restore does: a database of ours, whole (integrity_check), of a
-// schema this program reads (a newer one is refused as the store refuses it).
-Contents check(const QString& path);
+// Checks the backup at path as restore does: a regular file whose size fits its pages, not in WAL
+// mode, holding only the program's own tables with their columns (no trigger, view or other object),
+// of a schema this program reads (a newer one is refused as the store refuses it), whole
+// (integrity_check).
+Contents check(const QString& path, const Job& job = {});
 // Puts the backup chosen in place of database: checks it, backs up the current file into folder
-// first, copies the chosen one beside database, syncs it and renames it over database. The
-// program must be started again afterwards. Returns the backup made of the current file.
-Copy restore(const QString& database, const QString& chosen, const QString& folder, const QDateTime& now);
+// first, writes a fresh database beside database holding the chosen copy's rows (texts cleaned as
+// every write cleans them), syncs it and renames it over database. Refused while a journal or WAL
+// file lies beside database. job sees the progress and may stop it until the rename (Job::Stopped,
+// nothing changed). The program must be started again afterwards. Returns the backup made of the
+// current file.
+Copy restore(const QString& database, const QString& chosen, const QString& folder, const QDateTime& now,
+             const Job& job = {});
 
 } // namespace Backups

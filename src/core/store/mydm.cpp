@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -338,6 +339,45 @@ void Tdm::transaction(const std::function<void()>& work)
 
 namespace Store {
 
+namespace {
+struct OwnWorks
+{
+    QMutex mutex;
+    QList<QPair<Qt::HANDLE, QString>> running;
+};
+OwnWorks& ownWorks()
+{
+    static OwnWorks works;
+    return works;
+}
+} // namespace
+
+OwnWork::OwnWork(const QString& what)
+{
+    const QMutexLocker lock(&ownWorks().mutex);
+    ownWorks().running.append({QThread::currentThreadId(), what});
+}
+
+OwnWork::~OwnWork()
+{
+    const QMutexLocker lock(&ownWorks().mutex);
+    auto& running = ownWorks().running;
+    for (qsizetype i = running.size() - 1; i >= 0; --i)
+        if (running[i].first == QThread::currentThreadId()) {
+            running.removeAt(i);
+            break;
+        }
+}
+
+QString ownWorkElsewhere()
+{
+    const QMutexLocker lock(&ownWorks().mutex);
+    for (const auto& [thread, what] : std::as_const(ownWorks().running))
+        if (thread != QThread::currentThreadId())
+            return what;
+    return QString();
+}
+
 StoreError errorOf(int code, const QString& sqliteText, const QString& file)
 {
     // SQLite's own words go to the log; the user is told what happened and what to do.
@@ -347,6 +387,10 @@ StoreError errorOf(int code, const QString& sqliteText, const QString& file)
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        if (const QString own = ownWorkElsewhere(); !own.isEmpty()) {
+            told = QStringLiteral("程序正在%1，数据库暂时无法读写。请等它完成后再试。").arg(own);
+            break;
+        }
         told = QStringLiteral(
             "数据库文件正被另一个程序占用，暂时无法读写。请关闭占用它的程序（例如另一个打开了这个文件的工具），"
             "或稍等片刻后再试。");

@@ -111,6 +111,19 @@ inline constexpr int kBusyWaitMs = 400;
 // it as the detail and in the log. Other failures keep SQLite's own text.
 StoreError errorOf(int code, const QString& sqliteText, const QString& file = QString());
 StoreError errorOf(const QSqlError& error, const QString& file = QString());
+// Marks long work of the program's own that holds the database file for a while (a backup, an
+// import's write) for as long as it lives, so that another part of the program that finds the file
+// busy is told what holds it instead of blaming another program.
+class OwnWork
+{
+public:
+    explicit OwnWork(const QString& what);
+    ~OwnWork();
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
+};
+// What the program's own long work on another thread than this one is doing; empty when none.
+QString ownWorkElsewhere();
 // A text as every statement binds it, whatever called: NUL and the other controls below 32 taken out
 // but line breaks, a lone surrogate made U+FFFD (see Tmylib::cleanText). The rules of each table
 // clean their fields further (Tmylib::field, note, title).

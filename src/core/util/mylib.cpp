@@ -110,9 +110,17 @@ QString Tmylib::cleanText(const QString& s, bool keepLineBreaks)
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c.unicode() < 32) {
+        const char16_t u = c.unicode();
+        // C0 controls, DEL and the C1 controls: none is text.
+        if (u < 32 || (u >= 0x7F && u <= 0x9F)) {
             if (keepLineBreaks && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
                 out += c;
+            continue;
+        }
+        // The line and paragraph separators are line breaks where a text may have them.
+        if (u == 0x2028 || u == 0x2029) {
+            if (keepLineBreaks)
+                out += QLatin1Char('\n');
             continue;
         }
         if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
@@ -125,9 +133,25 @@ QString Tmylib::cleanText(const QString& s, bool keepLineBreaks)
     return out;
 }
 
+namespace {
+// The marks that change how a line reads without being seen: the bidirectional controls and marks
+// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and the invisible zero-width ones (U+200B,
+// U+2060, U+FEFF). The joiners U+200C and U+200D stay: scripts and emoji need them.
+bool isFormatMark(char16_t u)
+{
+    return u == 0x061C || u == 0x200B || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           u == 0x2060 || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
+}
+QString withoutFormatMarks(QString s)
+{
+    s.removeIf([](QChar c) { return isFormatMark(c.unicode()); });
+    return s;
+}
+} // namespace
+
 QString Tmylib::field(const QString& s)
 {
-    return trim(cleanText(s, false));
+    return trim(withoutFormatMarks(cleanText(s, false)));
 }
 
 QString Tmylib::note(const QString& s)
@@ -135,25 +159,14 @@ QString Tmylib::note(const QString& s)
     return trim(cleanText(s, true));
 }
 
-namespace {
-QString withoutBidiControls(QString s)
-{
-    s.removeIf([](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-    });
-    return s;
-}
-} // namespace
-
 QString Tmylib::shownText(const QString& s)
 {
-    return withoutBidiControls(cleanText(s, true));
+    return withoutFormatMarks(cleanText(s, true));
 }
 
 QString Tmylib::title(const QString& s)
 {
-    return trim(withoutBidiControls(cleanText(s, false)));
+    return field(s);
 }
 
 QString Tmylib::systemError(int code)

@@ -32,20 +32,22 @@ public:
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);
 
-    // s as the store can keep it: NUL and the other control characters below 32 removed (line
-    // breaks kept when keepLineBreaks), lone surrogates replaced by U+FFFD.
+    // s as the store can keep it: NUL, the other C0 controls, DEL and the C1 controls removed (line
+    // breaks kept when keepLineBreaks, U+2028 and U+2029 then made line breaks, else removed), lone
+    // surrogates replaced by U+FFFD.
     static QString cleanText(const QString& s, bool keepLineBreaks);
 
-    // A one-line field as the store keeps it: cleanText without line breaks, then trimmed.
+    // A one-line field as the store keeps it (an address, a user name, a password typed): cleanText
+    // without line breaks, without the bidirectional and invisible zero-width marks, so that it
+    // reads as it is stored; then trimmed.
     static QString field(const QString& s);
     // A note as the store keeps it: cleanText keeping its line breaks, then trimmed.
     static QString note(const QString& s);
     // A text that came from outside (a server's answer) as the program shows it: cleanText keeping
-    // line breaks, without the bidirectional controls (U+202A-U+202E, U+2066-U+2069).
+    // line breaks, without the bidirectional and zero-width marks.
     static QString shownText(const QString& s);
     // A name that identifies a record (a category title, an income source, a website, an
-    // investment): a field without the bidirectional controls (U+202A-U+202E, U+2066-U+2069), so
-    // that it reads as it is stored and sorted.
+    // investment): a field, so that it reads as it is stored and sorted.
     static QString title(const QString& s);
     // Removes the characters U+0020 and below from both ends of a text.
     static QString trim(const QString& s);

@@ -21,9 +21,17 @@ AutoBackup::AutoBackup(QWidget* window)
 
 AutoBackup::~AutoBackup()
 {
+    stop();
+}
+
+void AutoBackup::stop()
+{
+    // A backup under way stops at its next step and removes its temporary file.
+    m_stop = true;
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
+        m_thread = nullptr;
     }
 }
 
@@ -40,14 +48,18 @@ bool AutoBackup::look()
         return false;
     const QString folder = Backups::folder(database);
     const QDateTime now = Clock::now();
-    if (!Backups::due(Backups::list(folder), now))
+    const QList<Backups::Copy> copies = Backups::list(folder);
+    if (m_stop || !Backups::due(copies, now))
         return false;
+    const Backups::Check check = Backups::dailyCheck(copies, now);
     m_path.clear();
     m_error.clear();
-    m_thread = QThread::create([this, database, folder, now] {
+    m_thread = QThread::create([this, database, folder, now, check] {
         try {
-            m_path = Backups::make(database, folder, now).path;
-            Backups::rotate(folder);
+            m_path = Backups::make(database, folder, now, Job{&m_stop, {}, {}}, check).path;
+            Backups::rotate(folder, now.date(), m_path);
+        } catch (const Job::Stopped&) {
+            m_error = QStringLiteral("程序关闭，备份停止。");
         } catch (const StoreError& e) {
             m_error = e.message();
         } catch (const std::exception& e) {
@@ -61,6 +73,8 @@ bool AutoBackup::look()
 
 void AutoBackup::ended()
 {
+    if (!m_thread)
+        return; // stopped and waited for already
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

@@ -4,6 +4,7 @@
 // on, and old ones are thinned out. A failure goes to the log, and once in a run to the user.
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 class DailyLook;
 class QThread;
@@ -14,8 +15,10 @@ class AutoBackup : public QObject
     Q_OBJECT
 public:
     explicit AutoBackup(QWidget* window);
-    // Waits for a backup under way: a copy is never left half made by the program itself.
+    // Stops a backup under way: it ends at its next step, leaving no temporary file.
     ~AutoBackup() override;
+    // Stops a backup under way and waits for it to end (within a second); no backup starts after it.
+    void stop();
 
     // Starts looking: the first look once the window is shown and free, then at every new day.
     void start();
@@ -37,4 +40,5 @@ private:
     QString m_path;
     QString m_error;
     bool m_told = false;
+    std::atomic_bool m_stop{false};
 };

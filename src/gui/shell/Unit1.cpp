@@ -80,6 +80,11 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::stopWork()
+{
+    autoBackup->stop();
+}
+
 void TForm1::connectCommands()
 {
     // Any toolbar command leaves a project list still being probed behind.

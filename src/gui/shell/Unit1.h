@@ -28,6 +28,8 @@ public:
     // regional: the user's regional settings; null means the system's.
     explicit TForm1(std::unique_ptr<RegionalSettings> regional = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
+    // Stops the work the window runs unasked (a backup under way), as the program ends.
+    void stopWork();
 
     // 0 until the window has been activated once, then 1.
     int isfirst = 0;

@@ -134,14 +134,17 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
         work(nullptr);
         return;
     }
-    LongTask::run(parent,
-                  QStringLiteral("正在导出%1行到 %2，请稍候…").arg(rowCount - 1).arg(QFileInfo(path).fileName()),
-                  [&](const std::atomic_bool& cancel) {
-                      try {
-                          work(&cancel);
-                      } catch (const ExportCancelled&) {
-                      }
-                  });
+    // A stopped export writes nothing, and the user who stopped it is told nothing more.
+    (void)LongTask::runStoppable(
+        parent, QStringLiteral("正在导出%1行到 %2，请稍候…").arg(rowCount - 1).arg(QFileInfo(path).fileName()),
+        [&](const LongTask::Work& task) {
+            try {
+                work(&task.cancel());
+                return true;
+            } catch (const ExportCancelled&) {
+                return false;
+            }
+        });
 }
 
 } // namespace RecordFlows

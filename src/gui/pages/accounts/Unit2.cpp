@@ -35,7 +35,9 @@ TForm2::TForm2(QWidget* parent)
     Edit5 = makeEdit("Edit5", Accounts::kWebname);
     Edit6 = makeEdit("Edit6", Accounts::kWeburl);
     Edit7 = makeEdit("Edit7", Accounts::kRegname);
-    Edit8 = makeEdit("Edit8", Accounts::kPass);
+    // The password's width counts characters, and a character may take two of the edit's units; the
+    // store refuses more than its width with a message.
+    Edit8 = makeEdit("Edit8", 2 * Accounts::kPass);
     fc1 = new QComboBox(this);
     fc1->setObjectName(QStringLiteral("fc1"));
     fc1->setEditable(false);
@@ -102,14 +104,14 @@ void TForm2::refuse(const QString& text, QWidget* focus)
 
 void TForm2::sb9Click()
 {
-    if (Tmylib::trim(Edit5->text()).isEmpty())
+    if (Tmylib::title(Edit5->text()).isEmpty())
         return refuse(QStringLiteral("请输入网站名称"), Edit5);
     if (Tmylib::trim(Edit6->text()).isEmpty())
         return refuse(QStringLiteral("请输入网站地址"), Edit6);
-    if (Tmylib::trim(fc1->currentText()).isEmpty())
+    if (Tmylib::title(fc1->currentText()).isEmpty())
         return refuse(QStringLiteral("没有选择所属分类，如果还没有分类信息，请先进行添加分类"), fc1);
 
-    const Account a{Tmylib::trim(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
+    const Account a{Tmylib::title(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
                     fc1->currentText(),          Memo1->toPlainText()};
     if (whatdo == 1 && Accounts::find(*dm, a.webname)) {
         MsgBox::notice(this, QStringLiteral("该网站名称已存在，请换名"));

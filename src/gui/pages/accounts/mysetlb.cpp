@@ -140,8 +140,8 @@ void Tsetlb::ag1ClickCell()
 
 void Tsetlb::SpeedButton1Click()
 {
-    const QString oldTitle = Tmylib::trim(Edit1->text());
-    const QString newTitle = Tmylib::trim(Edit2->text());
+    const QString oldTitle = Tmylib::title(Edit1->text());
+    const QString newTitle = Tmylib::title(Edit2->text());
     if (oldTitle.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("还没有选中想要修改的类别，请重新选择"));
         return;
@@ -182,7 +182,7 @@ void Tsetlb::SpeedButton2Click()
 
 void Tsetlb::SpeedButton3Click()
 {
-    const QString title = Tmylib::trim(Edit3->text());
+    const QString title = Tmylib::title(Edit3->text());
     if (title.isEmpty()) {
         mymsg(QStringLiteral("类别名不能为空"));
         return;

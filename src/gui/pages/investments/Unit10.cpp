@@ -94,7 +94,7 @@ void TForm10::readini(const QString& id)
 
 void TForm10::sb1Click()
 {
-    const QString name = Tmylib::trim(Edit1->text());
+    const QString name = Tmylib::title(Edit1->text());
     if (name.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("请输入一下投资项目的名称"));
         return;

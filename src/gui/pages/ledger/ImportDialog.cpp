@@ -231,9 +231,18 @@ void ImportDialog::reinterpret()
     const QString source = sourceName->text();
     QList<Row> fresh;
     // Read off the window's thread: a long statement and the stored entries of its days. A cancel
-    // leaves the preview empty, and whatever the reading raised then is not said.
-    LongTask::run(this, QStringLiteral("正在读取收入明细……"),
-                  [&](const std::atomic_bool& cancel) { readRows(fresh, c, order, source, cancel); });
+    // leaves the preview empty.
+    const LongTask::Outcome ran =
+        LongTask::runStoppable(this, QStringLiteral("正在读取收入明细……"), [&](const LongTask::Work& work) {
+            try {
+                readRows(fresh, c, order, source, work.cancel());
+                return true;
+            } catch (const Ledger::Cancelled&) {
+                return false;
+            }
+        });
+    if (ran == LongTask::Outcome::Stopped)
+        fresh.clear();
     m_model->reset(fresh);
     preview->resizeColumnsToContents();
     updateSummary();
@@ -305,10 +314,22 @@ void ImportDialog::importChosen()
         return;
     }
     Imports::Written written;
-    LongTask::run(this, QStringLiteral("正在写入 %1 条收入记录……").arg(entries.size()), [&](const std::atomic_bool&) {
-        Tdm own;
-        written = Imports::write(own, entries);
-    });
+    // Until its commit the write can stop, and then nothing of it is kept; an error is told by the
+    // window's error report and leaves the preview as it was.
+    const LongTask::Outcome ran = LongTask::runStoppable(
+        this, QStringLiteral("正在写入 %1 条收入记录……").arg(entries.size()), [&](const LongTask::Work& work) {
+            try {
+                Tdm own;
+                written = Imports::write(own, entries, work.job());
+                return true;
+            } catch (const Job::Stopped&) {
+                return false;
+            }
+        });
+    if (ran == LongTask::Outcome::Stopped) {
+        MsgBox::notice(this, QStringLiteral("导入已取消，没有写入任何记录。"));
+        return;
+    }
     m_written = written.entries;
     accept();
 }

@@ -183,16 +183,18 @@ void IncomePage::sb1Click()
 std::optional<Ledger::Listing> IncomePage::readLongPeriod(const QDate& from, const QDate& to)
 {
     Ledger::Listing listing;
-    const bool done =
-        LongTask::run(this, QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
-                      [&](const std::atomic_bool& cancel) {
-                          try {
-                              Tdm own; // a worker thread reads through a data module of its own
-                              listing = Ledger::listingBetween(own, from, to, &cancel);
-                          } catch (const Ledger::Cancelled&) {
-                          }
-                      });
-    if (!done)
+    const LongTask::Outcome ran = LongTask::runStoppable(
+        this, QStringLiteral("正在查询%1至%2的收入，请稍候…").arg(Dates::toText(from), Dates::toText(to)),
+        [&](const LongTask::Work& work) {
+            try {
+                Tdm own; // a worker thread reads through a data module of its own
+                listing = Ledger::listingBetween(own, from, to, &work.cancel());
+                return true;
+            } catch (const Ledger::Cancelled&) {
+                return false;
+            }
+        });
+    if (ran == LongTask::Outcome::Stopped)
         return std::nullopt;
     return listing;
 }
@@ -281,8 +283,14 @@ void IncomePage::importStatement()
     Statement::Table table;
     bool cancelled = false;
     try {
-        cancelled = !LongTask::run(this, QStringLiteral("正在读取收入明细……"),
-                                   [&](const std::atomic_bool& cancel) { table = Statement::read(bytes, &cancel); });
+        cancelled = LongTask::runStoppable(this, QStringLiteral("正在读取收入明细……"), [&](const LongTask::Work& work) {
+                        try {
+                            table = Statement::read(bytes, &work.cancel());
+                            return true;
+                        } catch (const Ledger::Cancelled&) {
+                            return false;
+                        }
+                    }) == LongTask::Outcome::Stopped;
     } catch (const StoreError& e) {
         MsgBox::warning(this, QStringLiteral("无法导入“%1”：%2").arg(QDir::toNativeSeparators(path), e.message()));
         return;
@@ -310,7 +318,12 @@ void IncomePage::undoImport()
                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
-    const int removed = Imports::undoLast(*dm);
+    // One statement that cannot stop midway: it runs to its end behind the progress window.
+    int removed = 0;
+    LongTask::runToEnd(this, QStringLiteral("正在撤销上次导入……"), [&](const LongTask::Work&) {
+        Tdm own; // a worker thread writes through a data module of its own
+        removed = Imports::undoLast(own);
+    });
     listcount();
     mysetpic();
     MsgBox::notice(this, QStringLiteral("已撤销上次导入，删除了 %1 条收入记录").arg(removed));

@@ -86,7 +86,7 @@ void TForm7::readini(const QString& id)
 
 void TForm7::sb1Click()
 {
-    const QString source = Tmylib::trim(fc1->currentText());
+    const QString source = Tmylib::title(fc1->currentText());
     if (source.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("请选择或输入一下收入来源"));
         return;

@@ -78,14 +78,15 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
         m_manual = true;
         QTimer::singleShot(0, this, [this, s, JustCheckIsUpdateAvailable] {
             SelfUpgrade::Result result;
-            const bool completed =
-                LongTask::run(m_owner, QStringLiteral("正在检查新版本……"), [&](const std::atomic_bool& cancel) {
-                    result = SelfUpgrade::check(s, &cancel);
+            const LongTask::Outcome ran = LongTask::runStoppable(
+                m_owner, QStringLiteral("正在检查新版本……"), [&](const LongTask::Work& work) {
+                    result = SelfUpgrade::check(s, &work.cancel());
                     if (m_stop)
                         result.outcome = SelfUpgrade::Outcome::Cancelled;
+                    return result.outcome != SelfUpgrade::Outcome::Cancelled;
                 });
             m_manual = false;
-            if (!completed || result.outcome == SelfUpgrade::Outcome::Cancelled) {
+            if (ran == LongTask::Outcome::Stopped) {
                 emit finished(SelfUpgrade::Outcome::Cancelled);
                 return;
             }
@@ -216,14 +217,15 @@ SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
     m_upgrading = true;
     const SelfUpgrade::Settings s = settings();
     SelfUpgrade::Result downloaded;
-    const bool completed =
-        LongTask::runWithProgress(m_owner, QStringLiteral("正在下载新版本 V%1……").arg(info.version),
-                                  [&](const std::atomic_bool& cancel, const LongTask::Report& report) {
-                                      downloaded = SelfUpgrade::download(s, info, report, &cancel);
-                                  });
+    const LongTask::Outcome ran = LongTask::runStoppable(
+        m_owner, QStringLiteral("正在下载新版本 V%1……").arg(info.version), [&](const LongTask::Work& work) {
+            downloaded = SelfUpgrade::download(
+                s, info, [&work](qint64 done, qint64 total) { work.progress(done, total); }, &work.cancel());
+            return downloaded.outcome != O::Cancelled;
+        });
     m_upgrading = false;
     // A download that did not end Done has removed its staging folder itself.
-    if (!completed || downloaded.outcome == O::Cancelled)
+    if (ran == LongTask::Outcome::Stopped)
         return O::Cancelled;
     if (downloaded.outcome != O::Done) {
         // The user asked for this upgrade: its failure is told whatever messages are switched on.

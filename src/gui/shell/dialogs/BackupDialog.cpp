@@ -125,16 +125,22 @@ void BackupDialog::makeNow()
 {
     const QString folder = Backups::folder(m_database);
     QString made;
-    const bool done = LongTask::runWithProgress(
-        this, QStringLiteral("正在备份数据库……"), [&](const std::atomic_bool& cancel, const LongTask::Report& report) {
-            made = Backups::make(
-                       m_database, folder, Clock::now(), [&](int percent) { report(percent, 100); }, &cancel)
-                       .path;
-            Backups::rotate(folder);
+    const LongTask::Outcome ran = LongTask::runStoppable(
+        this, QStringLiteral("正在备份数据库……"), [&](const LongTask::Work& work) {
+            try {
+                made = Backups::make(m_database, folder, Clock::now(), work.job()).path;
+            } catch (const Job::Stopped&) {
+                return false;
+            }
+            Backups::rotate(folder, Clock::now().date(), made);
+            return true;
         });
     refresh();
-    if (done)
-        MsgBox::notice(this, QStringLiteral("备份完成：%1").arg(QDir::toNativeSeparators(made)));
+    if (ran == LongTask::Outcome::Stopped) {
+        MsgBox::notice(this, QStringLiteral("备份已取消，没有留下新的备份。"));
+        return;
+    }
+    MsgBox::notice(this, QStringLiteral("备份完成：%1").arg(QDir::toNativeSeparators(made)));
 }
 
 void BackupDialog::restoreSelected()
@@ -143,12 +149,13 @@ void BackupDialog::restoreSelected()
     if (chosen.isEmpty())
         return;
     const QString path = chosen.first()->data(0, Qt::UserRole).toString();
+    const QString taken = chosen.first()->text(0);
     const auto answer = MsgBox::show(
         {this, kCaption,
          QStringLiteral(
              "恢复后，数据库将回到 %1 备份时的样子，此后的修改都会丢失。恢复前会先把现在的数据库备份一份。\n\n"
              "恢复完成后程序将重新启动。确定要恢复这个备份吗？")
-             .arg(chosen.first()->text(0)),
+             .arg(taken),
          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
@@ -156,9 +163,27 @@ void BackupDialog::restoreSelected()
     if (dm)
         dm->closedb();
     const QString folder = Backups::folder(m_database);
-    LongTask::run(this, QStringLiteral("正在恢复备份……"),
-                  [&](const std::atomic_bool&) { Backups::restore(m_database, path, folder, Clock::now()); });
-    MsgBox::notice(this, QStringLiteral("已恢复 %1 的备份，程序将重新启动。").arg(chosen.first()->text(0)));
+    LongTask::Outcome ran = LongTask::Outcome::Stopped;
+    try {
+        ran = LongTask::runStoppable(this, QStringLiteral("正在恢复备份……"), [&](const LongTask::Work& work) {
+            try {
+                Backups::restore(m_database, path, folder, Clock::now(), work.job());
+                return true;
+            } catch (const Job::Stopped&) {
+                return false;
+            }
+        });
+    } catch (const StoreError& e) {
+        refresh();
+        MsgBox::warning(this, QStringLiteral("没有恢复：%1\n\n数据库仍是恢复前的样子。").arg(e.message()));
+        return;
+    }
+    refresh();
+    if (ran == LongTask::Outcome::Stopped) {
+        MsgBox::notice(this, QStringLiteral("恢复已取消，数据库仍是恢复前的样子。"));
+        return;
+    }
+    MsgBox::notice(this, QStringLiteral("已恢复 %1 的备份，程序将重新启动。").arg(taken));
     Restart::request(QCoreApplication::applicationFilePath());
 }
 
