@@ -254,7 +254,9 @@ void TestAutoUpgrader::cancelInTheProgressWindow_changesNothing()
         QProgressDialog* window = LongTask::progress();
         if (window && window->isVisible() && m_server->paths().contains("/myup/1.02/wel.htm")) {
             seenWindow = window->windowModality() == Qt::WindowModal && window->labelText().contains("V1.02");
-            window->cancel();
+            // Its 取消, clicked as the user clicks it.
+            if (QPushButton* button = window->findChild<QPushButton*>())
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             user.stop();
         }
     });

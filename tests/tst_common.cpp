@@ -6,6 +6,7 @@
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/FileChooser.h"
 #include "gui/widgets/Forms.h"
+#include "gui/widgets/LongTask.h"
 #include "gui/widgets/NumericEdit.h"
 #include "gui/widgets/StrGrid.h"
 #include "gui/widgets/StyleSheet.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSvgRenderer>
@@ -51,6 +53,9 @@ private slots:
     void keyboard_enterPressesFocusedButtonElseDefault_escCloses();
     void grid_tabLeavesTheGrid();
     void renderedPictures_areTheirSvgDrawn();
+    void longTask_saysWhatTheWorkDid_data();
+    void longTask_saysWhatTheWorkDid();
+    void longTask_withoutCancel_escAndCloseLeaveItRunning();
 };
 
 void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
@@ -431,6 +436,110 @@ void TestCommon::renderedPictures_areTheirSvgDrawn()
     QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(24, 24)});
     QTest::ignoreMessage(QtWarningMsg, ":/pictures/none.pix: not a picture drawn for this program");
     QVERIFY(Controls::renderedPixmap(QStringLiteral(":/pictures/none.pix")).isNull());
+}
+
+void TestCommon::longTask_saysWhatTheWorkDid_data()
+{
+    QTest::addColumn<QString>("work");
+    // Stops when asked: stopped.
+    QTest::newRow("stops") << "stops";
+    // Asked, but runs to its end all the same: done, never called stopped.
+    QTest::newRow("runs on") << "runs on";
+    // Asked, then fails: the failure is raised, never hidden by the press.
+    QTest::newRow("fails") << "fails";
+    // Past its last moment to stop: 取消 is gone and cannot be pressed.
+    QTest::newRow("finishing") << "finishing";
+}
+
+void TestCommon::longTask_saysWhatTheWorkDid()
+{
+    QFETCH(QString, work);
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    CancelPresser presser(50);
+    bool shownAfterPress = true;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The window stays up, whatever was pressed, until the work has ended.
+        if (presser.pressed && !(LongTask::progress() && LongTask::progress()->isVisible()))
+            shownAfterPress = false;
+    });
+    watch.start();
+    std::atomic_int reported{0};
+    // Each work waits for the press a bounded number of turns (a minute at most).
+    const auto waitForPress = [](const LongTask::Work& w) {
+        for (int i = 0; i < 6000 && !w.cancelled(); ++i)
+            QThread::msleep(10);
+    };
+    const auto run = [&] {
+        return LongTask::runStoppable(&owner, "work", [&](const LongTask::Work& w) {
+            w.progress(1, 4);
+            ++reported;
+            if (work == "finishing") {
+                w.finishing();
+                for (int i = 0; i < 80; ++i)
+                    QThread::msleep(10);
+                return true;
+            }
+            waitForPress(w);
+            if (work == "stops")
+                return false;
+            // Some more work after the press, the window still up.
+            for (int i = 0; i < 30; ++i)
+                QThread::msleep(10);
+            if (work == "fails")
+                throw StoreError("磁盘空间已满");
+            return true;
+        });
+    };
+    if (work == "fails") {
+        QVERIFY_THROWS_EXCEPTION(StoreError, (void)run());
+        QVERIFY(presser.pressed);
+    } else {
+        const LongTask::Outcome outcome = run();
+        QCOMPARE(outcome, work == "stops" ? LongTask::Outcome::Stopped : LongTask::Outcome::Done);
+        QCOMPARE(presser.pressed, work != "finishing");
+    }
+    QVERIFY(presser.sawWindow);
+    QCOMPARE(reported.load(), 1);
+    QVERIFY(shownAfterPress);
+    QVERIFY(!LongTask::progress());
+}
+
+void TestCommon::longTask_withoutCancel_escAndCloseLeaveItRunning()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    CancelPresser presser(0);
+    bool escTried = false;
+    bool stillUp = false;
+    QTimer keys;
+    keys.setInterval(20);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        QProgressDialog* window = LongTask::progress();
+        if (!window || !window->isVisible() || escTried)
+            return;
+        escTried = true;
+        QTest::keyClick(window, Qt::Key_Escape);
+        window->close();
+        stillUp = window->isVisible();
+    });
+    keys.start();
+    int turns = 0;
+    LongTask::runToEnd(&owner, "work", [&](const LongTask::Work&) {
+        for (; turns < 100; ++turns)
+            QThread::msleep(10);
+    });
+    QCOMPARE(turns, 100);
+    QVERIFY(presser.sawWindow);
+    QVERIFY(!presser.sawCancel);
+    QVERIFY(!presser.pressed);
+    QVERIFY(escTried);
+    QVERIFY(stillUp);
 }
 
 QTEST_MAIN(TestCommon)

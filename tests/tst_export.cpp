@@ -534,7 +534,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         if (auto* button = LongTask::progress() ? LongTask::progress()->findChild<QPushButton*>() : nullptr) {
-            button->click();
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             pressed = true;
         }
     });

@@ -362,7 +362,7 @@ void TestImport::preview_cancelledWhileReadingTheStore_saysNothing()
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         if (auto* button = LongTask::progress() ? LongTask::progress()->findChild<QPushButton*>() : nullptr) {
-            button->click();
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             pressed = true;
         }
     });

@@ -1,9 +1,12 @@
 #include "support/Seams.h"
 
+#include "gui/widgets/LongTask.h"
 #include "gui/widgets/Modal.h"
 #include "gui/widgets/OpenUrl.h"
 #include "gui/widgets/Restart.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -119,4 +122,43 @@ RestartRecorder::RestartRecorder(std::function<void(const QString&)> also)
 RestartRecorder::~RestartRecorder()
 {
     Restart::setHandler(unexpectedRestart);
+}
+
+CancelPresser::CancelPresser(int delayMs)
+    : m_delay(delayMs)
+{
+    m_timer.setInterval(2);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+    m_timer.start();
+}
+
+CancelPresser::~CancelPresser() = default;
+
+void CancelPresser::rearm(int delayMs)
+{
+    m_delay = delayMs;
+    sawWindow = sawCancel = pressed = false;
+    m_shown.invalidate();
+}
+
+void CancelPresser::look()
+{
+    QProgressDialog* window = LongTask::progress();
+    if (!window || !window->isVisible()) {
+        m_shown.invalidate();
+        return;
+    }
+    if (!m_shown.isValid()) {
+        m_shown.start();
+        sawWindow = true;
+        const QPushButton* button = window->findChild<QPushButton*>();
+        sawCancel = button && button->isVisible();
+    }
+    if (pressed || m_shown.elapsed() < m_delay)
+        return;
+    QPushButton* button = window->findChild<QPushButton*>();
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return;
+    pressed = true;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }

@@ -7,6 +7,8 @@
 #include "support/Fixtures.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QUrl>
@@ -62,6 +64,27 @@ public:
     explicit RestartRecorder(std::function<void(const QString&)> also = {});
     ~RestartRecorder();
     QStringList requested;
+};
+
+// Watches for the progress window of long work and, delayMs after it shows, presses its 取消 with a
+// real mouse click on the button, as a user would; records what it saw. A window without 取消, or
+// work that ends before the moment, is left alone.
+class CancelPresser
+{
+public:
+    explicit CancelPresser(int delayMs);
+    ~CancelPresser();
+    bool sawWindow = false; // the progress window showed
+    bool sawCancel = false; // it offered 取消 when it showed
+    bool pressed = false;   // 取消 was pressed
+    // Presses again for the next long work, after its own delay.
+    void rearm(int delayMs);
+
+private:
+    void look();
+    int m_delay;
+    QTimer m_timer;
+    QElapsedTimer m_shown;
 };
 
 // The control of root named name; ends the test run with a message when there is none, since a

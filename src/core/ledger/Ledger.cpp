@@ -123,6 +123,9 @@ Listing listingBetween(Tdm& dm, const QDate& from, const QDate& to, const std::a
         out.days << Dates::fromStored(r.bytes(3)).toJulianDay();
         out.notes << notes.get(r.bytes(4));
     });
+    // Asked to stop while it read: nothing of it is shown, however far it came.
+    if (cancel && cancel->load())
+        throw Cancelled();
     return out;
 }
 
