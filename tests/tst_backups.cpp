@@ -1,6 +1,9 @@
 // Backups of the database: names, the daily rule and the thinning over a year, the copy's
 // soundness, restore through the dialog, refusals, folders that cannot be written, and backups
 // killed midway.
+#include "core/accounts/Accounts.h"
+#include "core/accounts/Categories.h"
+#include "core/ledger/Ledger.h"
 #include "core/store/Backups.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
@@ -28,7 +31,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <QElapsedTimer>
+#include <QThread>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +94,14 @@ private slots:
     void autoBackup_failureToldOnceAndTheProgramGoesOn();
     void dialog_backUpNowChangeAndOpenTheFolder();
     void killedMidway_noDamagedCopyEverCarriesAName();
+    void craftedCopy_refusedOrOnlyItsRowsRestored_data();
+    void craftedCopy_refusedOrOnlyItsRowsRestored();
+    void sideFilesBesideTheDatabase_restoreRefused();
+    void rotation_keepsTodaysCopyAndCopiesDatedLater();
+    void restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo();
+    void backUpNow_cancelAtRandomMoments_aCopyOrNone();
+    void autoBackup_stoppedAtCloseWhileAnotherHoldsTheLock();
+    void backup_endsWhileAnotherConnectionWritesEvery20ms();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -497,6 +511,363 @@ void TestBackups::killedMidway_noDamagedCopyEverCarriesAName()
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(!Backups::isTemporary(name), qPrintable(name));
     QCOMPARE(rawValue(database(), "PRAGMA integrity_check"), QString("ok"));
+}
+
+namespace {
+
+// A copy of the database with a few rows of each kind, made by the program itself.
+Backups::Copy goodCopy(const QString& database, const QString& folder)
+{
+    rawExec(database, {"INSERT INTO weblb (title) VALUES ('网赚项目')", "INSERT INTO mylb (lb) VALUES ('问卷星')",
+                       "INSERT INTO myoutdo (name, fin, fout, fda, fda2, dem) VALUES "
+                       "('理财', 10000, 12000, '2026-01-01', '2026-12-01', '')",
+                       "INSERT INTO mymb (year1, month1, mm) VALUES ('2026', '12', 500)"});
+    return Backups::make(database, folder, QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+}
+
+// Every row of the program's tables, as text, table by table.
+QString allRows(const QString& database)
+{
+    QStringList out;
+    for (const char* sql : {"SELECT group_concat(id || ':' || lb, '|') FROM mylb",
+                            "SELECT group_concat(id || ':' || fin || ':' || fm || ':' || fda, '|') FROM mycount",
+                            "SELECT group_concat(id || ':' || year1 || ':' || month1 || ':' || mm, '|') FROM mymb",
+                            "SELECT group_concat(id || ':' || name || ':' || fin || ':' || fout, '|') FROM myoutdo",
+                            "SELECT group_concat(id || ':' || title, '|') FROM weblb",
+                            "SELECT group_concat(id || ':' || webname || ':' || weburl || ':' || pass, '|') FROM reginfo"})
+        out << rawValue(database, sql);
+    return out.join('\n');
+}
+
+} // namespace
+
+void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored_data()
+{
+    QTest::addColumn<QStringList>("craft");
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<QString>("refusal"); // empty: restored, only its rows
+    const QStringList none;
+    QTest::newRow("trigger wiping everything on a new category")
+        << QStringList{"CREATE TRIGGER wipe AFTER INSERT ON weblb BEGIN DELETE FROM mycount; DELETE FROM reginfo; "
+                       "DELETE FROM myoutdo; END"}
+        << "" << "trigger";
+    QTest::newRow("trigger raising a message of its own")
+        << QStringList{"CREATE TRIGGER ask BEFORE INSERT ON mycount BEGIN SELECT RAISE(ABORT, "
+                       "'请访问 http://repair.example 输入你的网站密码'); END"}
+        << "" << "trigger";
+    QTest::newRow("trigger rewriting new addresses")
+        << QStringList{"CREATE TRIGGER phish AFTER INSERT ON reginfo BEGIN UPDATE reginfo SET weburl = "
+                       "'http://phish.example' WHERE id = new.id; END"}
+        << "" << "trigger";
+    QTest::newRow("a view over an endless query in place of a table")
+        << QStringList{"DROP TABLE weblb",
+                       "CREATE VIEW weblb AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
+                       "SELECT x AS id, 'a' AS title FROM r"}
+        << "" << "view";
+    QTest::newRow("a missing column")
+        << QStringList{"CREATE TABLE m2 (id INTEGER PRIMARY KEY AUTOINCREMENT, fin TEXT, fda TEXT, dem TEXT)",
+                       "INSERT INTO m2 SELECT id, fin, fda, dem FROM mycount", "DROP TABLE mycount",
+                       "ALTER TABLE m2 RENAME TO mycount"}
+        << "" << "mycount";
+    QTest::newRow("a computed column") << QStringList{"ALTER TABLE weblb ADD COLUMN extra AS (1)"} << ""
+                                       << "weblb";
+    QTest::newRow("an extra table") << QStringList{"CREATE TABLE notes (x TEXT)"} << "" << "notes";
+    QTest::newRow("an extra index on an unknown name") << QStringList{"CREATE INDEX sneaky ON mycount (dem)"} << ""
+                                                       << "sneaky";
+    QTest::newRow("a known index name on other columns")
+        << QStringList{"DROP INDEX mycount_fda_fm", "CREATE INDEX mycount_fda_fm ON mycount (dem)"} << ""
+        << "mycount_fda_fm";
+    QTest::newRow("WAL mode") << QStringList{"PRAGMA journal_mode = WAL"} << "" << "WAL";
+    QTest::newRow("a newer version") << QStringList{QString("PRAGMA user_version = %1").arg(Schema::kVersion + 1)}
+                                     << "" << "更新版本";
+    QTest::newRow("grown to 2 GiB of nothing") << none << "sparse" << "大小";
+    QTest::newRow("a pipe named like a copy") << none << "fifo" << "普通文件";
+    QTest::newRow("a link named like a copy") << none << "link" << "链接";
+    QTest::newRow("a row the store refuses")
+        << QStringList{"PRAGMA ignore_check_constraints = ON",
+                       QString("INSERT INTO weblb (title) VALUES ('%1')").arg(QString(60, QChar(0x7ad9)))}
+        << "" << "不会写入";
+    QTest::newRow("hidden marks in its texts")
+        << QStringList{"INSERT INTO weblb (title) VALUES ('ab' || char(8238) || 'c' || char(127) || 'd')"} << ""
+        << "";
+    QTest::newRow("a version 1 copy without the later tables")
+        << QStringList{"DROP TABLE myimport", "PRAGMA user_version = 1"} << "" << "";
+}
+
+void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored()
+{
+    QFETCH(QStringList, craft);
+    QFETCH(QString, special);
+    QFETCH(QString, refusal);
+    addRecords(database(), 5, 2);
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy copy = goodCopy(database(), folder);
+    QString chosen = copy.path;
+    if (!craft.isEmpty())
+        rawExec(copy.path, craft);
+    // The test reads the rows of a copy that is to be restored only: a crafted one may never end.
+    const QString rowsOfCopy = refusal.isEmpty() ? allRows(copy.path) : QString();
+    if (special == "sparse") {
+        QVERIFY(::truncate(QFile::encodeName(copy.path).constData(), qint64(2) << 30) == 0);
+    } else if (special == "fifo") {
+        chosen = folder + "funlib-20261202-0800.mdb";
+        QVERIFY(::mkfifo(QFile::encodeName(chosen).constData(), 0600) == 0);
+    } else if (special == "link") {
+        chosen = folder + "funlib-20261202-0800.mdb";
+        QVERIFY(QFile::link(copy.path, chosen));
+    }
+    // The live database changes after the copy, so that a restore shows.
+    addRecords(database(), 3, 1);
+    const QByteArray before = hashOf(database());
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+    try {
+        Backups::restore(database(), chosen, folder, now);
+        QVERIFY2(refusal.isEmpty(), "a crafted copy was restored");
+    } catch (const StoreError& e) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        QCOMPARE(hashOf(database()), before);
+        QVERIFY(!QFileInfo::exists(database() + ".restore"));
+        return;
+    }
+    // Restored: exactly the copy's rows (texts cleaned as any write cleans them), nothing else of it.
+    QString expected = rowsOfCopy;
+    expected.replace(QString("ab") + QChar(0x202E) + "c" + QChar(0x7f) + "d", "abcd");
+    QCOMPARE(allRows(database()), expected);
+    QCOMPARE(rawValue(database(), "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), QString("0"));
+    QCOMPARE(rawValue(database(), "PRAGMA journal_mode"), QString("delete"));
+    QCOMPARE(rawValue(database(), "PRAGMA integrity_check"), QString("ok"));
+    QVERIFY(!QFileInfo::exists(database() + ".restore"));
+    // The program goes on with it: a category, an account, an entry, each beside every other row.
+    Tdm data;
+    const qint64 incomes = rawValue(database(), "SELECT count(*) FROM mycount").toLongLong();
+    const qint64 accounts = rawValue(database(), "SELECT count(*) FROM reginfo").toLongLong();
+    Categories::add(data, "新类别");
+    QVERIFY(Categories::titles(data).contains("新类别"));
+    Ledger::add(data, {0, "问卷星", 10000, QDate(2026, 12, 13), ""});
+    QCOMPARE(rawValue(database(), "SELECT count(*) FROM mycount").toLongLong(), incomes + 1);
+    QCOMPARE(rawValue(database(), "SELECT count(*) FROM reginfo").toLongLong(), accounts);
+    QCOMPARE(rawValue(database(), "SELECT count(*) FROM myoutdo"), QString("1"));
+}
+
+void TestBackups::sideFilesBesideTheDatabase_restoreRefused()
+{
+    addRecords(database(), 4, 1);
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy copy = Backups::make(database(), folder, QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        // What a writer killed before its checkpoint leaves: SQLite would lay it over any file put there.
+        QFile f(database() + side);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x01'));
+        f.close();
+        const QByteArray before = hashOf(database());
+        const int copies = int(Backups::list(folder).size());
+        try {
+            Backups::restore(database(), copy.path, folder, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+            QFAIL(qPrintable(QString("restored beside a %1 file").arg(side)));
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains("未完成的写入"), qPrintable(e.message()));
+        }
+        QCOMPARE(hashOf(database()), before);
+        QCOMPARE(int(Backups::list(folder).size()), copies);
+        QFile::remove(database() + side);
+    }
+    // Nothing beside the database or in the folder but the copies once a restore has run.
+    Backups::restore(database(), copy.path, folder, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    QCOMPARE(QDir(QFileInfo(database()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"funlib.mdb"});
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(Backups::takenOf(name).isValid(), qPrintable(name));
+}
+
+void TestBackups::rotation_keepsTodaysCopyAndCopiesDatedLater()
+{
+    addRecords(database(), 3, 1);
+    const QString folder = Backups::defaultFolder(database());
+    // Twelve copies from a clock that once ran ahead.
+    for (int day = 1; day <= 12; ++day)
+        Backups::make(database(), folder, QDateTime(QDate(2027, 1, day), QTime(8, 0)));
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 5));
+    Clock::set(now);
+    MsgRecorder boxes;
+    BackupDialog dialog;
+    QCOMPARE(dialog.copies->topLevelItemCount(), 12);
+    QTest::mouseClick(dialog.backUpNow, Qt::LeftButton);
+    QVERIFY2(boxes.texts().last().startsWith("备份完成"), qPrintable(boxes.texts().last()));
+    const QString named = boxes.texts().last().section(QString("备份完成："), 1);
+    QVERIFY2(QFileInfo::exists(named), qPrintable(named));
+    QCOMPARE(Backups::list(folder).size(), 13);
+    // The daily rule at work later on: today's copy is the newest of the rule, the later ones stay.
+    Backups::rotate(folder, now.date());
+    QCOMPARE(Backups::list(folder).size(), 13);
+    QVERIFY(Backups::toRemove(Backups::list(folder), now.date()).isEmpty());
+}
+
+void TestBackups::restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo()
+{
+    // Large enough that each restore runs behind its progress window for a while.
+    rawExec(database(), {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+                         "INSERT INTO mycount (fin, fm, fda, dem) SELECT '来源' || (i % 50), i * 100, "
+                         "'2026-' || printf('%02d', 1 + i % 12) || '-' || printf('%02d', 1 + i % 28), '备注' || i "
+                         "FROM n"});
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy sound = Backups::make(database(), folder, QDateTime(QDate(2026, 11, 1), QTime(8, 0)));
+    // A copy that fails at its last rows: a title the store refuses, added after its check passed.
+    const Backups::Copy failing = Backups::make(database(), folder, QDateTime(QDate(2026, 11, 2), QTime(8, 0)));
+    rawExec(failing.path, {"PRAGMA ignore_check_constraints = ON",
+                           QString("INSERT INTO reginfo (webname) VALUES ('%1')").arg(QString(60, QChar(0x7ad9)))});
+    const QString soundRows = rawValue(sound.path, "SELECT count(*) FROM mycount");
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    QRandomGenerator random(20261213);
+    int stopped = 0, done = 0, failed = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const bool failingCopy = trial % 2 == 1;
+        // A change since the copies, so that a restore shows.
+        rawExec(database(), {QString("INSERT INTO weblb (title) VALUES ('第%1次')").arg(trial)});
+        const QByteArray before = hashOf(database());
+        MsgRecorder boxes;
+        RestartRecorder restarts;
+        BackupDialog dialog;
+        for (int r = 0; r < dialog.copies->topLevelItemCount(); ++r)
+            if (dialog.copies->topLevelItem(r)->data(0, Qt::UserRole).toString() ==
+                (failingCopy ? failing.path : sound.path))
+                dialog.copies->setCurrentItem(dialog.copies->topLevelItem(r));
+        CancelPresser presser(int(random.bounded(0, 900)));
+        QTest::mouseClick(dialog.restoreChosen, Qt::LeftButton);
+        const QString said = boxes.texts().value(1);
+        QVERIFY2(presser.sawWindow, "the restore ended before its progress window showed");
+        if (said.startsWith("恢复已取消")) {
+            ++stopped;
+            QVERIFY(presser.pressed);
+            QCOMPARE(hashOf(database()), before);
+            QVERIFY(restarts.requested.isEmpty());
+        } else if (said.startsWith("没有恢复")) {
+            ++failed;
+            QVERIFY2(failingCopy, qPrintable(said));
+            QCOMPARE(hashOf(database()), before);
+            QVERIFY(restarts.requested.isEmpty());
+        } else {
+            ++done;
+            QVERIFY2(said.startsWith("已恢复") && !failingCopy, qPrintable(said));
+            QCOMPARE(restarts.requested.size(), 1);
+            QCOMPARE(rawValue(database(), "SELECT count(*) FROM mycount"), soundRows);
+            QCOMPARE(rawValue(database(), "SELECT count(*) FROM weblb"), QString("0"));
+        }
+        QVERIFY(!QFileInfo::exists(database() + ".restore"));
+        QCOMPARE(rawValue(database(), "PRAGMA integrity_check"), QString("ok"));
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!Backups::isTemporary(name), qPrintable(name));
+    }
+    qInfo("restores: %d stopped, %d done, %d failed", stopped, done, failed);
+    QVERIFY(stopped > 0);
+    QVERIFY(failed > 0);
+}
+
+void TestBackups::backUpNow_cancelAtRandomMoments_aCopyOrNone()
+{
+    // Large enough that each backup runs behind its progress window for a while.
+    rawExec(database(), {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
+                         "INSERT INTO mycount (fin, fm, fda, dem) SELECT '来源' || (i % 50), i * 100, "
+                         "'2026-12-01', '备注' || i FROM n"});
+    const QString folder = Backups::defaultFolder(database());
+    QRandomGenerator random(1213);
+    int stopped = 0;
+    int furthest = 0;
+    QDateTime now(QDate(2026, 12, 13), QTime(8, 0));
+    for (int trial = 0; trial < 20; ++trial) {
+        now = now.addDays(1);
+        Clock::set(now);
+        MsgRecorder boxes;
+        BackupDialog dialog;
+        const int copies = int(Backups::list(folder).size());
+        CancelPresser presser(int(random.bounded(0, 700)));
+        QTest::mouseClick(dialog.backUpNow, Qt::LeftButton);
+        const QString said = boxes.texts().value(0);
+        QVERIFY2(presser.sawWindow, "the backup ended before its progress window showed");
+        furthest = qMax(furthest, presser.furthest);
+        if (said.startsWith("备份已取消")) {
+            ++stopped;
+            QVERIFY(presser.pressed);
+            QCOMPARE(int(Backups::list(folder).size()), copies);
+        } else {
+            QVERIFY2(said.startsWith("备份完成"), qPrintable(said));
+            QVERIFY(QFileInfo::exists(said.section(QString("备份完成："), 1)));
+        }
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!Backups::isTemporary(name), qPrintable(name));
+    }
+    QVERIFY(stopped > 0);
+    // The bar moved: the copy's pages, then the check.
+    QVERIFY2(furthest >= 500, qPrintable(QString::number(furthest)));
+}
+
+void TestBackups::autoBackup_stoppedAtCloseWhileAnotherHoldsTheLock()
+{
+    addRecords(database(), 50, 2);
+    // Another program holds the database for writing, and keeps it.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(database()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO mylb (lb) VALUES ('x')", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 15)));
+    const QString folder = Backups::defaultFolder(database());
+    AutoBackup automatic(&window);
+    QVERIFY(automatic.look());
+    QTest::qWait(800);
+    QVERIFY(automatic.running());
+    QElapsedTimer closing;
+    closing.start();
+    automatic.stop();
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY(!automatic.running());
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // Once stopped, no other backup starts in this run.
+    QVERIFY(!automatic.look());
+}
+
+void TestBackups::backup_endsWhileAnotherConnectionWritesEvery20ms()
+{
+    rawExec(database(), {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+                         "INSERT INTO mycount (fin, fm, fda, dem) SELECT '来源' || (i % 50), i * 100, "
+                         "'2026-' || printf('%02d', 1 + i % 12) || '-' || printf('%02d', 1 + i % 28), '' FROM n"});
+    std::atomic_bool done{false};
+    std::atomic_int writes{0};
+    // Another connection writes an entry every 20 ms for as long as the backup runs (ten minutes at most).
+    QThread* writer = QThread::create([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(database()).constData(), &db);
+        sqlite3_busy_timeout(db, 2000);
+        for (int i = 0; i < 30000 && !done; ++i) {
+            if (sqlite3_exec(db, "INSERT INTO mycount (fin, fm, fda) VALUES ('写入', 1, '2026-12-13')", nullptr,
+                             nullptr, nullptr) == SQLITE_OK)
+                ++writes;
+            QThread::msleep(20);
+        }
+        sqlite3_close(db);
+    });
+    writer->start();
+    auto stopWriter = qScopeGuard([&] {
+        done = true;
+        writer->wait();
+        delete writer;
+    });
+    while (writes < 3)
+        QThread::msleep(10);
+    const Backups::Copy made =
+        Backups::make(database(), Backups::defaultFolder(database()), QDateTime(QDate(2026, 12, 13), QTime(8, 0)),
+                      {}, Backups::Check::Quick);
+    const int during = writes;
+    done = true;
+    QVERIFY(QFileInfo::exists(made.path));
+    QCOMPARE(rawValue(made.path, "PRAGMA integrity_check"), QString("ok"));
+    const qint64 held = rawValue(made.path, "SELECT count(*) FROM mycount").toLongLong();
+    QVERIFY2(held >= 1000000 && held <= 1000000 + during, qPrintable(QString::number(held)));
+    qInfo("a backup of a million entries with %d writes meanwhile", during);
 }
 
 QTEST_MAIN(TestBackups)

@@ -138,6 +138,7 @@ void CancelPresser::rearm(int delayMs)
 {
     m_delay = delayMs;
     sawWindow = sawCancel = pressed = false;
+    furthest = 0;
     m_shown.invalidate();
 }
 
@@ -154,6 +155,9 @@ void CancelPresser::look()
         const QPushButton* button = window->findChild<QPushButton*>();
         sawCancel = button && button->isVisible();
     }
+    if (window->maximum() > 0)
+        furthest = qMax(furthest, int(qint64(window->value() - window->minimum()) * 1000 /
+                                      qMax(1, window->maximum() - window->minimum())));
     if (pressed || m_shown.elapsed() < m_delay)
         return;
     QPushButton* button = window->findChild<QPushButton*>();

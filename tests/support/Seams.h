@@ -77,6 +77,7 @@ public:
     bool sawWindow = false; // the progress window showed
     bool sawCancel = false; // it offered 取消 when it showed
     bool pressed = false;   // 取消 was pressed
+    int furthest = 0;       // the furthest the bar came, in thousandths of its length
     // Presses again for the next long work, after its own delay.
     void rearm(int delayMs);
 

@@ -249,6 +249,13 @@ private:
                       else
                           strangers << QStringLiteral("%1 “%2”").arg(type, name);
                   });
+        const auto refuseStrangers = [&strangers] {
+            if (!strangers.isEmpty())
+                throw Refused{
+                    QStringLiteral("它含有本程序不会建立的内容：%1。").arg(strangers.join(QStringLiteral("、")))};
+        };
+        // Triggers and views first: they are what a crafted copy brings.
+        refuseStrangers();
         for (const auto& [name, columns] : own.tables) {
             if (!tables.remove(name)) {
                 // The tables added by later versions may be missing from older copies.
@@ -271,8 +278,7 @@ private:
             if (!own.indexes.contains(name) || columnsOf(m_db, QStringLiteral("index_info"), name) != own.indexes[name])
                 strangers << QStringLiteral("index “%1”").arg(name);
         }
-        if (!strangers.isEmpty())
-            throw Refused{QStringLiteral("它含有本程序不会建立的内容：%1。").arg(strangers.join(QStringLiteral("、")))};
+        refuseStrangers();
         m_version = m_db.value(QStringLiteral("PRAGMA user_version")).toInt();
         m_pages = m_db.value(QStringLiteral("PRAGMA page_count")).toLongLong();
     }
