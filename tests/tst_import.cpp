@@ -25,7 +25,10 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
+#include <sqlite3.h>
 
 using Statement::Row;
 
@@ -79,6 +82,8 @@ private slots:
     void incomePage_previewWriteNewSourceAndUndo();
     void preview_cancelledWhileReadingTheStore_saysNothing();
     void longStatement_100000Rows();
+    void write_cancelAtRandomMoments_allOrNothingAndNeverTwice();
+    void write_failingWhileAnotherHoldsTheStore_saidAndNothingWritten();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -401,6 +406,101 @@ void TestImport::longStatement_100000Rows()
     QCOMPARE(rawValue(Tdm::dbPath(), "SELECT sum(fm) FROM mycount WHERE dem = '第99999笔'"),
              QString::number(entries.last().fm));
     QCOMPARE(Imports::lastCount(m_db->dm()), 100000);
+}
+
+namespace {
+// A statement of count income rows over ten years, each one of its own.
+Statement::Table longStatement(int count)
+{
+    QByteArray bytes = "日期,金额,来源,备注\n";
+    for (int i = 0; i < count; ++i)
+        bytes += QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
+                     .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
+                     .arg(1 + i % 5000)
+                     .arg(i % 100, 2, 10, QLatin1Char('0'))
+                     .arg(i % 20)
+                     .arg(i)
+                     .toUtf8();
+    return Statement::read(bytes);
+}
+} // namespace
+
+void TestImport::write_cancelAtRandomMoments_allOrNothingAndNeverTwice()
+{
+    const int count = 150000;
+    const Statement::Table t = longStatement(count);
+    QRandomGenerator random(2026);
+    int stopped = 0;
+    int written = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        MsgRecorder boxes;
+        ImportDialog preview(t, "/tmp/statement.csv");
+        QVERIFY(preview.importButton->isEnabled());
+        const QString before = rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount");
+        CancelPresser presser(int(random.bounded(0, 600)));
+        // The preview cannot be pressed again while its rows are written: the progress window is
+        // modal over it and stays up until the write has ended.
+        bool guarded = true;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (QProgressDialog* w = LongTask::progress(); w && w->isVisible())
+                guarded = guarded && w->windowModality() == Qt::WindowModal && w->parentWidget() == &preview;
+        });
+        look.start();
+        QTest::mouseClick(preview.importButton, Qt::LeftButton);
+        look.stop();
+        QVERIFY(guarded);
+        QVERIFY2(presser.sawWindow, "the write ended before its progress window showed");
+        const QString after = rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount");
+        if (boxes.texts().contains("导入已取消，没有写入任何记录。")) {
+            ++stopped;
+            QVERIFY(presser.pressed);
+            QCOMPARE(after, before);
+            QCOMPARE(preview.result(), int(QDialog::Rejected));
+            QVERIFY(preview.importButton->isEnabled());
+        } else {
+            ++written;
+            QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(" | ")));
+            QCOMPARE(preview.result(), int(QDialog::Accepted));
+            QCOMPARE(preview.written(), count);
+            QCOMPARE(after.toInt(), before.toInt() + count);
+            if (written == 1) {
+                // The same file again: every row is one already stored.
+                ImportDialog again(t, "/tmp/statement.csv");
+                QVERIFY(!again.importButton->isEnabled());
+                for (const Row& r : again.rows())
+                    QVERIFY(r.kind == Row::Duplicate && !r.chosen);
+            }
+            QCOMPARE(Imports::undoLast(m_db->dm()), count);
+        }
+        QCOMPARE(rawValue(Tdm::dbPath(), "PRAGMA integrity_check"), QString("ok"));
+    }
+    qInfo("imports: %d stopped, %d written", stopped, written);
+    QVERIFY(stopped > 0);
+    QVERIFY(written > 0);
+}
+
+void TestImport::write_failingWhileAnotherHoldsTheStore_saidAndNothingWritten()
+{
+    const Statement::Table t = longStatement(1000);
+    MsgRecorder boxes;
+    ImportDialog preview(t, "/tmp/statement.csv");
+    // Another program holds the database, and 取消 is pressed as soon as the window shows: the
+    // failure is what the user is told.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(Tdm::dbPath()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    CancelPresser presser(0);
+    QTest::mouseClick(preview.importButton, Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+    QVERIFY2(boxes.seen[0].text.contains("另一个程序"), qPrintable(boxes.seen[0].text));
+    QCOMPARE(preview.result(), int(QDialog::Rejected));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    QCOMPARE(rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount"), QString("0"));
+    QCOMPARE(Imports::lastCount(m_db->dm()), 0);
 }
 
 QTEST_MAIN(TestImport)
