@@ -388,8 +388,11 @@ void TestStartup::platform_waylandSessionRunsThroughXWayland()
     set("WAYLAND_DISPLAY", wayland);
     set("XDG_SESSION_TYPE", session);
     set("DISPLAY", display);
-    const QString said = Startup::choosePlatform();
-    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), platform);
+    QString picked;
+    const QString said = Startup::choosePlatform(&picked);
+    QCOMPARE(picked.isEmpty() ? chosen : picked, platform);
+    // The environment the program's children inherit stays the user's.
+    QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), chosen);
     // The log says so only when the program chose.
     QCOMPARE(said.contains("XWayland"), chosen.isEmpty() && platform == "xcb");
 }

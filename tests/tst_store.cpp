@@ -3,6 +3,8 @@
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
+#include "core/util/Module.h"
+#include "core/store/Crypto.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -51,6 +55,7 @@ private slots:
     void store_keepsMoneyExactAndDatesOrdered();
     void transaction_failureKeepsNeither();
     void unusualFolderNames_work();
+    void module_notThereThenPutBack_isLoadedAtTheNextCall();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -333,6 +338,20 @@ void TestStore::unusualFolderNames_work()
     QVERIFY(FirstRun::run(dm, odd, log.sink()));
     QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
     QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 8);
+}
+
+void TestStore::module_notThereThenPutBack_isLoadedAtTheNextCall()
+{
+    // A module missing at its first use (a file being replaced, a disk not mounted yet) is looked for
+    // again at the next use.
+    const QString plugins = QCoreApplication::applicationDirPath() + "/plugins/";
+    const QString name = QString("quillet_test_%1").arg(QCoreApplication::applicationPid());
+    const auto removeIt = qScopeGuard([&] { QFile::remove(plugins + name + ".so"); });
+    QString why;
+    QVERIFY(!Module::entry(name, QUILLET_CRYPTO_ENTRY, &why));
+    QVERIFY(!why.isEmpty());
+    QVERIFY(QFile::copy(plugins + "quillet_crypto.so", plugins + name + ".so"));
+    QVERIFY2(Module::entry(name, QUILLET_CRYPTO_ENTRY, &why), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -112,8 +112,9 @@ void finishInterruptedUpgrade()
     }
 }
 
-QString choosePlatform()
+QString choosePlatform(QString* platform)
 {
+    platform->clear();
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return QString();
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -123,7 +124,7 @@ QString choosePlatform()
     // What the program's windows do (the splash placed, dialogs centred on their owner and kept
     // above, the notifier sliding in, the first copy raised by the second) only X11 lets a program
     // do: in a Wayland session it runs through XWayland unless the user asks otherwise.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    *platform = QStringLiteral("xcb");
     return QStringLiteral("Wayland session: running through XWayland (platform xcb); "
                           "set QT_QPA_PLATFORM=wayland to run natively");
 }

@@ -15,9 +15,11 @@ public:
 namespace Startup {
 
 // Chooses the platform before the application is made: in a Wayland session with an X server
-// beside it (XWayland) and no QT_QPA_PLATFORM set by the user, X11 ("xcb"). Returns the line the
-// log gets for the choice; empty when nothing was chosen.
-QString choosePlatform();
+// beside it (XWayland) and no QT_QPA_PLATFORM set by the user, X11 ("xcb"), given to the application
+// as its -platform argument so that the programs it starts get the user's environment as it was.
+// Puts the choice in platform and returns the line the log gets for it; both empty when nothing was
+// chosen.
+QString choosePlatform(QString* platform);
 
 // Title, translations, font and style of the application.
 void setUpApplication(QApplication& app);

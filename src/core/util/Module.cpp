@@ -10,17 +10,27 @@ namespace Module {
 
 void* entry(const QString& name, const char* symbol, QString* why)
 {
-    // Each module once: a module stays loaded for the rest of the run, and so does a failure.
+    // A module loaded stays loaded for the rest of the run; one that could not be loaded is tried
+    // again at the next call (a file put back, a disk mounted again), through a library object of
+    // its own: Qt's keeps its first failure.
     static QMutex mutex;
     static QHash<QString, QLibrary*> loaded;
     QMutexLocker lock(&mutex);
     QLibrary*& module = loaded[name];
     if (!module) {
-        module = new QLibrary(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins/") + name));
-        if (!module->load())
-            qWarning("The module %s could not be loaded: %s", qPrintable(name), qPrintable(module->errorString()));
+        auto* library =
+            new QLibrary(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins/") + name));
+        if (library->load()) {
+            module = library;
+        } else {
+            qWarning("The module %s could not be loaded: %s", qPrintable(name), qPrintable(library->errorString()));
+            if (why)
+                *why = library->errorString();
+            delete library;
+            return nullptr;
+        }
     }
-    void* found = module->isLoaded() ? reinterpret_cast<void*>(module->resolve(symbol)) : nullptr;
+    void* found = reinterpret_cast<void*>(module->resolve(symbol));
     if (!found && why)
         *why = module->errorString();
     return found;
