@@ -2,6 +2,7 @@
 #include "core/store/StoreError.h"
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
+#include "core/util/Money.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/FileChooser.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -42,6 +44,7 @@ private slots:
     void numericEdit_format_data();
     void numericEdit_format();
     void numericEdit_keepsTypedDecimalsBehindDisplay();
+    void numericEdit_amountsExactToTheTenThousandthUpToTheCap();
     void grid_countsRowsFromHeaderAndKeepsHiddenCells();
     void fileChooser_addsDefaultSuffixAndPassesCancel();
     void fileChooser_columnsInChineseWhateverTheSystemLocale();
@@ -141,6 +144,38 @@ void TestCommon::numericEdit_format()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(NumericEdit::format(value), text);
+}
+
+void TestCommon::numericEdit_amountsExactToTheTenThousandthUpToTheCap()
+{
+    // Typed as a user types them, between 5e11 and the cap, where a double no longer holds the
+    // fourth decimal: each amount is the typed digits exactly, and shows again as typed.
+    NumericEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QRandomGenerator random(20261213);
+    for (int i = 0; i < 300; ++i) {
+        const qint64 scaled = qint64(5e15) + qint64(random.bounded(quint64(5e15)));
+        const QString typed = Money::toText(scaled);
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClicks(&edit, typed);
+        QCOMPARE(edit.amount(), std::optional<qint64>(scaled));
+        edit.clearFocus();
+        edit.setFocus();
+        QCOMPARE(edit.text(), typed);
+    }
+    // Negative in either way, the cap itself, past the cap, and the rounding of a fifth decimal.
+    const QList<QPair<QString, std::optional<qint64>>> cases = {
+        {"-999999999999.9999", -9999999999999999LL}, {"(1,000.0001)", -10000001LL},
+        {"1000000000000", 10000000000000000LL},      {"1000000000000.0001", std::nullopt},
+        {"0.00005", 1LL},                             {"12,345.6", 123456000LL},
+    };
+    for (const auto& [typed, expected] : cases) {
+        edit.selectAll();
+        QTest::keyClicks(&edit, typed);
+        QVERIFY2(edit.amount() == expected, qPrintable(typed));
+    }
 }
 
 void TestCommon::numericEdit_keepsTypedDecimalsBehindDisplay()

@@ -333,22 +333,13 @@ std::optional<qint64> parseAmount(const QString& raw)
     static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d+)?$"));
     if (grouped.match(t).hasMatch())
         t.remove(QLatin1Char(','));
-    static const QRegularExpression plain(QStringLiteral("^(\\d+)(?:\\.(\\d+))?$"));
-    const QRegularExpressionMatch m = plain.match(t);
-    if (!m.hasMatch())
+    static const QRegularExpression plain(QStringLiteral("^\\d+(?:\\.\\d+)?$"));
+    if (!plain.match(t).hasMatch())
         return std::nullopt;
-    // Exact to the ten-thousandth: the digits themselves, the fifth decimal rounding half up.
-    const QString whole = m.captured(1);
-    QString decimals = m.captured(2);
-    if (whole.size() > 13)
+    const std::optional<qint64> scaled = Money::fromText(t);
+    if (!scaled)
         return std::nullopt;
-    qint64 scaled = whole.toLongLong() * Money::kScale;
-    const bool roundUp = decimals.size() > 4 && decimals.at(4) >= QLatin1Char('5');
-    decimals = decimals.left(4).leftJustified(4, QLatin1Char('0'));
-    scaled += decimals.toLongLong() + (roundUp ? 1 : 0);
-    if (double(scaled) / Money::kScale > Money::kMaxAmount)
-        return std::nullopt;
-    return negative ? -scaled : scaled;
+    return negative ? -*scaled : *scaled;
 }
 
 QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order, const QString& source,

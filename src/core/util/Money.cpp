@@ -1,6 +1,7 @@
 #include "core/util/Money.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace Money {
@@ -10,6 +11,28 @@ std::optional<qint64> fromDouble(double amount)
     if (!std::isfinite(amount) || std::fabs(amount) > kMaxAmount)
         return std::nullopt;
     return std::llround(amount * double(kScale));
+}
+
+std::optional<qint64> fromText(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    QString whole = m.captured(2);
+    QString decimals = m.captured(3);
+    if (!m.hasMatch() || (whole.isEmpty() && decimals.isEmpty()))
+        return std::nullopt;
+    // The digits themselves, never through a double: exact to the ten-thousandth.
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.size() > 13)
+        return std::nullopt;
+    qint64 scaled = whole.toLongLong() * kScale;
+    const bool roundUp = decimals.size() > 4 && decimals.at(4) >= QLatin1Char('5');
+    decimals = decimals.left(4).leftJustified(4, QLatin1Char('0'));
+    scaled += decimals.toLongLong() + (roundUp ? 1 : 0);
+    if (scaled > qint64(kMaxAmount) * kScale)
+        return std::nullopt;
+    return m.captured(1) == QLatin1String("-") ? -scaled : scaled;
 }
 
 double toDouble(qint64 scaled)

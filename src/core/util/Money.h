@@ -15,6 +15,10 @@ inline constexpr double kMaxAmount = 1e12;
 // An amount rounded to four decimals, in ten-thousandths; empty when it is not a finite number
 // within ±kMaxAmount.
 std::optional<qint64> fromDouble(double amount);
+// A plain decimal text as ten-thousandths, exactly: digits with an optional sign ("-" or "+") and an
+// optional point with decimals ("1234.5678", "-12", ".5"), a fifth decimal rounding half up; empty
+// when it is not one or lies beyond ±kMaxAmount.
+std::optional<qint64> fromText(const QString& text);
 // An amount in ten-thousandths as a double.
 double toDouble(qint64 scaled);
 // An amount in ten-thousandths as its shortest decimal text: no grouping, no trailing zeros,

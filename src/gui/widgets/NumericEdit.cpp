@@ -1,5 +1,7 @@
 #include "gui/widgets/NumericEdit.h"
 
+#include "core/util/Money.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -82,6 +84,33 @@ void NumericEdit::takeTyped(const QString& text)
     const double v = parse(text, &ok);
     m_valid = ok;
     m_value = ok ? v : 0;
+    m_amount = std::nullopt;
+    if (!ok)
+        return;
+    // The exact amount from the same text: its digits, its sign, a displayed negative's parentheses.
+    const QRegularExpressionMatch m = amountPattern().match(text);
+    if (!m.hasMatch()) {
+        m_amount = 0; // empty
+        return;
+    }
+    QString digits = m.captured(3);
+    digits.remove(QLatin1Char(','));
+    const std::optional<qint64> scaled = Money::fromText(digits);
+    if (scaled)
+        m_amount = (m.captured(2) == QLatin1String("-")) != !m.captured(1).isEmpty() ? -*scaled : *scaled;
+}
+
+std::optional<qint64> NumericEdit::amount() const
+{
+    return m_valid ? m_amount : std::nullopt;
+}
+
+void NumericEdit::setAmount(qint64 scaled)
+{
+    m_amount = scaled;
+    m_value = Money::toDouble(scaled);
+    m_valid = true;
+    setText(hasFocus() ? Money::toText(scaled) : format(m_value, m_groupPositive));
 }
 
 double NumericEdit::value() const
@@ -97,14 +126,16 @@ bool NumericEdit::isValid() const
 void NumericEdit::setValue(double v)
 {
     m_value = v;
+    m_amount = Money::fromDouble(v);
     m_valid = true;
-    setText(hasFocus() ? QString::number(v, 'g', 15) : format(v, m_groupPositive));
+    setText(hasFocus() ? (m_amount ? Money::toText(*m_amount) : QString::number(v, 'g', 15))
+                       : format(v, m_groupPositive));
 }
 
 void NumericEdit::focusInEvent(QFocusEvent* e)
 {
     if (m_valid)
-        setText(QString::number(m_value, 'g', 15));
+        setText(m_amount ? Money::toText(*m_amount) : QString::number(m_value, 'g', 15));
     QLineEdit::focusInEvent(e);
 }
 

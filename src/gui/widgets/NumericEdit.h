@@ -2,6 +2,7 @@
 // The amount edit: holds a double, shows it as ",0.00;(,0.00)" when it is not being edited,
 // and takes typed decimals as they are.
 #include <QLineEdit>
+#include <optional>
 
 class NumericEdit : public QLineEdit
 {
@@ -12,6 +13,10 @@ public:
     // The amount typed or set; a text that is not a number counts as 0.
     double value() const;
     void setValue(double v);
+    // The amount typed or set in ten-thousandths, exactly as typed (never through a double); empty
+    // when the text is not a number or lies beyond the largest amount the program takes.
+    std::optional<qint64> amount() const;
+    void setAmount(qint64 scaled);
     // Whether the text is a number (or empty, which counts as 0).
     bool isValid() const;
 
@@ -33,6 +38,7 @@ private:
     void takeTyped(const QString& text);
 
     double m_value = 0; // kept whole while the display shows two decimals
+    std::optional<qint64> m_amount = 0;
     bool m_valid = true;
     bool m_groupPositive = true;
 };

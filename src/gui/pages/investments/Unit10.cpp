@@ -83,8 +83,8 @@ void TForm10::readini(const QString& id)
     if (!i)
         return;
     Edit1->setText(i->name);
-    re1->setValue(Money::toDouble(i->fin));
-    re2->setValue(Money::toDouble(i->fout));
+    re1->setAmount(i->fin);
+    re2->setAmount(i->fout);
     if (i->fda2.isValid())
         rd2->setDate(i->fda2);
     if (i->fda.isValid())
@@ -103,8 +103,8 @@ void TForm10::sb1Click()
         MsgBox::notice(this, QStringLiteral("收入不能输入负的哦"));
         return;
     }
-    const std::optional<qint64> fin = Money::fromDouble(re1->value());
-    const std::optional<qint64> fout = Money::fromDouble(re2->value());
+    const std::optional<qint64> fin = re1->amount();
+    const std::optional<qint64> fout = re2->amount();
     if (!re1->isValid() || !re2->isValid() || !fin || !fout) {
         MsgBox::notice(this, QStringLiteral("请输入正确的金额"));
         return;

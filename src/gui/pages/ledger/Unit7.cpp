@@ -79,7 +79,7 @@ void TForm7::readini(const QString& id)
     if (!e)
         return;
     fc1->setEditText(e->fin);
-    re1->setValue(Money::toDouble(e->fm));
+    re1->setAmount(e->fm);
     rd->setDate(e->fda);
     Memo1->setPlainText(e->dem);
 }
@@ -99,7 +99,7 @@ void TForm7::sb1Click()
         MsgBox::notice(this, QStringLiteral("收入不能输入负的哦"));
         return;
     }
-    const std::optional<qint64> amount = Money::fromDouble(re1->value());
+    const std::optional<qint64> amount = re1->amount();
     if (!re1->isValid() || !amount) {
         MsgBox::notice(this, QStringLiteral("请输入正确的收入金额"));
         return;
