@@ -206,6 +206,11 @@ void TestAccounts::categories_add_trimsRefusesDuplicatesEmptyAndTooLong()
     d.Edit3->setText(" \r\n ");
     d.SpeedButton3->click();
     QCOMPARE(m_boxes->texts().last(), QString("类别名不能为空"));
+    // A title of marks that are never kept is empty too.
+    d.Edit3->setText(QString(QChar(0x202E)) + QChar(0x200B) + QChar(0xFEFF));
+    d.SpeedButton3->click();
+    QCOMPARE(m_boxes->texts().last(), QString("类别名不能为空"));
+    QCOMPARE(Categories::titles(*m_dm), QStringList{"论坛赚钱"});
 
     // An account's category field holds 30 characters: a longer title could never carry accounts.
     d.Edit3->setText(QString(31, QChar(0x7f51)));
@@ -690,6 +695,17 @@ void TestAccounts::hostileText_cleanedInEveryFieldBeforeItIsChecked()
     }
     editor.Memo1->setPlainText(QString("第一行\n第二行") + QChar(0) + QChar(0xDC00));
     QCOMPARE(editor.Memo1->toPlainText(), QString("第一行\n第二行") + QChar(QChar::ReplacementCharacter));
+    // A password's width counts characters: thirty emoji fit in the editor and are kept whole;
+    // fifty-one characters are refused.
+    QString emoji;
+    for (int i = 0; i < 30; ++i)
+        emoji += QString::fromUcs4(U"😀");
+    editor.Edit8->setText(emoji);
+    QCOMPARE(editor.Edit8->text(), emoji);
+    Accounts::add(*m_dm, {"表情", "http://e.test", "user", emoji, "网赚", ""});
+    QCOMPARE(Accounts::find(*m_dm, "表情")->pass, emoji);
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             Accounts::add(*m_dm, {"太长", "http://e.test", "user", QString(51, 'p'), "网赚", ""}));
     // The category dialog's fields too.
     Tsetlb d;
     d.myini();

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 struct RunLog
@@ -56,6 +58,7 @@ private slots:
     void transaction_failureKeepsNeither();
     void unusualFolderNames_work();
     void module_notThereThenPutBack_isLoadedAtTheNextCall();
+    void busy_byTheProgramsOwnWork_isNotBlamedOnAnotherProgram();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -352,6 +355,43 @@ void TestStore::module_notThereThenPutBack_isLoadedAtTheNextCall()
     QVERIFY(!why.isEmpty());
     QVERIFY(QFile::copy(plugins + "quillet_crypto.so", plugins + name + ".so"));
     QVERIFY2(Module::entry(name, QUILLET_CRYPTO_ENTRY, &why), qPrintable(why));
+}
+
+void TestStore::busy_byTheProgramsOwnWork_isNotBlamedOnAnotherProgram()
+{
+    Tdm dm;
+    createDatabase(dm);
+    const QString path = Tdm::dbPath(folder());
+    // Work of the program's own on another thread holds the file for writing.
+    std::atomic_bool holding{false};
+    std::atomic_bool release{false};
+    QThread* own = QThread::create([&] {
+        const Store::OwnWork busy(QStringLiteral("导入收入记录"));
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        holding = true;
+        for (int i = 0; i < 3000 && !release; ++i)
+            QThread::msleep(10);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    own->start();
+    while (!holding)
+        QThread::msleep(5);
+    QString said;
+    try {
+        dm.openconn(path);
+        dm.exec("INSERT INTO mylb (lb) VALUES ('来源')");
+    } catch (const StoreError& e) {
+        said = e.message();
+    }
+    dm.closedb();
+    release = true;
+    own->wait();
+    delete own;
+    QVERIFY2(said.contains("程序正在导入收入记录"), qPrintable(said));
+    QVERIFY2(!said.contains("另一个程序"), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestStore)
