@@ -219,15 +219,17 @@ int main(int argc, char** argv)
     QDateTime backupMoment(today, QTime(8, 0));
     double longestGap = 0;
     QList<double> copyTimes;
-    const double backup = medianMs(rounds, [&] {
+    // The daily copy gets the quick check (six days of seven), the weekly one and a restore the full one.
+    Backups::Check check = Backups::Check::Quick;
+    const auto timeBackup = [&] {
         backupMoment = backupMoment.addSecs(60);
         QString made;
         QElapsedTimer started;
         started.start();
         bool copied = false;
         QThread* worker = QThread::create([&] {
-            // The copy itself is done when the progress reaches 100; the check and the sync follow.
-            // The copy reports the first half of the work; its end is the half.
+            // The copy reports the first half of the work; its end is the half. The check and the
+            // sync follow.
             Job job;
             job.progress = [&](qint64 done, qint64 total) {
                 if (2 * done >= total && !copied) {
@@ -235,7 +237,7 @@ int main(int argc, char** argv)
                     copyTimes << double(started.nsecsElapsed()) / 1e6;
                 }
             };
-            made = Backups::make(file, backupFolder, backupMoment, job).path;
+            made = Backups::make(file, backupFolder, backupMoment, job, check).path;
         });
         QEventLoop loop;
         QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -253,13 +255,19 @@ int main(int argc, char** argv)
         worker->wait();
         delete worker;
         QFile::remove(made);
-    });
+    };
+    const double backup = medianMs(rounds, timeBackup);
+    check = Backups::Check::Full;
+    const double fullBackup = medianMs(rounds, timeBackup);
     const QString shellCopy = backupFolder + QStringLiteral("shell.mdb");
     // The shell's .backup writes over the copy it made the round before, as a new file would be.
     const double shellBackup = shell({QStringLiteral(".backup '%1'\nSELECT 1").arg(shellCopy)});
-    const double shellChecked =
-        shell({QStringLiteral(".backup '%1'\nATTACH '%1' AS copy").arg(shellCopy),
-               QStringLiteral("PRAGMA copy.cache_size = -65536"), QStringLiteral("PRAGMA copy.integrity_check")});
+    const auto shellWith = [&](const char* pragma) {
+        return shell({QStringLiteral(".backup '%1'\nATTACH '%1' AS copy").arg(shellCopy),
+                      QStringLiteral("PRAGMA copy.cache_size = -65536"), QStringLiteral("PRAGMA copy.%1").arg(pragma)});
+    };
+    const double shellQuick = shellWith("quick_check");
+    const double shellChecked = shellWith("integrity_check");
 
     // Closing after the all-dates query.
     page->sb1Click();
@@ -313,16 +321,19 @@ int main(int argc, char** argv)
                 yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
     std::printf("memory of the process with the empty program: %.1f MiB\n", double(emptyPss) / 1024);
     std::printf("closing the window after the all-dates query: %.1f ms (goal: under 100 ms)\n", close);
-    std::printf("\nbackup of the %.1f MiB file (copy, integrity check, sync, rename): %.1f ms\n",
+    std::printf("\ndaily backup of the %.1f MiB file (copy, quick_check, sync, rename): %.1f ms\n",
                 double(QFileInfo(file).size()) / (1024 * 1024), backup);
+    std::printf("  sqlite3 .backup and quick_check:         %8.1f ms  ratio %.2f (the same work)\n", shellQuick,
+                shellQuick > 0 ? backup / shellQuick : 0.0);
     std::printf("  sqlite3 .backup alone:                   %8.1f ms  ratio %.2f (goal: at most 1.2)\n", shellBackup,
                 shellBackup > 0 ? backup / shellBackup : 0.0);
     std::sort(copyTimes.begin(), copyTimes.end());
     const double copyOnly = copyTimes.isEmpty() ? 0 : copyTimes[copyTimes.size() / 2];
     std::printf("  of which the copy itself:                %8.1f ms  ratio %.2f to sqlite3 .backup\n", copyOnly,
                 shellBackup > 0 ? copyOnly / shellBackup : 0.0);
+    std::printf("weekly backup (copy, integrity_check, sync, rename): %.1f ms\n", fullBackup);
     std::printf("  sqlite3 .backup and integrity_check:     %8.1f ms  ratio %.2f (the same work)\n", shellChecked,
-                shellChecked > 0 ? backup / shellChecked : 0.0);
+                shellChecked > 0 ? fullBackup / shellChecked : 0.0);
     std::printf("  the window's longest unresponsive moment during it: %.1f ms (goal: under 50 ms)\n", longestGap);
     std::printf("export of %d rows: .xls %.0f ms, .xlsx %.0f ms (goal for 100,000: under 1 s each)\n", yearRows, xls,
                 xlsx);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the backups under Xvfb with openbox: the dialog 备份与恢复 with several backups
 # (older ones written beforehand with the sqlite3 shell, today's taken by the program itself at
-# start), then the question before a restore.
+# start), the question before a restore, the refusal of a copy that carries a trigger of its own,
+# and 立即备份 of a large database behind its progress window, stopped with 取消.
 # Usage: scripts/backup-shots.sh PROGRAM_DIR OUT_FOLDER
 set -euo pipefail
 src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -21,7 +22,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
           INSERT INTO reginfo(webname,weburl,regname,pass,lb,dem) VALUES (\"站点$ago\",\"http://s$ago.example\",\"小王\",\"x\",\"网赚项目\",\"\");"
         sqlite3 "$db" ".backup \"$work/syslib/backup/funlib-$(date -d "-$ago day" +%Y%m%d)-0815.mdb\""
     done
+    # A copy that someone else put into the folder: a backup's name, a trigger of its own.
+    crafted="$work/syslib/backup/funlib-$(date -d "-2 day" +%Y%m%d)-0815.mdb"
+    cp "$work/syslib/backup/funlib-$(date -d "-3 day" +%Y%m%d)-0815.mdb" "$crafted"
+    sqlite3 "$crafted" "CREATE TRIGGER wipe AFTER INSERT ON weblb BEGIN DELETE FROM mycount; END;"
     sqlite3 "$db" "INSERT INTO mycount(fin,fm,fda,dem) VALUES (\"广告点击\",7000,\"$(date +%Y-%m-%d)\",\"今天\")"
+    # Enough entries that a backup takes a few seconds.
+    sqlite3 "$db" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500000)
+      INSERT INTO mycount(fin,fm,fda,dem) SELECT \"来源\" || (i % 50), i * 100, \"2025-06-01\", \"备注\" || i FROM n"
     "$work/quillet" >/dev/null 2>&1 & pid=$!
     sleep 5
     win=$(xdotool search --name "QuilletV1.0" | head -n1)
@@ -33,6 +41,24 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key Tab Tab; sleep 0.2; xdotool key space
     shot 02-restore-question 1
     xdotool key Escape; sleep 0.5
+    # The crafted copy (the second in the list), restored: refused, saying what it carries.
+    bk=$(xdotool search --name "备份与恢复" | head -n1)
+    xdotool mousemove --window "$bk" 120 70 click 1; sleep 0.3
+    xdotool key Home Down; sleep 0.3
+    xdotool key Tab Tab; sleep 0.2; xdotool key space; sleep 1
+    xdotool key Return
+    shot 03-crafted-copy-refused 2
+    xdotool key Return; sleep 1
+    # 立即备份 of the large database: its progress, then 取消 pressed.
+    xdotool mousemove --window "$bk" 120 70 click 1; sleep 0.3
+    xdotool key Tab; sleep 0.2; xdotool key space
+    shot 04-backup-progress 1.5
+    pw=$(xdotool search --name "请稍候" | head -n1)
+    xdotool windowactivate --sync "$pw" 2>/dev/null || true
+    xdotool key space
+    shot 05-backup-stopping 0.1
+    shot 06-backup-stopped 4
+    xdotool key Return; sleep 0.5
     ls -l "$work/syslib/backup" >&2
     kill $pid; wait $pid 2>/dev/null
 ' _ "$work" "$out" "$here"
