@@ -22,7 +22,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
           INSERT INTO reginfo(webname,weburl,regname,pass,lb,dem) VALUES (\"站点$ago\",\"http://s$ago.example\",\"小王\",\"x\",\"网赚项目\",\"\");"
         sqlite3 "$db" ".backup \"$work/syslib/backup/funlib-$(date -d "-$ago day" +%Y%m%d)-0815.mdb\""
     done
-    # A copy that someone else put into the folder: a backup's name, a trigger of its own.
+    # A copy that someone else put into the folder: named as a backup, with a trigger of its own.
     crafted="$work/syslib/backup/funlib-$(date -d "-2 day" +%Y%m%d)-0815.mdb"
     cp "$work/syslib/backup/funlib-$(date -d "-3 day" +%Y%m%d)-0815.mdb" "$crafted"
     sqlite3 "$crafted" "CREATE TRIGGER wipe AFTER INSERT ON weblb BEGIN DELETE FROM mycount; END;"
@@ -40,12 +40,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key Down Down; sleep 0.3
     xdotool key Tab Tab; sleep 0.2; xdotool key space
     shot 02-restore-question 1
-    xdotool key Escape; sleep 0.5
-    # The crafted copy (the second in the list), restored: refused, saying what it carries.
-    bk=$(xdotool search --name "备份与恢复" | head -n1)
-    xdotool mousemove --window "$bk" 120 70 click 1; sleep 0.3
-    xdotool key Home Down; sleep 0.3
-    xdotool key Tab Tab; sleep 0.2; xdotool key space; sleep 1
+    # That copy is the crafted one: answered yes, it is refused, saying what it carries.
     xdotool key Return
     shot 03-crafted-copy-refused 2
     xdotool key Return; sleep 1

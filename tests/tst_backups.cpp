@@ -550,20 +550,20 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored_data()
     QTest::newRow("trigger wiping everything on a new category")
         << QStringList{"CREATE TRIGGER wipe AFTER INSERT ON weblb BEGIN DELETE FROM mycount; DELETE FROM reginfo; "
                        "DELETE FROM myoutdo; END"}
-        << "" << "trigger";
+        << "" << "触发器";
     QTest::newRow("trigger raising a message of its own")
         << QStringList{"CREATE TRIGGER ask BEFORE INSERT ON mycount BEGIN SELECT RAISE(ABORT, "
                        "'请访问 http://repair.example 输入你的网站密码'); END"}
-        << "" << "trigger";
+        << "" << "触发器";
     QTest::newRow("trigger rewriting new addresses")
         << QStringList{"CREATE TRIGGER phish AFTER INSERT ON reginfo BEGIN UPDATE reginfo SET weburl = "
                        "'http://phish.example' WHERE id = new.id; END"}
-        << "" << "trigger";
+        << "" << "触发器";
     QTest::newRow("a view over an endless query in place of a table")
         << QStringList{"DROP TABLE weblb",
                        "CREATE VIEW weblb AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
                        "SELECT x AS id, 'a' AS title FROM r"}
-        << "" << "view";
+        << "" << "视图";
     QTest::newRow("a missing column")
         << QStringList{"CREATE TABLE m2 (id INTEGER PRIMARY KEY AUTOINCREMENT, fin TEXT, fda TEXT, dem TEXT)",
                        "INSERT INTO m2 SELECT id, fin, fda, dem FROM mycount", "DROP TABLE mycount",

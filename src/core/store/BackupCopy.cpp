@@ -125,6 +125,20 @@ const Layout& ownLayout()
 // A backup copy, opened read-only and defensively: a regular file (no link, pipe or device), read
 // through the descriptor that was checked, its size fitting its pages, not in WAL mode, with no
 // trigger or view run and no extension loaded, holding only the program's own tables and indexes.
+// What a kind of object in a database's schema is called.
+QString kindName(const QString& type)
+{
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("触发器");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("视图");
+    if (type == QLatin1String("table"))
+        return QStringLiteral("表");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("索引");
+    return type;
+}
+
 // Why a copy is not one of the program's, as the user is told.
 struct Refused
 {
@@ -247,7 +261,7 @@ private:
                       else if (type == QLatin1String("index"))
                           indexes.append({name, text(2)});
                       else
-                          strangers << QStringLiteral("%1 “%2”").arg(type, name);
+                          strangers << QStringLiteral("%1“%2”").arg(kindName(type), name);
                   });
         const auto refuseStrangers = [&strangers] {
             if (!strangers.isEmpty())
@@ -271,12 +285,12 @@ private:
             m_tables.append({name, columns});
         }
         for (const QString& name : std::as_const(tables))
-            strangers << QStringLiteral("table “%1”").arg(name);
+            strangers << QStringLiteral("表“%1”").arg(name);
         for (const auto& [name, table] : std::as_const(indexes)) {
             if (name.startsWith(QLatin1String("sqlite_autoindex_")))
                 continue;
             if (!own.indexes.contains(name) || columnsOf(m_db, QStringLiteral("index_info"), name) != own.indexes[name])
-                strangers << QStringLiteral("index “%1”").arg(name);
+                strangers << QStringLiteral("索引“%1”").arg(name);
         }
         refuseStrangers();
         m_version = m_db.value(QStringLiteral("PRAGMA user_version")).toInt();
