@@ -59,12 +59,11 @@ int main(int argc, char** argv)
         FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
         QElapsedTimer t;
         t.start();
-        QFile f(statement);
-        f.open(QIODevice::ReadOnly);
-        const Statement::Table table = Statement::read(f.readAll());
+        const Statement::Table table = Statement::readFile(statement);
         const double read = double(t.nsecsElapsed()) / 1e6;
-        const QList<Statement::Row> rows =
-            Statement::interpret(table, Statement::guess(table), Statement::DayOrder::DayFirst, QString(), {});
+        Statement::Reading how;
+        how.columns = Statement::guess(table);
+        const QList<Statement::Row> rows = Statement::interpret(table, how);
         QList<Entry> entries;
         for (const Statement::Row& r : rows)
             if (r.chosen)

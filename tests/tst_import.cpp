@@ -33,6 +33,29 @@
 using Statement::Row;
 
 namespace {
+Statement::Reading reading(const Statement::Columns& columns, const QString& source = QString(),
+                           Statement::DayOrder order = Statement::DayOrder::DayFirst,
+                           Statement::NumberForm form = Statement::NumberForm::PointDecimals)
+{
+    Statement::Reading r;
+    r.columns = columns;
+    r.source = source;
+    r.order = order;
+    r.form = form;
+    return r;
+}
+// The rows of the table only, without the lines around it.
+QList<Row> tableRows(const QList<Row>& rows)
+{
+    QList<Row> out;
+    for (const Row& r : rows)
+        if (r.kind != Row::Outside)
+            out << r;
+    return out;
+}
+} // namespace
+
+namespace {
 
 QByteArray gb18030(const QString& text)
 {
@@ -54,7 +77,8 @@ QStringList kinds(const QList<Row>& rows)
 {
     QStringList out;
     for (const Row& r : rows)
-        out << (r.kind == Row::Income
+        out << (r.kind == Row::Outside ? QStringLiteral("outside")
+                : r.kind == Row::Income
                     ? QStringLiteral("income")
                     : (r.kind == Row::Duplicate ? QStringLiteral("duplicate:") + r.reason
                                                 : (r.kind == Row::Spending ? QStringLiteral("spending")
@@ -260,11 +284,13 @@ void TestImport::interpret_incomeSpendingBadRowsAndDuplicates()
     QCOMPARE(c.source, 3);
     QCOMPARE(c.note, 4);
     const QList<Entry> stored = Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31));
-    const QList<Row> rows = Statement::interpret(t, c, Statement::DayOrder::DayFirst, "默认来源", stored);
+    QList<Row> rows = tableRows(Statement::interpret(t, reading(c, "默认来源")));
+    Statement::markStored(rows, stored);
     QCOMPARE(kinds(rows),
              (QStringList{"duplicate:与已有的记录相同", "spending", "spending", "bad:无法识别的金额：“二十”",
-                          "bad:无法识别的日期：“昨天”", "bad:无法识别收支方向：“转账”", "bad:没有收入来源", "income",
+                          "bad:无法识别的日期：“昨天”", "bad:无法识别收支方向：“转账”", "spending", "income",
                           "duplicate:与文件第 9 行相同"}));
+    QVERIFY(rows[6].reason.contains("没有写明收支"));
     QVERIFY(rows[1].reason.contains("支出"));
     QVERIFY(rows[2].reason.contains("负数"));
     QCOMPARE(rows[7].entry.fin, QString("问卷星"));
@@ -276,13 +302,14 @@ void TestImport::interpret_incomeSpendingBadRowsAndDuplicates()
     // Without a source column, every row takes the name given.
     Statement::Columns noSource = c;
     noSource.source = -1;
-    const QList<Row> named = Statement::interpret(t, noSource, Statement::DayOrder::DayFirst, "支付宝", {});
+    noSource.direction = -1;
+    const QList<Row> named = tableRows(Statement::interpret(t, reading(noSource, "支付宝")));
     QCOMPARE(named[6].kind, Row::Income);
     QCOMPARE(named[6].entry.fin, QString("支付宝"));
     // A source longer than the ledger keeps is refused, not cut.
     const Statement::Table longName =
         Statement::read(QString("日期,金额,来源\n2026-12-01,1,%1\n").arg(QString(51, QChar(0x7ad9))).toUtf8());
-    QVERIFY(Statement::interpret(longName, Statement::guess(longName), Statement::DayOrder::DayFirst, "", {})
+    QVERIFY(tableRows(Statement::interpret(longName, reading(Statement::guess(longName))))
                 .first()
                 .reason.contains("50"));
 }
@@ -315,16 +342,21 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
             QCOMPARE(preview->sourceColumn->currentData().toInt(), 3);
             QCOMPARE(preview->noteColumn->currentData().toInt(), 4);
             QCOMPARE(preview->directionColumn->currentData().toInt(), 1);
-            QCOMPARE(kinds(preview->rows()), (QStringList{"duplicate:与已有的记录相同", "spending", "income", "income",
-                                                          "bad:无法识别的日期：“合计”"}));
-            QVERIFY2(preview->summary->text().contains("将导入 2 条"), qPrintable(preview->summary->text()));
-            QVERIFY2(preview->summary->text().contains("问卷星"), qPrintable(preview->summary->text()));
+            // The account line and the header before the table, the totals after it: shown, not read.
+            QCOMPARE(kinds(preview->rows()), (QStringList{"outside", "outside", "duplicate:与已有的记录相同", "spending",
+                                                          "income", "income", "outside"}));
+            QCOMPARE(preview->rows()[0].line, 1);
+            QCOMPARE(preview->rows()[6].line, 8);
+            const QString said = preview->summary->text();
+            QVERIFY2(said.contains("将导入 2 条收入记录，合计 1207.5"), qPrintable(said));
+            QVERIFY2(said.contains("文件中的合计行：合计 1357.5"), qPrintable(said));
+            QVERIFY2(said.contains("问卷星"), qPrintable(said));
             // The user ticks the duplicate after all: three rows go in.
-            preview->setChosen(0, true);
+            preview->setChosen(2, true);
             QVERIFY(preview->summary->text().contains("将导入 3 条"));
             // Spending cannot be ticked.
-            preview->setChosen(1, true);
-            QVERIFY(!preview->rows()[1].chosen);
+            preview->setChosen(3, true);
+            QVERIFY(!preview->rows()[3].chosen);
         }();
         preview->importButton->click();
         return preview->result();
@@ -377,7 +409,7 @@ void TestImport::preview_cancelledWhileReadingTheStore_saysNothing()
     // What the preview shows then is nothing to import; reading again shows the rows.
     QVERIFY(!preview.importButton->isEnabled());
     preview.reinterpret();
-    QCOMPARE(kinds(preview.rows()), (QStringList{"income", "income"}));
+    QCOMPARE(kinds(preview.rows()), (QStringList{"outside", "income", "income"}));
 }
 
 void TestImport::longStatement_100000Rows()
@@ -393,7 +425,7 @@ void TestImport::longStatement_100000Rows()
                      .toUtf8();
     const Statement::Table t = Statement::read(bytes);
     QCOMPARE(t.rows.size(), 100000);
-    const QList<Row> rows = Statement::interpret(t, Statement::guess(t), Statement::DayOrder::DayFirst, "", {});
+    const QList<Row> rows = Statement::interpret(t, reading(Statement::guess(t)));
     QList<Entry> entries;
     for (const Row& r : rows)
         if (r.chosen)

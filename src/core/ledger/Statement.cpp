@@ -7,12 +7,17 @@
 #include "core/util/Money.h"
 #include "core/util/mylib.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Statement {
 
@@ -58,17 +63,24 @@ struct Record
 {
     QStringList fields;
     int line = 0;
+    QString problem; // why the record cannot be read as one: an unterminated quote, a field too long
 };
 
 // The records of text with separator sep, as RFC 4180 has them: a quoted field may hold the
-// separator, doubled quotes and line breaks. Lines that hold nothing are left out.
+// separator, doubled quotes and line breaks. Lines that hold nothing are left out. A quote that does
+// not end (before the text ends, or within kMaxField characters) makes its line a record of its own
+// with that problem, and reading goes on at the next line: it never swallows what follows. A field
+// longer than kMaxField is kept to that length, with the problem said.
 QList<Record> records(const QString& text, QChar sep, const std::atomic_bool* cancel, qsizetype limit = -1)
 {
     QList<Record> out;
     QStringList fields;
     QString field;
+    QString problem;
     bool quoted = false;
     bool wasQuoted = false;
+    qsizetype quoteAt = 0;
+    int quoteLine = 1;
     int line = 1;
     int recordLine = 1;
     const qsizetype end = limit < 0 ? text.size() : std::min(limit, text.size());
@@ -77,10 +89,18 @@ QList<Record> records(const QString& text, QChar sep, const std::atomic_bool* ca
         field.clear();
         const bool empty =
             std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.trimmed().isEmpty(); });
-        if (!empty)
-            out.append({fields, recordLine});
+        if (!empty || !problem.isEmpty())
+            out.append({fields, recordLine, problem});
         fields.clear();
+        problem.clear();
         wasQuoted = false;
+    };
+    const auto tooLong = [&] {
+        if (field.size() < kMaxField)
+            return false;
+        if (problem.isEmpty())
+            problem = QStringLiteral("第 %1 行有超过 %2 个字符的字段").arg(recordLine).arg(kMaxField);
+        return true;
     };
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text.at(i);
@@ -92,17 +112,31 @@ QList<Record> records(const QString& text, QChar sep, const std::atomic_bool* ca
                 } else {
                     quoted = false;
                 }
-            } else {
+                continue;
+            }
+            if (field.size() < kMaxField && i + 1 < end) {
                 if (c == QLatin1Char('\n'))
                     ++line;
                 field += c;
+                continue;
             }
+            // The quote does not end: its line alone is the record, and reading goes on after it.
+            const qsizetype next = text.indexOf(QLatin1Char('\n'), quoteAt);
+            const qsizetype stop = next < 0 ? end : qMin(next, end);
+            fields.clear();
+            field = text.mid(quoteAt, qMin<qsizetype>(200, stop - quoteAt));
+            problem = QStringLiteral("第 %1 行的引号没有结束").arg(quoteLine);
+            quoted = false;
+            line = quoteLine;
+            i = stop - 1;
             continue;
         }
         if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
             field.clear();
             quoted = true;
             wasQuoted = true;
+            quoteAt = i;
+            quoteLine = line;
         } else if (c == sep) {
             fields << field;
             field.clear();
@@ -115,11 +149,11 @@ QList<Record> records(const QString& text, QChar sep, const std::atomic_bool* ca
             recordLine = line;
             if ((out.size() & 4095) == 0)
                 checkCancel(cancel);
-        } else {
+        } else if (!tooLong()) {
             field += c;
         }
     }
-    if (!field.isEmpty() || !fields.isEmpty())
+    if (!field.isEmpty() || !fields.isEmpty() || !problem.isEmpty())
         endRecord();
     return out;
 }
@@ -163,10 +197,58 @@ const QStringList& spendingWords()
     return words;
 }
 
+// What a statement says of money that is neither income nor spending (a transfer between one's own
+// accounts, a refund kept apart).
+const QStringList& neutralWords()
+{
+    static const QStringList words{QStringLiteral("其他"), QStringLiteral("不计收支"), QStringLiteral("中性")};
+    return words;
+}
+
 bool headerHas(const QString& name, const QStringList& words)
 {
     const QString n = folded(name);
     return std::any_of(words.cbegin(), words.cend(), [&n](const QString& w) { return n.contains(w); });
+}
+
+} // namespace
+
+namespace {
+
+bool hasDate(const QStringList& fields)
+{
+    return std::any_of(fields.cbegin(), fields.cend(), [](const QString& f) { return parseDate(f).isValid(); });
+}
+
+// Whether a record names a total (合计, 总计, total, …).
+bool isTotalLine(const QStringList& fields)
+{
+    static const QStringList words{QStringLiteral("合计"), QStringLiteral("总计"), QStringLiteral("总额"),
+                                   QStringLiteral("汇总"), QStringLiteral("total")};
+    return std::any_of(fields.cbegin(), fields.cend(), [](const QString& v) { return headerHas(v, words); });
+}
+
+// The statement's own total among the records after the table: the first line naming a total.
+QString totalAfter(const Table& t)
+{
+    for (qsizetype i = t.lastAt + 1; i < t.records.size(); ++i)
+        if (isTotalLine(t.records[i]))
+            return t.records[i].join(QLatin1Char(' ')).simplified().left(200);
+    return QString();
+}
+
+// The rows of t between its bounds.
+void fillRows(Table& t)
+{
+    t.rows.clear();
+    t.lines.clear();
+    t.problems.clear();
+    for (qsizetype i = t.firstAt; i <= t.lastAt && i < t.records.size(); ++i) {
+        t.rows << t.records[i];
+        t.lines << t.recordLines[i];
+        t.problems << t.recordProblems[i];
+    }
+    t.total = totalAfter(t);
 }
 
 } // namespace
@@ -187,41 +269,86 @@ Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
     if (bestScore < 1)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
     const QList<Record> all = records(text, table.separator, cancel);
-    const int width = modalWidth(all).first;
-    // The table: the longest run of records of that width; what comes before (account information)
-    // and after (totals) is not part of it.
-    qsizetype bestStart = 0;
-    qsizetype bestLength = 0;
-    for (qsizetype i = 0; i < all.size();) {
-        if (all[i].fields.size() != width) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < all.size() && all[j].fields.size() == width)
-            ++j;
-        if (j - i > bestLength) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j;
+    for (const Record& r : all) {
+        table.records << r.fields;
+        table.recordLines << r.line;
+        table.recordProblems << r.problem;
     }
-    qsizetype first = bestStart;
+    const int width = modalWidth(all).first;
+    // The table runs from the first record of its width to the last one, whatever lies between
+    // (a row with a field too many or too few is the table's too, and said to be unreadable); after
+    // it, rows with a date in them still belong to it (a short last row), totals do not.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all[i].fields.size() == width) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    for (qsizetype i = all.size() - 1; i > last; --i)
+        if (hasDate(all[i].fields)) {
+            last = i;
+            break;
+        }
+    // A totals line of the table's width at its end is after it.
+    while (last > first && !hasDate(all[last].fields) && isTotalLine(all[last].fields))
+        --last;
     // A first record with no date in it is the header.
-    const QStringList& top = all[bestStart].fields;
-    const bool header = std::none_of(top.cbegin(), top.cend(), [](const QString& f) { return parseDate(f).isValid(); });
-    if (header) {
-        for (const QString& name : top)
+    if (!hasDate(all[first].fields)) {
+        table.headerAt = first;
+        for (const QString& name : all[first].fields)
             table.header << name.trimmed();
         ++first;
     } else {
         table.header = QStringList(width, QString());
     }
-    for (qsizetype i = first; i < bestStart + bestLength; ++i) {
-        table.rows << all[i].fields;
-        table.lines << all[i].line;
-    }
+    table.firstAt = first;
+    table.lastAt = last;
+    fillRows(table);
     return table;
+}
+
+Table readFile(const QString& path, const std::atomic_bool* cancel)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Opened without waiting: a pipe chosen by mistake would otherwise hold the reading forever.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw StoreError(Tmylib::systemError(errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw StoreError(QStringLiteral("它不是普通文件（也许是文件夹、设备或管道），不能当作明细导入。"));
+    }
+    if (info.st_size > kMaxFileBytes) {
+        ::close(fd);
+        throw StoreError(QStringLiteral("文件有 %1 MB，超过了明细文件的上限 %2 MB。请在表格软件中把它分成几个文件再导入。")
+                             .arg(info.st_size / (1024 * 1024))
+                             .arg(kMaxFileBytes / (1024 * 1024)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw StoreError(file.errorString());
+    // Read no more than the size it had: a file that grows meanwhile is read as it was.
+    const QByteArray bytes = file.read(info.st_size);
+    checkCancel(cancel);
+    return read(bytes, cancel);
+}
+
+void setBounds(Table& table, int firstLine, int lastLine)
+{
+    qsizetype first = 0;
+    while (first < table.records.size() && table.recordLines[first] < firstLine)
+        ++first;
+    qsizetype last = table.records.size() - 1;
+    while (last >= 0 && table.recordLines[last] > lastLine)
+        --last;
+    if (first == table.headerAt)
+        ++first;
+    table.firstAt = first;
+    table.lastAt = last;
+    fillRows(table);
 }
 
 Columns guess(const Table& table)
@@ -229,17 +356,52 @@ Columns guess(const Table& table)
     Columns c;
     const int width = int(table.header.size());
     QSet<int> taken;
+    // The first column whose header holds one of words, the words tried in their order.
     const auto byHeader = [&](const QStringList& words) {
-        for (int i = 0; i < width; ++i)
-            if (!taken.contains(i) && headerHas(table.header[i], words)) {
-                taken.insert(i);
-                return i;
-            }
+        for (const QString& word : words)
+            for (int i = 0; i < width; ++i)
+                if (!taken.contains(i) && headerHas(table.header[i], {word})) {
+                    taken.insert(i);
+                    return i;
+                }
         return -1;
     };
+    // The column most of whose values in the first rows fit, when more than half do.
+    const int sample = int(std::min<qsizetype>(table.rows.size(), 20));
+    const auto mostly = [&](const std::function<bool(const QString&)>& fits) {
+        int best = -1;
+        int bestCount = 0;
+        for (int i = 0; i < width; ++i) {
+            if (taken.contains(i))
+                continue;
+            int count = 0;
+            int filled = 0;
+            for (int r = 0; r < sample; ++r) {
+                const QString v = table.rows[r].value(i);
+                filled += isBlank(v) ? 0 : 1;
+                count += fits(v) ? 1 : 0;
+            }
+            if (count > bestCount && count * 2 > qMax(filled, 1)) {
+                best = i;
+                bestCount = count;
+            }
+        }
+        if (best >= 0)
+            taken.insert(best);
+        return best;
+    };
+    const auto isDirection = [](const QString& v) {
+        const QString f = folded(v);
+        return incomeWords().contains(f) || spendingWords().contains(f) || neutralWords().contains(f);
+    };
+    // The direction of the money: a column whose values say it (收入/支出, credit/debit), before a
+    // header that only may ("交易类型" holds the kind of payment, not its direction).
     c.direction = byHeader({QStringLiteral("收/支"), QStringLiteral("收支"), QStringLiteral("方向"),
-                            QStringLiteral("类型"), QStringLiteral("direction"), QStringLiteral("type"),
-                            QStringLiteral("credit/debit"), QStringLiteral("dr/cr")});
+                            QStringLiteral("credit/debit"), QStringLiteral("dr/cr"), QStringLiteral("direction")});
+    if (c.direction < 0)
+        c.direction = mostly(isDirection);
+    if (c.direction < 0)
+        c.direction = byHeader({QStringLiteral("类型"), QStringLiteral("type")});
     c.date = byHeader({QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("date"), QStringLiteral("time")});
     c.amount =
         byHeader({QStringLiteral("金额"), QStringLiteral("收入"), QStringLiteral("数额"), QStringLiteral("amount"),
@@ -250,41 +412,48 @@ Columns guess(const Table& table)
     c.note = byHeader({QStringLiteral("备注"), QStringLiteral("说明"), QStringLiteral("摘要"), QStringLiteral("附言"),
                        QStringLiteral("note"), QStringLiteral("memo"), QStringLiteral("remark"),
                        QStringLiteral("comment"), QStringLiteral("description")});
-    // What the header does not say, the values of the first rows do.
-    const int sample = int(std::min<qsizetype>(table.rows.size(), 20));
-    const auto mostly = [&](const std::function<bool(const QString&)>& fits) {
-        int best = -1;
-        int bestCount = 0;
-        for (int i = 0; i < width; ++i) {
-            if (taken.contains(i))
-                continue;
-            int count = 0;
-            for (int r = 0; r < sample; ++r)
-                count += fits(table.rows[r].value(i)) ? 1 : 0;
-            if (count > bestCount && count * 2 > sample) {
-                best = i;
-                bestCount = count;
-            }
-        }
-        if (best >= 0)
-            taken.insert(best);
-        return best;
+    const auto anAmount = [](const QString& v) {
+        return parseAmount(v, NumberForm::PointDecimals).has_value() ||
+               parseAmount(v, NumberForm::CommaDecimals).has_value();
     };
+    // What the header does not say, the values of the first rows do. An amount written with
+    // decimals or separators is never taken for a date.
     if (c.date < 0)
-        c.date = mostly([](const QString& v) { return parseDate(v).isValid(); });
-    if (c.direction < 0)
-        c.direction = mostly(
-            [](const QString& v) { return incomeWords().contains(folded(v)) || spendingWords().contains(folded(v)); });
+        c.date = mostly([&](const QString& v) {
+            return parseDate(v).isValid() && !(anAmount(v) && v.contains(QRegularExpression(QStringLiteral("[.,]\\d{1,2}$"))));
+        });
     if (c.amount < 0)
-        c.amount = mostly([](const QString& v) { return parseAmount(v).has_value(); });
-    const auto text = [](const QString& v) {
-        return !v.trimmed().isEmpty() && !parseAmount(v) && !parseDate(v).isValid();
-    };
+        c.amount = mostly(anAmount);
+    const auto text = [&](const QString& v) { return !isBlank(v) && !anAmount(v) && !parseDate(v).isValid(); };
     if (c.source < 0)
         c.source = mostly(text);
     if (c.note < 0)
         c.note = mostly(text);
     return c;
+}
+
+NumberForm guessNumberForm(const Table& table, int column)
+{
+    static const QRegularExpression comma(
+        QStringLiteral("^\\d{1,3}(?:[. \\x{00A0}]\\d{3})+(?:,\\d+)?$|^\\d+,\\d{1,2}$"));
+    static const QRegularExpression point(QStringLiteral("^\\d{1,3}(?:[, \\x{00A0}]\\d{3})+(?:\\.\\d+)?$|^\\d+\\.\\d+$"));
+    static const QRegularExpression noise(QStringLiteral("[^\\d.,  \\x{00A0}]"));
+    int commas = 0;
+    int points = 0;
+    const int sample = int(std::min<qsizetype>(table.rows.size(), 200));
+    for (int r = 0; r < sample; ++r) {
+        const QString v = table.rows[r].value(column).trimmed().remove(noise);
+        commas += comma.match(v).hasMatch() ? 1 : 0;
+        points += point.match(v).hasMatch() ? 1 : 0;
+    }
+    return commas > points ? NumberForm::CommaDecimals : NumberForm::PointDecimals;
+}
+
+bool isBlank(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == QLatin1String("/") || t == QLatin1String("-") || t == QStringLiteral("—") ||
+           t == QStringLiteral("——") || t == QLatin1String("--");
 }
 
 QDate parseDate(const QString& raw, DayOrder order)
@@ -309,7 +478,7 @@ QDate parseDate(const QString& raw, DayOrder order)
     return QDate();
 }
 
-std::optional<qint64> parseAmount(const QString& raw)
+std::optional<qint64> parseAmount(const QString& raw, NumberForm form)
 {
     static const QRegularExpression spaces(QStringLiteral("[\\s\\x{00A0}\\x{3000}]"));
     static const QRegularExpression codes(QStringLiteral("^(RMB|CNY|USD)|(RMB|CNY|USD)$"),
@@ -329,10 +498,21 @@ std::optional<qint64> parseAmount(const QString& raw)
         t = t.mid(1);
     } else if (t.startsWith(QLatin1Char('+'))) {
         t = t.mid(1);
+    } else if (t.endsWith(QLatin1Char('-')) || t.endsWith(QChar(0x2212))) {
+        // A bank's trailing minus: "12.00-".
+        negative = !negative;
+        t.chop(1);
     }
-    static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d+)?$"));
-    if (grouped.match(t).hasMatch())
-        t.remove(QLatin1Char(','));
+    // The digits in the point form: thousands separators taken out, the decimal mark a point.
+    const QChar group = form == NumberForm::PointDecimals ? QLatin1Char(',') : QLatin1Char('.');
+    const QChar decimal = form == NumberForm::PointDecimals ? QLatin1Char('.') : QLatin1Char(',');
+    static const QRegularExpression groupedPoint(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d+)?$"));
+    static const QRegularExpression groupedComma(QStringLiteral("^\\d{1,3}(\\.\\d{3})+(,\\d+)?$"));
+    if ((form == NumberForm::PointDecimals ? groupedPoint : groupedComma).match(t).hasMatch())
+        t.remove(group);
+    if (t.contains(group))
+        return std::nullopt;
+    t.replace(decimal, QLatin1Char('.'));
     static const QRegularExpression plain(QStringLiteral("^\\d+(?:\\.\\d+)?$"));
     if (!plain.match(t).hasMatch())
         return std::nullopt;
@@ -342,19 +522,41 @@ std::optional<qint64> parseAmount(const QString& raw)
     return negative ? -*scaled : *scaled;
 }
 
-QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order, const QString& source,
-                     const QList<Entry>& stored, const std::atomic_bool* cancel)
+namespace {
+// What makes two entries the same for the duplicate check.
+QString keyOf(const Entry& e)
 {
-    const auto keyOf = [](const Entry& e) {
-        return Dates::toText(e.fda) + QLatin1Char('\x1f') + QString::number(e.fm) + QLatin1Char('\x1f') +
-               Tmylib::title(e.fin) + QLatin1Char('\x1f') + Tmylib::note(e.dem);
-    };
-    QSet<QString> inStore;
-    for (const Entry& e : stored)
-        inStore.insert(keyOf(e));
+    return Dates::toText(e.fda) + QLatin1Char('\x1f') + QString::number(e.fm) + QLatin1Char('\x1f') +
+           Tmylib::title(e.fin) + QLatin1Char('\x1f') + Tmylib::note(e.dem);
+}
+
+QString fieldText(const QStringList& f, int column)
+{
+    if (column < 0)
+        return QString();
+    const QString v = f.value(column);
+    return isBlank(v) ? QString() : v;
+}
+} // namespace
+
+QList<Row> interpret(const Table& table, const Reading& reading, const std::atomic_bool* cancel)
+{
+    const Columns& columns = reading.columns;
+    const int width = int(table.header.size());
     QHash<QString, int> inFile;
     QList<Row> rows;
-    rows.reserve(table.rows.size());
+    rows.reserve(table.records.size());
+    // The lines before and after the table, as the file has them.
+    const auto outside = [&](qsizetype at, const QString& where) {
+        Row row;
+        row.kind = Row::Outside;
+        row.line = table.recordLines[at];
+        row.reason = where;
+        row.entry.dem = table.records[at].join(QStringLiteral(" | ")).simplified().left(200);
+        rows << row;
+    };
+    for (qsizetype i = 0; i < table.firstAt && i < table.records.size(); ++i)
+        outside(i, i == table.headerAt ? QStringLiteral("表头") : QStringLiteral("表格之前的内容，不导入"));
     for (qsizetype i = 0; i < table.rows.size(); ++i) {
         if ((i & 4095) == 0)
             checkCancel(cancel);
@@ -365,23 +567,42 @@ QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order,
             row.kind = kind;
             row.reason = why;
         };
-        const QString dateText = f.value(columns.date).trimmed();
-        const QString amountText = f.value(columns.amount).trimmed();
+        const QString dateText = f.value(columns.date).trimmed().left(100);
+        const QString amountText = f.value(columns.amount).trimmed().left(100);
         row.dateText = dateText;
         row.amountText = amountText;
-        const QDate day = columns.date < 0 ? QDate() : parseDate(dateText, order);
-        const std::optional<qint64> amount = columns.amount < 0 ? std::nullopt : parseAmount(amountText);
-        const QString direction = columns.direction < 0 ? QString() : folded(f.value(columns.direction));
-        const QString name = Tmylib::title(columns.source < 0 ? source : f.value(columns.source));
-        row.entry =
-            Entry{0, name, amount.value_or(0), day, columns.note < 0 ? QString() : Tmylib::note(f.value(columns.note))};
+        const QString problem = table.problems.value(i);
+        if (!problem.isEmpty()) {
+            skip(Row::Unreadable, problem);
+            row.entry.dem = f.join(QStringLiteral(" | ")).simplified().left(200);
+            rows << row;
+            continue;
+        }
+        if (f.size() != width) {
+            skip(Row::Unreadable, QStringLiteral("这一行有 %1 列，表格有 %2 列（也许某个字段里有没加引号的分隔符）")
+                                      .arg(f.size())
+                                      .arg(width));
+            row.entry.dem = f.join(QStringLiteral(" | ")).simplified().left(200);
+            rows << row;
+            continue;
+        }
+        const QDate day = columns.date < 0 ? QDate() : parseDate(dateText, reading.order);
+        const std::optional<qint64> amount =
+            columns.amount < 0 ? std::nullopt : parseAmount(amountText, reading.form);
+        const QString direction = folded(fieldText(f, columns.direction));
+        const QString name = Tmylib::title(columns.source < 0 ? reading.source : fieldText(f, columns.source));
+        row.entry = Entry{0, name, amount.value_or(0), day, Tmylib::note(fieldText(f, columns.note))};
         if (!day.isValid()) {
             skip(Row::Unreadable, QStringLiteral("无法识别的日期：“%1”").arg(dateText));
         } else if (!amount) {
             skip(Row::Unreadable, QStringLiteral("无法识别的金额：“%1”").arg(amountText));
+        } else if (columns.direction >= 0 && direction.isEmpty()) {
+            skip(Row::Spending, QStringLiteral("没有写明收支（“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
         } else if (!direction.isEmpty() && spendingWords().contains(direction)) {
             skip(Row::Spending,
                  QStringLiteral("支出（收支为“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
+        } else if (!direction.isEmpty() && neutralWords().contains(direction)) {
+            skip(Row::Spending, QStringLiteral("不计收支（收支为“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
         } else if (!direction.isEmpty() && !incomeWords().contains(direction)) {
             skip(Row::Unreadable, QStringLiteral("无法识别收支方向：“%1”").arg(f.value(columns.direction).trimmed()));
         } else if (*amount < 0) {
@@ -392,9 +613,7 @@ QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order,
             skip(Row::Unreadable, QStringLiteral("收入来源名称超过%1个字符").arg(Sources::kMaxName));
         } else {
             const QString key = keyOf(row.entry);
-            if (inStore.contains(key)) {
-                skip(Row::Duplicate, QStringLiteral("与已有的记录相同"));
-            } else if (const auto earlier = inFile.constFind(key); earlier != inFile.cend()) {
+            if (const auto earlier = inFile.constFind(key); earlier != inFile.cend()) {
                 skip(Row::Duplicate, QStringLiteral("与文件第 %1 行相同").arg(earlier.value()));
             } else {
                 row.kind = Row::Income;
@@ -404,7 +623,39 @@ QList<Row> interpret(const Table& table, const Columns& columns, DayOrder order,
         }
         rows << row;
     }
+    for (qsizetype i = qMax<qsizetype>(table.lastAt + 1, table.firstAt); i < table.records.size(); ++i)
+        outside(i, QStringLiteral("表格之后的内容，不导入"));
     return rows;
+}
+
+QPair<QDate, QDate> daysOf(const QList<Row>& rows)
+{
+    QDate first;
+    QDate last;
+    for (const Row& r : rows) {
+        if (r.kind != Row::Income && r.kind != Row::Duplicate)
+            continue;
+        if (!first.isValid() || r.entry.fda < first)
+            first = r.entry.fda;
+        if (!last.isValid() || r.entry.fda > last)
+            last = r.entry.fda;
+    }
+    return {first, last};
+}
+
+void markStored(QList<Row>& rows, const QList<Entry>& stored)
+{
+    QSet<QString> inStore;
+    for (const Entry& e : stored)
+        inStore.insert(keyOf(e));
+    if (inStore.isEmpty())
+        return;
+    for (Row& r : rows)
+        if (r.kind == Row::Income && inStore.contains(keyOf(r.entry))) {
+            r.kind = Row::Duplicate;
+            r.chosen = false;
+            r.reason = QStringLiteral("与已有的记录相同");
+        }
 }
 
 } // namespace Statement

@@ -2,10 +2,13 @@
 #include "gui/pages/ledger/ImportDialog.h"
 
 #include "core/ledger/Imports.h"
+#include "core/ledger/Sources.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "core/util/Dates.h"
 #include "core/util/Money.h"
+#include "core/util/UserSettings.h"
+#include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
 #include "gui/widgets/Forms.h"
@@ -14,6 +17,7 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,6 +69,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const Row& r = rows[index.row()];
+        if (r.kind == Row::Outside && role == Qt::BackgroundRole)
+            return QColor(0xf2, 0xf2, 0xf2);
         const bool readable = r.kind == Row::Income || r.kind == Row::Duplicate;
         if (role == Qt::CheckStateRole && index.column() == 0 && readable)
             return r.chosen ? Qt::Checked : Qt::Unchecked;
@@ -74,20 +82,24 @@ public:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
             return {};
+        // A cell lays out no more than it can show.
+        const auto shown = [](const QString& text) {
+            return text.size() > 200 ? text.left(200) + QStringLiteral("…") : text;
+        };
         switch (index.column()) {
         case 1:
             return r.line;
         // A skipped row shows what the file holds, in grey.
         case 2:
-            return readable ? Dates::toText(r.entry.fda) : r.dateText;
+            return readable ? Dates::toText(r.entry.fda) : shown(r.dateText);
         case 3:
-            return readable ? Money::toText(r.entry.fm) : r.amountText;
+            return readable ? Money::toText(r.entry.fm) : shown(r.amountText);
         case 4:
-            return r.entry.fin;
+            return shown(r.entry.fin);
         case 5:
-            return QString(r.entry.dem).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return shown(QString(r.entry.dem).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         case 6:
-            return r.reason;
+            return shown(r.reason);
         }
         return {};
     }
@@ -153,21 +165,40 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     dayOrder->setObjectName(QStringLiteral("dayOrder"));
     dayOrder->addItem(QStringLiteral("日.月.年（13.12.2026）"), int(Statement::DayOrder::DayFirst));
     dayOrder->addItem(QStringLiteral("月.日.年（12.13.2026）"), int(Statement::DayOrder::MonthFirst));
+    numberForm = new QComboBox(this);
+    numberForm->setObjectName(QStringLiteral("numberForm"));
+    numberForm->addItem(QStringLiteral("1,234.56（小数点）"), int(Statement::NumberForm::PointDecimals));
+    numberForm->addItem(QStringLiteral("1.234,56（小数逗号）"), int(Statement::NumberForm::CommaDecimals));
+    // Where the table lies in the file, the user's to move.
+    const int lastOfFile = m_table.recordLines.isEmpty() ? 1 : m_table.recordLines.last();
+    firstLine = new QSpinBox(this);
+    firstLine->setObjectName(QStringLiteral("firstLine"));
+    lastLine = new QSpinBox(this);
+    lastLine->setObjectName(QStringLiteral("lastLine"));
+    for (QSpinBox* box : {firstLine, lastLine})
+        box->setRange(1, lastOfFile);
+    firstLine->setValue(m_table.lines.isEmpty() ? 1 : m_table.lines.first());
+    lastLine->setValue(m_table.lines.isEmpty() ? lastOfFile : m_table.lines.last());
     sourceName = new QLineEdit(QFileInfo(file).completeBaseName().left(50), this);
     sourceName->setObjectName(QStringLiteral("sourceName"));
     sourceName->setMaxLength(50);
 
-    const Statement::Columns guessed = Statement::guess(m_table);
-    choose(dateColumn, guessed.date);
-    choose(amountColumn, guessed.amount);
-    choose(sourceColumn, guessed.source);
-    choose(noteColumn, guessed.note);
-    choose(directionColumn, guessed.direction);
+    if (!recallMapping()) {
+        const Statement::Columns guessed = Statement::guess(m_table);
+        choose(dateColumn, guessed.date);
+        choose(amountColumn, guessed.amount);
+        choose(sourceColumn, guessed.source);
+        choose(noteColumn, guessed.note);
+        choose(directionColumn, guessed.direction);
+        if (guessed.amount >= 0)
+            choose(numberForm, int(Statement::guessNumberForm(m_table, guessed.amount)));
+    }
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("入账日期："), dateColumn);
     form->addRow(QStringLiteral("日期顺序："), dayOrder);
     form->addRow(QStringLiteral("收入金额："), amountColumn);
+    form->addRow(QStringLiteral("金额格式："), numberForm);
     form->addRow(QStringLiteral("收支方向："), directionColumn);
     form->addRow(QStringLiteral("收入来源："), sourceColumn);
     form->addRow(QStringLiteral("来源名称："), sourceName);
@@ -185,6 +216,14 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     importButton = Controls::button(this, "importButton", QStringLiteral("确定导入"));
     cancelButton = Controls::button(this, "cancelButton", QStringLiteral("取消"));
 
+    auto* bounds = new QHBoxLayout;
+    bounds->addWidget(new QLabel(QStringLiteral("表格从第"), this));
+    bounds->addWidget(firstLine);
+    bounds->addWidget(new QLabel(QStringLiteral("行到第"), this));
+    bounds->addWidget(lastLine);
+    bounds->addWidget(new QLabel(QStringLiteral("行"), this));
+    bounds->addStretch(1);
+    form->addRow(QStringLiteral("表格范围："), bounds);
     auto* top = new QHBoxLayout;
     top->addLayout(form);
     top->addStretch(1);
@@ -198,8 +237,11 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     layout->addWidget(preview, 1);
     layout->addLayout(buttons);
 
-    for (QComboBox* box : {dateColumn, amountColumn, sourceColumn, noteColumn, directionColumn, dayOrder})
+    preview->horizontalHeader()->setResizeContentsPrecision(200);
+    for (QComboBox* box : {dateColumn, amountColumn, sourceColumn, noteColumn, directionColumn, dayOrder, numberForm})
         ErrorReport::connect(box, &QComboBox::currentIndexChanged, this, &ImportDialog::reinterpret);
+    for (QSpinBox* box : {firstLine, lastLine})
+        ErrorReport::connect(box, &QSpinBox::editingFinished, this, &ImportDialog::moveBounds);
     ErrorReport::connect(sourceName, &QLineEdit::editingFinished, this, &ImportDialog::reinterpret);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &ImportDialog::updateSummary);
     ErrorReport::connect(importButton, &QToolButton::clicked, this, &ImportDialog::importChosen);
@@ -218,24 +260,37 @@ void ImportDialog::setChosen(int row, bool chosen)
     m_model->setData(m_model->index(row, 0), chosen ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
+void ImportDialog::moveBounds()
+{
+    if (lastLine->value() < firstLine->value())
+        lastLine->setValue(firstLine->value());
+    if (!m_table.lines.isEmpty() && firstLine->value() == m_table.lines.first() &&
+        lastLine->value() == m_table.lines.last())
+        return;
+    Statement::setBounds(m_table, firstLine->value(), lastLine->value());
+    reinterpret();
+}
+
 void ImportDialog::reinterpret()
 {
-    Statement::Columns c;
-    c.date = dateColumn->currentData().toInt();
-    c.amount = amountColumn->currentData().toInt();
-    c.source = sourceColumn->currentData().toInt();
-    c.note = noteColumn->currentData().toInt();
-    c.direction = directionColumn->currentData().toInt();
-    sourceName->setEnabled(c.source < 0);
-    const auto order = Statement::DayOrder(dayOrder->currentData().toInt());
-    const QString source = sourceName->text();
+    Statement::Reading reading;
+    reading.columns.date = dateColumn->currentData().toInt();
+    reading.columns.amount = amountColumn->currentData().toInt();
+    reading.columns.source = sourceColumn->currentData().toInt();
+    reading.columns.note = noteColumn->currentData().toInt();
+    reading.columns.direction = directionColumn->currentData().toInt();
+    reading.order = Statement::DayOrder(dayOrder->currentData().toInt());
+    reading.form = Statement::NumberForm(numberForm->currentData().toInt());
+    reading.source = sourceName->text();
+    sourceName->setEnabled(reading.columns.source < 0);
     QList<Row> fresh;
+    QSet<QString> listed;
     // Read off the window's thread: a long statement and the stored entries of its days. A cancel
     // leaves the preview empty.
     const LongTask::Outcome ran =
         LongTask::runStoppable(this, QStringLiteral("正在读取收入明细……"), [&](const LongTask::Work& work) {
             try {
-                readRows(fresh, c, order, source, work.cancel());
+                readRows(fresh, reading, listed, work.cancel());
                 return true;
             } catch (const Ledger::Cancelled&) {
                 return false;
@@ -243,34 +298,23 @@ void ImportDialog::reinterpret()
         });
     if (ran == LongTask::Outcome::Stopped)
         fresh.clear();
+    m_listed = listed;
     m_model->reset(fresh);
     preview->resizeColumnsToContents();
     updateSummary();
 }
 
-void ImportDialog::readRows(QList<Row>& fresh, const Statement::Columns& c, Statement::DayOrder order,
-                            const QString& source, const std::atomic_bool& cancel) const
+void ImportDialog::readRows(QList<Row>& fresh, const Statement::Reading& reading, QSet<QString>& listed,
+                            const std::atomic_bool& cancel) const
 {
-    // The stored entries of the statement's days, for its duplicates: the days are read first, so
-    // that the rows themselves are read once.
-    QDate first;
-    QDate last;
-    if (c.date >= 0)
-        for (const QStringList& fields : m_table.rows) {
-            const QDate day = Statement::parseDate(fields.value(c.date), order);
-            if (!day.isValid())
-                continue;
-            if (!first.isValid() || day < first)
-                first = day;
-            if (!last.isValid() || day > last)
-                last = day;
-        }
-    QList<Entry> stored;
-    if (first.isValid()) {
-        Tdm own; // a worker thread reads through a data module of its own
-        stored = Ledger::between(own, first, last, &cancel);
-    }
-    fresh = Statement::interpret(m_table, c, order, source, stored, &cancel);
+    // The rows are read once; the stored entries of their days then mark the duplicates.
+    fresh = Statement::interpret(m_table, reading, &cancel);
+    const QPair<QDate, QDate> days = Statement::daysOf(fresh);
+    Tdm own; // a worker thread reads through a data module of its own
+    if (days.first.isValid())
+        Statement::markStored(fresh, Ledger::between(own, days.first, days.second, &cancel));
+    for (const QString& name : Sources::names(own))
+        listed.insert(name);
 }
 
 void ImportDialog::updateSummary()
@@ -279,28 +323,75 @@ void ImportDialog::updateSummary()
     int duplicates = 0;
     int spending = 0;
     int unreadable = 0;
-    QList<Entry> entries;
+    int outside = 0;
+    qint64 sum = 0;
+    QStringList added;
+    QSet<QString> seen = m_listed;
     for (const Row& r : m_model->rows) {
         chosen += r.chosen ? 1 : 0;
         duplicates += r.kind == Row::Duplicate ? 1 : 0;
         spending += r.kind == Row::Spending ? 1 : 0;
         unreadable += r.kind == Row::Unreadable ? 1 : 0;
-        if (r.chosen)
-            entries << r.entry;
+        outside += r.kind == Row::Outside ? 1 : 0;
+        if (!r.chosen)
+            continue;
+        sum += r.entry.fm;
+        // New names are those not listed when the rows were read: nothing is asked of the store here.
+        const QString name = Tmylib::title(r.entry.fin);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            added << name;
+        }
     }
-    QString text =
-        QStringLiteral("将导入 %1 条收入记录；重复 %2 条（未勾选的不导入），支出 %3 条、无法读取 %4 条不导入。")
-            .arg(chosen)
-            .arg(duplicates)
-            .arg(spending)
-            .arg(unreadable);
-    if (dm) {
-        const QStringList added = Imports::newSources(*dm, entries);
-        if (!added.isEmpty())
-            text += QStringLiteral("\n新的收入来源（导入时加入来源列表）：%1").arg(added.join(QStringLiteral("、")));
-    }
+    QString text = QStringLiteral("将导入 %1 条收入记录，合计 %2；重复 %3 条（未勾选的不导入），支出 %4 条、无法读取 %5 条不导入")
+                       .arg(chosen)
+                       .arg(Money::toText(sum))
+                       .arg(duplicates)
+                       .arg(spending)
+                       .arg(unreadable);
+    text += outside > 0 ? QStringLiteral("；表格以外 %1 行。").arg(outside) : QStringLiteral("。");
+    if (!m_table.total.isEmpty())
+        text += QStringLiteral("\n文件中的合计行：%1").arg(m_table.total);
+    if (!added.isEmpty())
+        text += QStringLiteral("\n新的收入来源（导入时加入来源列表）：%1").arg(added.join(QStringLiteral("、")));
     summary->setText(text);
     importButton->setEnabled(chosen > 0);
+}
+
+namespace {
+QString mappingKey(const QStringList& header)
+{
+    return QStringLiteral("import/mapping-%1")
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(header.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+} // namespace
+
+void ImportDialog::rememberMapping() const
+{
+    if (std::all_of(m_table.header.cbegin(), m_table.header.cend(), [](const QString& h) { return h.isEmpty(); }))
+        return;
+    QSettings settings(UserSettings::path(), QSettings::IniFormat);
+    QStringList values;
+    for (const QComboBox* box :
+         {dateColumn, amountColumn, sourceColumn, noteColumn, directionColumn, dayOrder, numberForm})
+        values << QString::number(box->currentData().toInt());
+    settings.setValue(mappingKey(m_table.header), values.join(QLatin1Char(',')));
+}
+
+bool ImportDialog::recallMapping()
+{
+    const QStringList values = QSettings(UserSettings::path(), QSettings::IniFormat)
+                                   .value(mappingKey(m_table.header))
+                                   .toString()
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QList<QComboBox*> boxes{dateColumn, amountColumn, sourceColumn, noteColumn, directionColumn, dayOrder,
+                                  numberForm};
+    if (values.size() != boxes.size())
+        return false;
+    for (int i = 0; i < boxes.size(); ++i)
+        choose(boxes[i], values[i].toInt());
+    return true;
 }
 
 void ImportDialog::importChosen()
@@ -331,5 +422,13 @@ void ImportDialog::importChosen()
         return;
     }
     m_written = written.entries;
+    m_writtenDays = Statement::daysOf([&] {
+        QList<Row> chosen;
+        for (const Row& r : m_model->rows)
+            if (r.chosen)
+                chosen << r;
+        return chosen;
+    }());
+    rememberMapping();
     accept();
 }

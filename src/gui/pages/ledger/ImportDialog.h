@@ -6,9 +6,11 @@
 #include "core/ledger/Statement.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QComboBox;
 class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QTableView;
 class QToolButton;
@@ -28,6 +30,9 @@ public:
     QComboBox* noteColumn;
     QComboBox* directionColumn;
     QComboBox* dayOrder;
+    QComboBox* numberForm;
+    QSpinBox* firstLine;
+    QSpinBox* lastLine;
     QLineEdit* sourceName;
     QTableView* preview;
     QLabel* summary;
@@ -42,16 +47,25 @@ public:
     void reinterpret();
     // Writes the ticked rows; closes the dialog when they are written.
     void importChosen();
-    // How many entries the import wrote.
+    // How many entries the import wrote, and their first and last day.
     int written() const { return m_written; }
+    QPair<QDate, QDate> writtenDays() const { return m_writtenDays; }
 
 private:
     void updateSummary();
-    // The rows through columns c: first alone, then against the stored entries of their days.
-    void readRows(QList<Statement::Row>& fresh, const Statement::Columns& c, Statement::DayOrder order,
-                  const QString& source, const std::atomic_bool& cancel) const;
+    // The table's bounds moved to the lines chosen.
+    void moveBounds();
+    // The rows through reading, checked against the stored entries of their days, and the source
+    // names listed now: read once, off the window's thread.
+    void readRows(QList<Statement::Row>& fresh, const Statement::Reading& reading, QSet<QString>& listed,
+                  const std::atomic_bool& cancel) const;
+    // The choices of the columns, as the user made them, kept for statements with the same header.
+    void rememberMapping() const;
+    bool recallMapping();
 
     Statement::Table m_table;
     ImportRows* m_model;
+    QSet<QString> m_listed; // the source names listed when the rows were read
     int m_written = 0;
+    QPair<QDate, QDate> m_writtenDays;
 };

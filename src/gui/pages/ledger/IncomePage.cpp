@@ -273,19 +273,13 @@ void IncomePage::importStatement()
                                                QStringLiteral("收入明细 (*.csv *.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox::warning(this,
-                        QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
     Statement::Table table;
     bool cancelled = false;
     try {
+        // The file is opened and read off the window's thread: only a regular file, of a bounded size.
         cancelled = LongTask::runStoppable(this, QStringLiteral("正在读取收入明细……"), [&](const LongTask::Work& work) {
                         try {
-                            table = Statement::read(bytes, &work.cancel());
+                            table = Statement::readFile(path, &work.cancel());
                             return true;
                         } catch (const Ledger::Cancelled&) {
                             return false;
@@ -302,8 +296,12 @@ void IncomePage::importStatement()
         return;
     listcount();
     mysetpic();
-    MsgBox::notice(this, QStringLiteral("已导入 %1 条收入记录。如果导入有误，可以用菜单“系统设置 → 撤销上次导入”撤销。")
-                             .arg(dialog.written()));
+    // The page shows this month; the message says where the rows went.
+    const QPair<QDate, QDate> days = dialog.writtenDays();
+    MsgBox::notice(this, QStringLiteral("已导入 %1 条收入记录（入账日期 %2 至 %3，可用“查询”查看）。"
+                                        "如果导入有误，可以用菜单“系统设置 → 撤销上次导入”撤销。")
+                             .arg(dialog.written())
+                             .arg(Dates::toText(days.first), Dates::toText(days.second)));
 }
 
 void IncomePage::undoImport()
