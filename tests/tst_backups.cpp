@@ -591,7 +591,7 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored_data()
         << QStringList{"INSERT INTO weblb (title) VALUES ('ab' || char(8238) || 'c' || char(127) || 'd')"} << ""
         << "";
     QTest::newRow("a version 1 copy without the later tables")
-        << QStringList{"DROP TABLE myimport", "PRAGMA user_version = 1"} << "" << "";
+        << QStringList{"DROP TABLE myimport", "DROP TABLE myimportsource", "PRAGMA user_version = 1"} << "" << "";
 }
 
 void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored()

@@ -383,6 +383,8 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     QVERIFY(boxes.seen[0].text.contains("3 条"));
     QCOMPARE(Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31)).size(), 1);
     QCOMPARE(w.incomePage()->fg1->rowCountAll(), 1 + 1 + 1);
+    // The source the import added goes with it; the one listed before stays.
+    QCOMPARE(Sources::names(m_db->dm()), QStringList{"点击赚"});
     boxes.seen.clear();
     w.undoImportAction->trigger();
     QCOMPARE(boxes.texts(), QStringList{"没有可以撤销的导入"});

@@ -69,7 +69,7 @@ void TestInimdb::firstRun_logsEveryStepAndCloses()
     QCOMPARE(m_boxes->texts(), QStringList{"初始化成功"});
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(!d.isVisible());
-    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 8);
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 9);
 }
 
 void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()

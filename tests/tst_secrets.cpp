@@ -256,7 +256,7 @@ void TestSecrets::versionTwoFile_getsTheImportsTable()
     TempProgramFolder folder;
     FirstRun::run(*std::make_unique<Tdm>(), folder.path(), {[](const QString&) {}, [](int) {}});
     // As version 2 left it: no table of the last import.
-    rawExec(folder.dbPath(), {"DROP TABLE myimport", "PRAGMA user_version = 2",
+    rawExec(folder.dbPath(), {"DROP TABLE myimport", "DROP TABLE myimportsource", "PRAGMA user_version = 2",
                               "INSERT INTO mycount (fin, fm, fda) VALUES ('来源', 15000, '2026-03-02')"});
     TempProgramFolder copy; // a path not yet opened in this run
     QDir().mkpath(copy.path() + "syslib");
@@ -267,6 +267,8 @@ void TestSecrets::versionTwoFile_getsTheImportsTable()
     dm.closedb();
     QCOMPARE(rawValue(copy.dbPath(), "PRAGMA user_version"), QString::number(Schema::kVersion));
     QCOMPARE(rawValue(copy.dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'myimport'"), QString("1"));
+    QCOMPARE(rawValue(copy.dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'myimportsource'"),
+             QString("1"));
 }
 
 void TestSecrets::versionOneFile_getsTheDateAndAmountIndex()

@@ -93,7 +93,8 @@ void TestStore::firstRun_createsFolderFileAndSixTables()
     QVERIFY(FirstRun::run(dm, folder(), log.sink()));
     QCOMPARE(log.lines, kAllLines);
     QCOMPARE(log.progress, (QList<int>{1, 10, 30, 40, 50, 60, 70, 80, 100}));
-    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo", "keycheck", "myimport"}));
+    QCOMPARE(dm.gettable(db()), (QStringList{"mylb", "mycount", "mymb", "myoutdo", "weblb", "reginfo", "keycheck", "myimport",
+                                         "myimportsource"}));
     QVERIFY(!FirstRun::needed(folder()));
 
     // Identity keys start at 1; memo may be empty; every other column may be null.
@@ -340,7 +341,7 @@ void TestStore::unusualFolderNames_work()
     RunLog log;
     QVERIFY(FirstRun::run(dm, odd, log.sink()));
     QVERIFY(QFileInfo::exists(odd + "syslib/funlib.mdb"));
-    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 8);
+    QCOMPARE(dm.gettable(odd + "syslib/funlib.mdb").size(), 9);
 }
 
 void TestStore::module_notThereThenPutBack_isLoadedAtTheNextCall()

@@ -35,8 +35,11 @@ Written write(Tdm& dm, const QList<Entry>& entries, const Job& job)
     DbSession db(dm);
     db->transaction([&] {
         db->exec(QStringLiteral("DELETE FROM myimport"));
-        for (const QString& name : std::as_const(w.newSources))
+        db->exec(QStringLiteral("DELETE FROM myimportsource"));
+        for (const QString& name : std::as_const(w.newSources)) {
             db->exec(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {name});
+            db->exec(QStringLiteral("INSERT INTO myimportsource (lb) VALUES (?)"), {name});
+        }
         // The keys given now follow the largest one stored: the new entries are those above it.
         const QList<QSqlRecord> top = db->select(QStringLiteral("SELECT coalesce(max(id), 0) FROM mycount"));
         const qint64 before = top.isEmpty() ? 0 : top.first().value(0).toLongLong();
@@ -73,6 +76,10 @@ int undoLast(Tdm& dm)
     db->transaction([&] {
         removed = db->exec(QStringLiteral("DELETE FROM mycount WHERE id IN (SELECT entry FROM myimport)"));
         db->exec(QStringLiteral("DELETE FROM myimport"));
+        // The source names the import added go too, unless an entry uses them now.
+        db->exec(QStringLiteral("DELETE FROM mylb WHERE lb IN (SELECT lb FROM myimportsource) "
+                                "AND NOT EXISTS (SELECT 1 FROM mycount WHERE fin = mylb.lb)"));
+        db->exec(QStringLiteral("DELETE FROM myimportsource"));
     });
     return removed;
 }

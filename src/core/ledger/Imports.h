@@ -26,7 +26,8 @@ QStringList newSources(Tdm& dm, const QList<Entry>& entries);
 Written write(Tdm& dm, const QList<Entry>& entries, const Job& job = {});
 // How many entries of the last import are still stored; 0 when there is nothing to undo.
 int lastCount(Tdm& dm);
-// Removes the entries of the last import that are still stored, and forgets it; how many.
+// Removes the entries of the last import that are still stored, and the source names it added that
+// no entry uses any more, and forgets it; how many entries.
 int undoLast(Tdm& dm);
 
 } // namespace Imports

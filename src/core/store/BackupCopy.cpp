@@ -89,7 +89,7 @@ QStringList createStatements()
         all << t.createSql;
         all << t.afterCreate;
     }
-    all << Schema::keyCheckCreateSql() << Schema::importsCreateSql();
+    all << Schema::keyCheckCreateSql() << Schema::importsCreateSql() << Schema::importSourcesCreateSql();
     return all;
 }
 
@@ -273,7 +273,8 @@ private:
         for (const auto& [name, columns] : own.tables) {
             if (!tables.remove(name)) {
                 // The tables added by later versions may be missing from older copies.
-                if (name == QLatin1String("keycheck") || name == QLatin1String("myimport"))
+                if (name == QLatin1String("keycheck") || name == QLatin1String("myimport") ||
+                    name == QLatin1String("myimportsource"))
                     continue;
                 throw Refused{QStringLiteral("它缺少表“%1”，不是本程序的数据库。").arg(name)};
             }

@@ -84,6 +84,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
             }
             dm.exec(Schema::keyCheckCreateSql());
             dm.exec(Schema::importsCreateSql());
+            dm.exec(Schema::importSourcesCreateSql());
             dm.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion));
         });
         dm.closedb();

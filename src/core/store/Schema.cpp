@@ -62,4 +62,9 @@ QString importsCreateSql()
     return QStringLiteral("CREATE TABLE IF NOT EXISTS myimport (entry INTEGER NOT NULL)");
 }
 
+QString importSourcesCreateSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS myimportsource (lb TEXT NOT NULL CHECK(length(lb) <= 50))");
+}
+
 } // namespace Schema

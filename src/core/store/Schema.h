@@ -22,8 +22,8 @@ namespace Schema {
 // The version of the file's layout this program writes (PRAGMA user_version). Files of version 0
 // predate it: passwords in clear in a column of 50 characters, no key check; version 1 has the
 // date index on mycount that version 2 replaces by one on date and amount; version 3 adds the table
-// of the last import's entries.
-inline constexpr int kVersion = 3;
+// of the last import's entries, version 4 the table of the source names it added.
+inline constexpr int kVersion = 4;
 
 // The tables, in the order in which they are created.
 const QList<TableDef>& tables();
@@ -34,5 +34,7 @@ inline constexpr char kKeyCheckTable[] = "keycheck";
 QString keyCheckCreateSql();
 // The table that keeps the keys of the entries the last import added, and the statement creating it.
 QString importsCreateSql();
+// The table that keeps the source names the last import added to the list, and the statement creating it.
+QString importSourcesCreateSql();
 
 } // namespace Schema

@@ -88,6 +88,7 @@ void upgrade(QSqlDatabase& db)
         widenPasswords(db);
         run(db, Schema::keyCheckCreateSql());
         run(db, Schema::importsCreateSql());
+        run(db, Schema::importSourcesCreateSql());
         sealPasswords(db);
         for (const TableDef& t : Schema::tables())
             for (QString sql : t.afterCreate)
