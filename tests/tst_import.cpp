@@ -27,7 +27,9 @@
 #include <QToolButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QtTest>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 using Statement::Row;
@@ -108,6 +110,11 @@ private slots:
     void longStatement_100000Rows();
     void write_cancelAtRandomMoments_allOrNothingAndNeverTwice();
     void write_failingWhileAnotherHoldsTheStore_saidAndNothingWritten();
+    void shapes_noRowLostWithoutAWord_data();
+    void shapes_noRowLostWithoutAWord();
+    void hostileFiles_refusedWithoutWaiting();
+    void unterminatedQuote_beforeManyRows_saidAtItsLineAndTheRestRead();
+    void preview_boundsMovedAndMappingRemembered();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -535,6 +542,160 @@ void TestImport::write_failingWhileAnotherHoldsTheStore_saidAndNothingWritten()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     QCOMPARE(rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount"), QString("0"));
     QCOMPARE(Imports::lastCount(m_db->dm()), 0);
+}
+
+void TestImport::shapes_noRowLostWithoutAWord_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected"); // each line's kind, the lines around the table too
+    QTest::addColumn<qint64>("sum");           // of the rows to import, in ten-thousandths
+    QByteArray irregular = "日期,金额,来源,备注\n";
+    for (int i = 1; i <= 9; ++i)
+        irregular += i == 4 ? QByteArray("2026-12-04,1,234.00,问卷星,月结\n")
+                            : QString("2026-12-%1,%2,问卷星,第%2笔\n").arg(i, 2, 10, QChar('0')).arg(i).toUtf8();
+    QStringList irregularKinds{"outside"};
+    for (int i = 1; i <= 9; ++i)
+        irregularKinds << (i == 4 ? "bad:这一行有 5 列，表格有 4 列（也许某个字段里有没加引号的分隔符）" : "income");
+    QTest::newRow("a row with a field too many in the middle") << irregular << irregularKinds << qint64(410000);
+    QTest::newRow("a short row at the end")
+        << QByteArray("日期,金额,来源,备注\n2026-12-01,5,问卷星,a\n2026-12-02,6,问卷星,b\n2026-12-03,7\n")
+        << QStringList{"outside", "income", "income", "bad:这一行有 2 列，表格有 4 列（也许某个字段里有没加引号的分隔符）"}
+        << qint64(110000);
+    QTest::newRow("a bank's decimal commas, parentheses and a trailing minus")
+        << QByteArray("账号;6222 0000 1111\n日期;金额;摘要;对方\n01.12.2026;1.234,56;工资;公司\n"
+                      "02.12.2026;(12,00);手续费;银行\n03.12.2026;7.000,00;奖金;公司\n04.12.2026;5,00-;冲正;银行\n"
+                      "合计;8.217,56;;\n")
+        << QStringList{"outside", "outside", "income", "spending", "income", "spending", "outside"}
+        << qint64(82345600);
+    QTest::newRow("WeChat's shape, without a hand fix")
+        << QString("微信支付账单明细\n微信昵称：[小王]\n起始时间：[2026-12-01 00:00:00] 终止时间：[2026-12-31 23:59:59]\n"
+                   "----------------------微信支付账单明细列表--------------------\n"
+                   "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                   "2026-12-01 10:00:00,转账,点击赚,/,收入,¥100.00,零钱,已存入零钱,1001,/,/\n"
+                   "2026-12-02 11:00:00,商户消费,便利店,饮料,支出,¥5.50,零钱,支付成功,1002,2002,/\n"
+                   "2026-12-03 12:00:00,零钱提现,招商银行,/,/,¥50.00,零钱,提现已到账,1003,/,/\n"
+                   "2026-12-04 13:00:00,微信红包,问卷星,/,收入,¥8.88,零钱,已存入零钱,1004,/,周结\n")
+               .toUtf8()
+        << QStringList{"outside", "outside", "outside", "outside", "outside", "income", "spending", "spending", "income"}
+        << qint64(1088800);
+}
+
+void TestImport::shapes_noRowLostWithoutAWord()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QFETCH(qint64, sum);
+    const Statement::Table t = Statement::read(bytes);
+    const Statement::Columns c = Statement::guess(t);
+    const Statement::NumberForm form = Statement::guessNumberForm(t, c.amount);
+    const QList<Row> rows = Statement::interpret(t, reading(c, "默认", Statement::DayOrder::DayFirst, form));
+    QCOMPARE(kinds(rows), expected);
+    // Every line of the file that holds anything is in the preview, once, in order.
+    QList<int> lines;
+    for (const Row& r : rows)
+        lines << r.line;
+    QCOMPARE(lines.size(), int(bytes.count('\n')) - int(bytes.count("\n\n")));
+    QVERIFY(std::is_sorted(lines.cbegin(), lines.cend()));
+    qint64 chosen = 0;
+    for (const Row& r : rows)
+        chosen += r.chosen ? r.entry.fm : 0;
+    QCOMPARE(chosen, sum);
+    // Blank marks are no text: WeChat's "/" is no note.
+    for (const Row& r : rows)
+        if (r.kind == Row::Income)
+            QVERIFY2(r.entry.dem != "/" && !r.entry.fin.isEmpty(), qPrintable(r.entry.dem));
+}
+
+void TestImport::hostileFiles_refusedWithoutWaiting()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("明细.csv");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString huge = dir.filePath("huge.csv");
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(300LL * 1024 * 1024)); // sparse: 300 MB that cost no disk
+    }
+    const QList<QPair<QString, QString>> cases = {
+        {fifo, "不是普通文件"}, {"/dev/zero", "不是普通文件"}, {dir.path(), "不是普通文件"}, {huge, "超过了明细文件的上限"}};
+    for (const auto& [path, why] : cases) {
+        try {
+            Statement::readFile(path);
+            QFAIL(qPrintable(path + " was read"));
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(why), qPrintable(e.message()));
+        }
+    }
+    // Through the income page as the user chooses it: said, and the program goes on.
+    ChooserAnswer chooser(fifo);
+    MsgRecorder boxes;
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.importAction->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen[0].text.contains("不是普通文件"), qPrintable(boxes.seen[0].text));
+    QVERIFY(modal.shown.isEmpty());
+}
+
+void TestImport::unterminatedQuote_beforeManyRows_saidAtItsLineAndTheRestRead()
+{
+    // A quote opened on line 3 and never closed, then 200,000 rows: line 3 is said to be broken and
+    // every row after it is read; a field longer than a statement holds is said too.
+    QByteArray bytes = "日期,金额,来源,备注\n2026-12-01,1,问卷星,\n2026-12-02,2,问卷星,\"没有结束的备注\n";
+    for (int i = 0; i < 200000; ++i)
+        bytes += QString("%1,%2,来源%3,\n").arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate)).arg(1 + i % 90).arg(i % 7).toUtf8();
+    bytes += "2026-12-03,3,问卷星," + QByteArray(5000, 'x') + "\n";
+    const Statement::Table t = Statement::read(bytes);
+    const QList<Row> rows = tableRows(Statement::interpret(t, reading(Statement::guess(t))));
+    QCOMPARE(rows.size(), 1 + 1 + 200000 + 1);
+    QCOMPARE(rows[1].line, 3);
+    QCOMPARE(rows[1].kind, Row::Unreadable);
+    QCOMPARE(rows[1].reason, QString("第 3 行的引号没有结束"));
+    QCOMPARE(rows[2].line, 4);
+    QCOMPARE(rows[2].kind, Row::Income);
+    QCOMPARE(rows.last().kind, Row::Unreadable);
+    QVERIFY2(rows.last().reason.contains("超过 4000 个字符"), qPrintable(rows.last().reason));
+    int income = 0;
+    for (const Row& r : rows)
+        income += r.kind == Row::Income || r.kind == Row::Duplicate ? 1 : 0;
+    QCOMPARE(income, 200001);
+}
+
+void TestImport::preview_boundsMovedAndMappingRemembered()
+{
+    const QByteArray bytes = "账户：张三\n导出时间：2026-12-13\n来源,说明,日期,金额\n"
+                             "问卷星,月结,2026-12-01,5\n点击赚,日结,2026-12-02,6\n点击赚,日结,2026-12-03,7\n";
+    Statement::Table t = Statement::read(bytes);
+    MsgRecorder boxes;
+    {
+        ImportDialog preview(t, "/tmp/明细.csv");
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.firstLine->value(), 4);
+        QCOMPARE(preview.lastLine->value(), 6);
+        QCOMPARE(kinds(preview.rows()),
+                 (QStringList{"outside", "outside", "outside", "income", "income", "income"}));
+        // The user moves the table's first line down by one, with the keyboard.
+        preview.firstLine->setFocus();
+        preview.firstLine->selectAll();
+        QTest::keyClicks(preview.firstLine, "5");
+        QTest::keyClick(preview.firstLine, Qt::Key_Tab);
+        QCOMPARE(kinds(preview.rows()),
+                 (QStringList{"outside", "outside", "outside", "outside", "income", "income"}));
+        // The user makes the note column the source instead, and imports.
+        preview.sourceColumn->setCurrentIndex(preview.sourceColumn->findData(1));
+        preview.noteColumn->setCurrentIndex(preview.noteColumn->findData(0));
+        QCOMPARE(preview.rows()[4].entry.fin, QString("日结"));
+        QTest::mouseClick(preview.importButton, Qt::LeftButton);
+        QCOMPARE(preview.result(), int(QDialog::Accepted));
+        QCOMPARE(preview.written(), 2);
+    }
+    // The next statement with the same header comes up with the user's choice.
+    ImportDialog again(Statement::read(bytes), "/tmp/明细2.csv");
+    QCOMPARE(again.sourceColumn->currentData().toInt(), 1);
+    QCOMPARE(again.noteColumn->currentData().toInt(), 0);
+    QCOMPARE(again.dateColumn->currentData().toInt(), 2);
 }
 
 QTEST_MAIN(TestImport)
