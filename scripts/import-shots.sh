@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of an import under Xvfb with openbox: a GB18030 statement of a payment service (account
 # lines, a tab-separated table mixing income and spending, a total) chosen through the menu, its
-# preview, and the income listing afterwards.
+# preview, and the income listing afterwards; then the previews of a file with an irregular row and
+# of a bank's file with decimal commas.
 # Usage: scripts/import-shots.sh PROGRAM_DIR OUT_FOLDER
 set -euo pipefail
 src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -23,6 +24,8 @@ for day, kind, amount, who, note in items:
 rows.append("合计：共 11 笔")
 open(path, "wb").write(("\r\n".join(rows) + "\r\n").encode("gb18030"))
 PY
+printf '日期,金额,来源,备注\n2026-12-01,5,问卷星,第1笔\n2026-12-02,6,问卷星,第2笔\n2026-12-03,1,234.00,问卷星,月结\n2026-12-04,8,问卷星,第4笔\n2026-12-05,9\n' > "$work/irregular.csv"
+printf '账号;6222 0000 1111\n日期;金额;摘要;对方\n01.12.2026;1.234,56;工资;公司\n02.12.2026;(12,00);手续费;银行\n03.12.2026;7.000,00;奖金;公司\n04.12.2026;5,00-;冲正;银行\n合计;8.217,56;;\n' > "$work/bank.csv"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     work=$1; out=$2
@@ -33,6 +36,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     shot 01-import-preview 2
     xdotool key Return; shot 02-import-done 1
     xdotool key Return; shot 03-income-after-import 1
+    for name in irregular bank; do
+        click 28 10; sleep 0.5; click 60 147; sleep 1.5
+        xdotool type --delay 10 "$work/$name.csv"; xdotool key Return
+        shot "04-preview-$name" 2
+        xdotool key Escape; sleep 0.5
+    done
     kill $pid; wait $pid 2>/dev/null
 ' _ "$work" "$out" "$here"
 ls "$out"

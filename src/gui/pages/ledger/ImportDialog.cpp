@@ -78,6 +78,9 @@ public:
             return QColor(Qt::darkGray);
         if (role == Qt::ForegroundRole && index.column() == 6 && r.kind == Row::Duplicate)
             return QColor(0xb0, 0x60, 0x00);
+        // What a cell cuts short, its tooltip says whole (within what a statement's field holds).
+        if (role == Qt::ToolTipRole && index.column() >= 5)
+            return index.column() == 5 ? r.entry.dem.left(Statement::kMaxField) : r.reason;
         if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 3))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
