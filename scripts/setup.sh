@@ -15,6 +15,7 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools
     desktop-file-utils appstream lintian dpkg-dev file
     libxlsxwriter-dev python3-openpyxl libsqlite3-dev
+    libfreexl-dev libquazip1-qt6-dev python3-xlwt
     minisign e2fsprogs
     weston xwayland qt6-wayland
 )

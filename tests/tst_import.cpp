@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QProcess>
 #include <QSpinBox>
 #include <QtTest>
 #include <sys/stat.h>
@@ -115,6 +116,9 @@ private slots:
     void hostileFiles_refusedWithoutWaiting();
     void unterminatedQuote_beforeManyRows_saidAtItsLineAndTheRestRead();
     void preview_boundsMovedAndMappingRemembered();
+    void spreadsheets_readAsTheirCsvTwin_data();
+    void spreadsheets_readAsTheirCsvTwin();
+    void spreadsheets_damagedOrOversized_refused();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -696,6 +700,119 @@ void TestImport::preview_boundsMovedAndMappingRemembered()
     QCOMPARE(again.sourceColumn->currentData().toInt(), 1);
     QCOMPARE(again.noteColumn->currentData().toInt(), 0);
     QCOMPARE(again.dateColumn->currentData().toInt(), 2);
+}
+
+namespace {
+// The entries a statement file gives with its guessed reading.
+QList<Entry> entriesOf(const QString& path)
+{
+    const Statement::Table t = Statement::readFile(path);
+    const Statement::Columns c = Statement::guess(t);
+    QList<Entry> out;
+    for (const Row& r : Statement::interpret(t, reading(c, "默认", Statement::DayOrder::DayFirst,
+                                                        Statement::guessNumberForm(t, c.amount))))
+        if (r.chosen)
+            out << r.entry;
+    return out;
+}
+
+// Runs a Python script with Debian's spreadsheet libraries; false when they are not there.
+bool python(const QString& script, const QStringList& arguments)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", QStringList{"-c", script} + arguments);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+void TestImport::spreadsheets_readAsTheirCsvTwin_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow(".xlsx written by openpyxl, dates and amounts as numbers") << "xlsx";
+    QTest::newRow(".xls written by xlwt, dates and amounts as numbers") << "xls";
+}
+
+void TestImport::spreadsheets_readAsTheirCsvTwin()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    // The same statement as a CSV file and as a workbook: account lines, a header, income and
+    // spending, a note with a comma, a total.
+    const QString csv = writeFile(dir, "twin.csv",
+                                  "账户：张三\n交易时间,收/支,金额,交易对方,备注\n"
+                                  "2026-12-01 09:30:00,收入,100.5,问卷星,\"日结,第1笔\"\n"
+                                  "2026-12-02 10:00:00,支出,20,便利店,\n"
+                                  "2026-12-03 11:15:00,收入,1234.5678,点击赚,月结\n"
+                                  "2026-12-04 00:00:00,收入,7,众包平台,\n"
+                                  "合计,,1362.0678,,\n");
+    const QString book = dir.filePath("twin." + kind);
+    const QString script = kind == "xlsx" ? R"(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = '明细'
+ws.append(['账户：张三'])
+ws.append(['交易时间', '收/支', '金额', '交易对方', '备注'])
+rows = [((2026,12,1,9,30), '收入', 100.5, '问卷星', '日结,第1笔'), ((2026,12,2,10,0), '支出', 20, '便利店', None),
+        ((2026,12,3,11,15), '收入', 1234.5678, '点击赚', '月结'), ((2026,12,4,0,0), '收入', 7, '众包平台', None)]
+for when, d, amount, who, note in rows:
+    ws.append([datetime.datetime(*when), d, amount, who, note])
+    ws.cell(row=ws.max_row, column=1).number_format = 'yyyy-mm-dd hh:mm:ss'
+ws.append(['合计', None, 1362.0678])
+wb.save(sys.argv[1])
+)"
+                                              : R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('明细')
+when = xlwt.easyxf(num_format_str='yyyy-mm-dd hh:mm:ss')
+ws.write(0, 0, '账户：张三')
+for c, h in enumerate(['交易时间', '收/支', '金额', '交易对方', '备注']): ws.write(1, c, h)
+rows = [((2026,12,1,9,30), '收入', 100.5, '问卷星', '日结,第1笔'), ((2026,12,2,10,0), '支出', 20, '便利店', None),
+        ((2026,12,3,11,15), '收入', 1234.5678, '点击赚', '月结'), ((2026,12,4,0,0), '收入', 7, '众包平台', None)]
+for r, (w, d, amount, who, note) in enumerate(rows, start=2):
+    ws.write(r, 0, datetime.datetime(*w), when); ws.write(r, 1, d); ws.write(r, 2, amount); ws.write(r, 3, who)
+    if note: ws.write(r, 4, note)
+ws.write(6, 0, '合计'); ws.write(6, 2, 1362.0678)
+wb.save(sys.argv[1])
+)";
+    if (!python(script, {book}))
+        QSKIP("python3-openpyxl or python3-xlwt is not installed (scripts/setup.sh installs them)");
+    const QList<Entry> fromCsv = entriesOf(csv);
+    QCOMPARE(fromCsv.size(), 3);
+    const QList<Entry> fromBook = entriesOf(book);
+    QCOMPARE(fromBook.size(), fromCsv.size());
+    for (int i = 0; i < fromCsv.size(); ++i) {
+        QCOMPARE(fromBook[i].fda, fromCsv[i].fda);
+        QCOMPARE(fromBook[i].fm, fromCsv[i].fm);
+        QCOMPARE(fromBook[i].fin, fromCsv[i].fin);
+        QCOMPARE(fromBook[i].dem, fromCsv[i].dem);
+    }
+    const Statement::Table t = Statement::readFile(book);
+    QCOMPARE(t.sheet, QString("明细"));
+    QCOMPARE(t.total.left(2), QString("合计"));
+}
+
+void TestImport::spreadsheets_damagedOrOversized_refused()
+{
+    QTemporaryDir dir;
+    // A zip that is no workbook, a workbook cut short, and a part that unpacks beyond the bound.
+    const QString notBook = writeFile(dir, "a.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
+    const QString bomb = dir.filePath("bomb.xlsx");
+    if (!python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+        block = b'\0' * (1 << 20)
+        for i in range(600): f.write(block)
+)",
+                {bomb}))
+        QSKIP("python3 is not there to make the file");
+    for (const auto& [path, why] : QList<QPair<QString, QString>>{{notBook, "已经损坏"}, {bomb, "上限"}}) {
+        try {
+            Statement::readFile(path);
+            QFAIL(qPrintable(path + " was read"));
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(why), qPrintable(e.message()));
+        }
+    }
 }
 
 QTEST_MAIN(TestImport)

@@ -240,7 +240,7 @@ void TestStartup::slot_thousandsOfIdleConnectionsKeepItsFilesBounded()
     const int before = openFiles();
     // Another process of the same user opens 2,000 connections and sends nothing on them.
     QProcess flood;
-    flood.start("python3", {"-c", R"(
+    flood.start("/usr/bin/python3", {"-c", R"(
 import resource, socket, sys, time
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))

@@ -1,6 +1,7 @@
 // Statement files read into income entries.
 #include "core/ledger/Statement.h"
 
+#include "core/ledger/Sheets.h"
 #include "core/ledger/Sources.h"
 #include "core/store/StoreError.h"
 #include "core/util/Dates.h"
@@ -253,6 +254,10 @@ void fillRows(Table& t)
 
 } // namespace
 
+namespace {
+Table tableOf(const QList<Record>& all, Table table);
+} // namespace
+
 Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
 {
     Table table;
@@ -268,7 +273,13 @@ Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
     }
     if (bestScore < 1)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
-    const QList<Record> all = records(text, table.separator, cancel);
+    return tableOf(records(text, table.separator, cancel), std::move(table));
+}
+
+namespace {
+
+Table tableOf(const QList<Record>& all, Table table)
+{
     for (const Record& r : all) {
         table.records << r.fields;
         table.recordLines << r.line;
@@ -294,6 +305,8 @@ Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
     // A totals line of the table's width at its end is after it.
     while (last > first && !hasDate(all[last].fields) && isTotalLine(all[last].fields))
         --last;
+    if (first < 0)
+        throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
     // A first record with no date in it is the header.
     if (!hasDate(all[first].fields)) {
         table.headerAt = first;
@@ -308,6 +321,8 @@ Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
     fillRows(table);
     return table;
 }
+
+} // namespace
 
 Table readFile(const QString& path, const std::atomic_bool* cancel)
 {
@@ -330,6 +345,40 @@ Table readFile(const QString& path, const std::atomic_bool* cancel)
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw StoreError(file.errorString());
+    // A workbook is read through the descriptor that was checked.
+    if (const int kind = Sheets::kindOf(file.peek(8)); kind >= 0) {
+        Table table;
+        QList<QStringList> rows;
+        QList<int> lines;
+        QString sheet;
+        Sheets::read(QStringLiteral("/proc/self/fd/%1").arg(file.handle()), Sheets::Kind(kind), rows, lines, sheet,
+                     cancel);
+        table.encoding = kind == Sheets::Xlsx ? QStringLiteral("Excel 工作簿") : QStringLiteral("Excel 97-2003 工作簿");
+        table.sheet = sheet;
+        QList<Record> all;
+        all.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            Record r{rows[i], lines[i], QString()};
+            for (QString& field : r.fields)
+                if (field.size() > kMaxField) {
+                    field.truncate(kMaxField);
+                    r.problem = QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(r.line).arg(kMaxField);
+                }
+            all << r;
+        }
+        if (all.isEmpty())
+            throw StoreError(QStringLiteral("工作表“%1”是空的。").arg(sheet));
+        // A worksheet leaves out the empty cells at a row's end, where a CSV file keeps its commas:
+        // a row of several cells is as wide as most such rows are.
+        for (Record& r : all)
+            while (!r.fields.isEmpty() && r.fields.last().trimmed().isEmpty())
+                r.fields.removeLast();
+        const int width = modalWidth(all).first;
+        for (Record& r : all)
+            while (r.fields.size() >= 2 && r.fields.size() < width)
+                r.fields << QString();
+        return tableOf(all, std::move(table));
+    }
     // Read no more than the size it had: a file that grows meanwhile is read as it was.
     const QByteArray bytes = file.read(info.st_size);
     checkCancel(cancel);

@@ -1,5 +1,6 @@
 #pragma once
-// A statement file (CSV or tab-separated text) from a site or a payment service, read into income
+// A statement file (CSV or tab-separated text, or a workbook: see Sheets.h) from a site or a payment
+// service, read into income
 // entries: its encoding (UTF-8 with or without a byte-order mark, GB18030) and separator (comma,
 // tab, semicolon) found, quoted fields read as RFC 4180 has them, the table found among the lines
 // of account information before it and the totals after it, its columns guessed from their header
@@ -23,7 +24,8 @@ inline constexpr int kMaxField = 4000;
 // The table of a statement.
 struct Table
 {
-    QString encoding;        // "UTF-8" or "GB18030"
+    QString encoding;        // "UTF-8" or "GB18030"; for a workbook, its kind ("Excel 工作簿")
+    QString sheet;           // the worksheet read, for a workbook
     QChar separator;         // ',', '\t' or ';'
     QStringList header;      // the column names; empty texts when the table has no header line
     QList<QStringList> rows; // the records from the table's first line to its last, of any width

@@ -151,10 +151,15 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
         m_table.separator == QLatin1Char('\t')
             ? QStringLiteral("制表符")
             : (m_table.separator == QLatin1Char(';') ? QStringLiteral("分号") : QStringLiteral("逗号"));
-    fileLabel = new QLabel(QStringLiteral("文件：%1（%2 编码，%3分隔，表格 %4 行）")
-                               .arg(QDir::toNativeSeparators(file), m_table.encoding, separator)
-                               .arg(m_table.rows.size()),
-                           this);
+    fileLabel = new QLabel(
+        m_table.sheet.isEmpty() && m_table.separator != QChar()
+            ? QStringLiteral("文件：%1（%2 编码，%3分隔，表格 %4 行）")
+                  .arg(QDir::toNativeSeparators(file), m_table.encoding, separator)
+                  .arg(m_table.rows.size())
+            : QStringLiteral("文件：%1（%2，工作表“%3”，表格 %4 行）")
+                  .arg(QDir::toNativeSeparators(file), m_table.encoding, m_table.sheet)
+                  .arg(m_table.rows.size()),
+        this);
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
     fileLabel->setWordWrap(true);
 

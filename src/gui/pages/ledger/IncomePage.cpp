@@ -270,7 +270,7 @@ void IncomePage::SpeedButton8Click()
 void IncomePage::importStatement()
 {
     const QString path = FileChooser::openFile(this, QStringLiteral("请选择要导入的收入明细文件:"),
-                                               QStringLiteral("收入明细 (*.csv *.txt);;所有文件 (*)"));
+                                               QStringLiteral("收入明细 (*.csv *.txt *.xlsx *.xls);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     Statement::Table table;
