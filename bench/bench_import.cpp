@@ -21,6 +21,24 @@
 #include <cstdio>
 
 namespace {
+// The process's peak resident memory since the last reset, in KiB.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+// Starts counting the peak afresh from what the process holds now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 double median(QList<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -51,12 +69,16 @@ int main(int argc, char** argv)
     }
     std::printf("statement of %d rows: %.1f MiB\n", count, double(QFileInfo(statement).size()) / (1024 * 1024));
 
-    QList<double> reading, previewing, writing, whole, shell;
+    QList<double> reading, previewing, writing, whole, shell, peaks;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir program;
         Tmylib::setProgramFolder(program.path());
         Tdm data;
         FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
+        // What the preview holds while it is open: the table read and its rows interpreted.
+        const long before = peakKiB();
+        resetPeak();
+        const long base = peakKiB();
         QElapsedTimer t;
         t.start();
         const Statement::Table table = Statement::readFile(statement);
@@ -69,6 +91,8 @@ int main(int argc, char** argv)
             if (r.chosen)
                 entries << r.entry;
         const double previewed = double(t.nsecsElapsed()) / 1e6;
+        peaks << double(peakKiB() - base) / 1024;
+        Q_UNUSED(before);
         Imports::write(data, entries);
         const double done = double(t.nsecsElapsed()) / 1e6;
         reading << read;
@@ -87,8 +111,12 @@ int main(int argc, char** argv)
                                    .arg(statement));
         Tmylib::setProgramFolder(QString());
     }
-    std::printf("read %.1f ms, preview %.1f ms, write %.1f ms (goal: well under 2 s)\n", median(reading),
-                median(previewing), median(writing));
+    std::printf("read %.1f ms, preview %.1f ms, write %.1f ms (goal: well under 2 s for 100,000 rows)\n",
+                median(reading), median(previewing), median(writing));
+    const double fileMiB = double(QFileInfo(statement).size()) / (1024 * 1024);
+    std::printf("read and previewed: %.1f ms (goal for 1,000,000 rows: within 10 s); memory it held at its peak: "
+                "%.1f MiB, %.2f times the file's %.1f MiB (goal: under 4)\n",
+                median(previewing) + median(reading), median(peaks), median(peaks) / fileMiB, fileMiB);
     std::printf("%-34s %12s %12s %7s\n", "", "program ms", "sqlite3 ms", "ratio");
     std::printf("%-34s %12.1f %12.1f %7.2f\n", "statement read, previewed, written", median(whole), median(shell),
                 median(shell) > 0 ? median(whole) / median(shell) : 0.0);

@@ -306,8 +306,11 @@ void TestInvestments::reminder_clickOpensThePageWithTheRecord_closeAcknowledges_
     QCOMPARE(grid->currentCell(7), QString::number(nearest));
     QVERIFY(popup->isVisible());
     // Closed through its close area: acknowledged for the day.
-    popup->M_Image4MouseDown(QPoint(popup->width() - 10, 10));
-    popup->FormClick(popup->frameGeometry().center());
+    {
+        const QPoint corner(popup->width() - 10, 10);
+        QWidget* target = popup->childAt(corner) ? popup->childAt(corner) : popup;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(popup, corner));
+    }
     QCOMPARE(Reminders::loadMemory().acknowledged.value(later).day, QDate(2026, 12, 13));
     // The next day (the program still running), both are due again; the maturity date of one is
     // then moved, which makes it due again the same day.

@@ -348,8 +348,6 @@ void TestNotifier::messageClick_opensTheAddressAndThePopupStays_appNameBold()
         QVERIFY(form->L_AppName->font().bold());
         form->tmFadeIn->stop();
         form->move(form->finalPlace());
-        // The last press on a popup's handle was in its close area (an earlier popup was closed).
-        form->M_Image4MouseDown(QPoint(form->width() - 10, 10));
         QSignalSpy clicked(form, &TMsgForm::messageClicked);
         QCursor::setPos(form->L_Msg->mapToGlobal(QPoint(5, 5)));
         QTest::mouseClick(form->L_Msg, Qt::LeftButton, {}, QPoint(5, 5));
@@ -362,34 +360,54 @@ void TestNotifier::messageClick_opensTheAddressAndThePopupStays_appNameBold()
     }
 }
 
+namespace {
+// A click with the mouse at point of the popup (in its own place), on whatever shows there.
+void clickAt(TMsgForm* form, const QPoint& point)
+{
+    QWidget* target = form->childAt(point);
+    if (!target)
+        target = form;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form, point));
+}
+} // namespace
+
 void TestNotifier::closeArea_topHalfClosesAtOnce_bottomHalfSlidesOut()
 {
-    TMSN_Msg msg;
-    msg.setStyle(TMSN_Msg::MsQQ);
-    msg.setPosition(TMSN_Msg::spRightTop);
-    TMsgForm* top = msg.Show();
-    runTimer(top, top->tmFadeIn, &TMsgForm::tmFadeInTimer);
-    QPointer<TMsgForm> topAlive(top);
-    // A press outside the close area, then a click: nothing.
-    top->M_Image4MouseDown(QPoint(100, 10));
-    top->FormClick(top->frameGeometry().center());
-    QVERIFY(top->isVisible());
-    // In the close area (the top-right 25 x 20 corner), with the pointer on the popup: closed at once.
-    top->M_Image4MouseDown(QPoint(top->width() - 10, 10));
-    top->FormClick(top->frameGeometry().topLeft() - QPoint(50, 50)); // the pointer elsewhere: nothing
-    QVERIFY(top->isVisible());
-    top->FormClick(top->frameGeometry().center());
-    QTRY_VERIFY(!topAlive);
+    // In every style, a click in the close area (the top-right 25 x 20 corner) closes the popup: at
+    // once in the top half of the screen, sliding out in the bottom half.
+    for (const int style :
+         {int(TMSN_Msg::msXpBlue), int(TMSN_Msg::msContracted), int(TMSN_Msg::MsNewMsn), int(TMSN_Msg::MsQQ)}) {
+        TMSN_Msg msg;
+        msg.setStyle(TMSN_Msg::TMsgStyle(style));
+        msg.setPosition(TMSN_Msg::spRightTop);
+        TMsgForm* top = msg.Show();
+        QVERIFY(top);
+        runTimer(top, top->tmFadeIn, &TMsgForm::tmFadeInTimer);
+        QPointer<TMsgForm> topAlive(top);
+        QSignalSpy closedTop(top, &TMsgForm::closedByUser);
+        // A click outside the close area: nothing.
+        clickAt(top, QPoint(top->width() / 2, 10));
+        QVERIFY2(topAlive && top->isVisible(), qPrintable(QString::number(style)));
+        QCOMPARE(closedTop.size(), 0);
+        // In the close area: closed at once.
+        clickAt(top, QPoint(top->width() - 10, 10));
+        QTRY_VERIFY2(!topAlive, qPrintable(QString::number(style)));
 
-    msg.setPosition(TMSN_Msg::spRightBottom);
-    TMsgForm* low = msg.Show();
-    runTimer(low, low->tmFadeIn, &TMsgForm::tmFadeInTimer);
-    QVERIFY(low->y() >= QGuiApplication::primaryScreen()->geometry().height() / 2);
-    low->M_Image4MouseDown(QPoint(low->width() - 10, 10));
-    low->FormClick(low->frameGeometry().center());
-    QVERIFY(low->FormClicked);
-    QVERIFY(low->tmFadeOut->isActive()); // sliding out, not gone yet
-    QVERIFY(low->isVisible());
+        msg.setPosition(TMSN_Msg::spRightBottom);
+        TMsgForm* low = msg.Show();
+        QVERIFY(low);
+        runTimer(low, low->tmFadeIn, &TMsgForm::tmFadeInTimer);
+        QPointer<TMsgForm> lowAlive(low);
+        QVERIFY(low->y() >= QGuiApplication::primaryScreen()->geometry().height() / 2);
+        QSignalSpy closedLow(low, &TMsgForm::closedByUser);
+        clickAt(low, QPoint(low->width() - 10, 10));
+        QVERIFY(lowAlive);
+        QCOMPARE(closedLow.size(), 1);
+        QVERIFY(low->FormClicked);
+        QVERIFY(low->tmFadeOut->isActive()); // sliding out, not gone yet
+        QVERIFY(low->isVisible());
+        delete low;
+    }
 }
 
 void TestNotifier::drag_snapsToTheEdgeBelowTwenty()

@@ -259,7 +259,7 @@ void TestUnit1::firstActivation_setUpThroughTheDialogCreatesDatabase()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(modal.shown.size(), 1);
     QCOMPARE(boxes.texts(), QStringList{"初始化成功"});
-    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 8);
+    QCOMPARE(m_dm->gettable(m_folder->dbPath()).size(), 9);
 }
 
 void TestUnit1::halfMadeDatabase_offeredAgain_wholeOneNot()

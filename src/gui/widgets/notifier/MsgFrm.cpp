@@ -445,8 +445,12 @@ bool TMsgForm::eventFilter(QObject* watched, QEvent* event)
     const auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
         return false;
-    if (watched == M_Image4 && event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        M_Image4MouseDown(mouse->position().toPoint());
+    // A press anywhere on the popup is where its click began, in the popup's own place, whatever
+    // the style shows there: the close area is the popup's top-right corner in every style.
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        M_Image4MouseDown(widget == this ? mouse->position().toPoint()
+                                         : widget->mapTo(this, mouse->position().toPoint()));
         return false;
     }
     if (watched == M_Image4 && event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
@@ -461,6 +465,7 @@ bool TMsgForm::eventFilter(QObject* watched, QEvent* event)
         L_MsgClick();
         return true;
     }
-    FormClick(QCursor::pos());
-    return false;
+    FormClick(mouse->globalPosition().toPoint());
+    // Handled here once: a release on a picture or label would otherwise reach the popup again.
+    return watched != this;
 }

@@ -14,7 +14,7 @@ class QTimer;
 class QToolButton;
 
 // The settings of the popup being built, filled by TMSN_Msg::Show (the last Show wins), and the
-// last press point on a popup's drag handle.
+// last press point on a popup (in its own place), where its last click began.
 struct MsgShared
 {
     QString caption;
@@ -97,7 +97,8 @@ public:
     void FormClick(const QPoint& cursor);
     void L_MsgClick();
     void sb1Click();
-    // A left-button press at point on the drag handle, and a move to point with the button down.
+    // A left-button press at point on the popup (in its own place; the drag handle's too), and a move
+    // to point on the drag handle with the button down.
     void M_Image4MouseDown(const QPoint& point);
     void M_Image4MouseMove(const QPoint& point);
 
