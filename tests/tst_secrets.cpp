@@ -3,15 +3,20 @@
 #include "core/accounts/Accounts.h"
 #include "core/ledger/Imports.h"
 #include "core/ledger/Ledger.h"
+#include "core/store/Backups.h"
 #include "core/store/FirstRun.h"
+#include "core/store/Crypto.h"
+#include "core/store/KeyFile.h"
 #include "core/store/Schema.h"
 #include "core/store/Secrets.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
+#include "core/util/mylib.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -107,6 +112,9 @@ private slots:
     void unreadableKeyFile_saidSoAndNeverReplaced_data();
     void unreadableKeyFile_saidSoAndNeverReplaced();
     void readOnlyFileWithoutCheckValue_readsWithoutWriting();
+    void keyMoved_exportedOnOneMachine_importedOnAnother_everyPasswordReads();
+    void keyFile_refusals_data();
+    void keyFile_refusals();
 
 private:
     QTemporaryDir* m_config = nullptr;
@@ -476,6 +484,154 @@ void TestSecrets::databaseFiles_theUsersAlone()
     QVERIFY(!FirstRun::needed(db.folder().path()));
     QCOMPARE(fileMode(path), 0600);
     QCOMPARE(fileMode(QFileInfo(path).absolutePath()), 0700);
+}
+
+namespace {
+QStringList g_log;
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_log << message;
+}
+
+// Whether any file under folder holds key, as its bytes or its base64 text.
+QString fileHolding(const QString& folder, const QByteArray& key, const QString& except = QString())
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == except)
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        if (bytes.contains(key) || bytes.contains(key.toBase64()) || bytes.contains(key.toHex()))
+            return path;
+    }
+    return QString();
+}
+} // namespace
+
+void TestSecrets::keyMoved_exportedOnOneMachine_importedOnAnother_everyPasswordReads()
+{
+    const QString passphrase = QStringLiteral("绿茶-Teapot-2026");
+    QTemporaryDir carried; // the USB stick
+    const QString keyPath = carried.filePath("Quillet-密钥.qkey");
+    QString copy;
+    QByteArray key;
+    g_log.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLog);
+    auto restoreLog = qScopeGuard([&] { qInstallMessageHandler(before); });
+    {
+        // Machine A: accounts with passwords, the key exported, a backup taken.
+        FreshDatabase a;
+        Accounts::add(a.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
+        Accounts::add(a.dm(), {"站二", "http://b.test", "user", kSecondPass, "网赚", ""});
+        key = Secrets::keptKeys().value(0).key;
+        QCOMPARE(key.size(), 32);
+        Accounts::exportKey(a.dm(), keyPath, passphrase);
+        QCOMPARE(fileMode(keyPath), 0600);
+        QVERIFY(KeyFile::lastExport().day.isValid());
+        QCOMPARE(KeyFile::lastExport().path, keyPath);
+        const Backups::Copy made = Backups::make(a.folder().dbPath(), Backups::defaultFolder(a.folder().dbPath()),
+                                                 QDateTime(QDate(2026, 12, 12), QTime(8, 0)));
+        copy = carried.filePath("funlib-20261212-0800.mdb");
+        QVERIFY(QFile::copy(made.path, copy));
+        // The plain key is in none of the files the program wrote but the key store's own file.
+        QCOMPARE(fileHolding(a.folder().path(), key), QString());
+        QCOMPARE(fileHolding(carried.path(), key), QString());
+    }
+    // Machine B: another data folder, another configuration (no key at all), the copy restored.
+    QTemporaryDir otherConfig;
+    qputenv("XDG_CONFIG_HOME", otherConfig.path().toLocal8Bit());
+    Secrets::forgetKey();
+    FreshDatabase b;
+    Backups::restore(b.folder().dbPath(), copy, Backups::defaultFolder(b.folder().dbPath()),
+                     QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    Tdm data;
+    QCOMPARE(Accounts::find(data, "站一")->pass, Secrets::undecryptable());
+    QVERIFY(!Accounts::keyFits(data));
+    // A wrong passphrase: said, and nothing is kept.
+    try {
+        Accounts::importKey(data, keyPath, "wrong passphrase");
+        QFAIL("a wrong passphrase opened the key file");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains("口令不对"), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(Secrets::keyFilePath()));
+    // The right one: the key is kept here, and every password reads.
+    QVERIFY(Accounts::importKey(data, keyPath, passphrase));
+    QCOMPARE(fileMode(Secrets::keyFilePath()), 0600);
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(data, "站一")->pass, kPass);
+    QCOMPARE(Accounts::find(data, "站二")->pass, kSecondPass);
+    QVERIFY(Accounts::keyFits(data));
+    // Once here, a key that fits is never replaced.
+    const QByteArray kept = keyFileText();
+    QVERIFY(!Accounts::importKey(data, keyPath, passphrase));
+    QCOMPARE(keyFileText(), kept);
+    // The key went to no file of B's data folder, and to no line of the log.
+    QCOMPARE(fileHolding(b.folder().path(), key), QString());
+    for (const QString& line : std::as_const(g_log))
+        QVERIFY2(!line.contains(QString::fromLatin1(key.toBase64())) && !line.contains(QString::fromLatin1(key.toHex())),
+                 qPrintable(line));
+}
+
+void TestSecrets::keyFile_refusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a key file of another database") << "other" << "另一个数据库";
+    QTest::newRow("a damaged key file") << "damaged" << "不是本程序导出的密钥文件";
+    QTest::newRow("not a key file") << "text" << "不是本程序导出的密钥文件";
+    QTest::newRow("limits past what a key file asks") << "limits" << "不是本程序导出的密钥文件";
+    QTest::newRow("a pipe") << "fifo" << "不是本程序导出的密钥文件";
+}
+
+void TestSecrets::keyFile_refusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("key.qkey");
+    FreshDatabase db;
+    Accounts::add(db.dm(), {"站一", "http://a.test", "user", kPass, "网赚", ""});
+    if (kind == "other") {
+        QByteArray otherKey(32, '\x5a');
+        KeyFile::write(path, otherKey, "passphrase-1234");
+    } else if (kind == "damaged" || kind == "limits") {
+        Accounts::exportKey(db.dm(), path, "passphrase-1234");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        if (kind == "damaged")
+            text.replace("salt=", "salt=!!");
+        else
+            text.replace(QByteArray("memlimit=") + QByteArray::number(crypto_pwhash_MEMLIMIT_MODERATE),
+                         "memlimit=99999999999999");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    } else if (kind == "text") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("just some notes\n");
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    const QByteArray before = keyFileText();
+    const QString check = rawValue(db.folder().dbPath(), "SELECT value FROM keycheck");
+    try {
+        Accounts::importKey(db.dm(), path, "passphrase-1234");
+        QFAIL("the file was taken");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+    }
+    QCOMPARE(keyFileText(), before);
+    QCOMPARE(rawValue(db.folder().dbPath(), "SELECT value FROM keycheck"), check);
+    // Too short a passphrase is never taken for an export.
+    QVERIFY_THROWS_EXCEPTION(StoreError, Accounts::exportKey(db.dm(), dir.filePath("short.qkey"), "short"));
+    QVERIFY(!QFile::exists(dir.filePath("short.qkey")));
 }
 
 QTEST_GUILESS_MAIN(TestSecrets)

@@ -1,4 +1,8 @@
 #include "core/accounts/Accounts.h"
+#include <QScopeGuard>
+#include <QDir>
+#include "core/util/Clock.h"
+#include "core/store/KeyFile.h"
 
 #include "core/store/Secrets.h"
 #include "core/store/StoreError.h"
@@ -163,6 +167,41 @@ bool resetKey(Tdm& dm)
         db->exec(QStringLiteral("DELETE FROM keycheck"));
         db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(made.key)});
     });
+    return true;
+}
+
+void exportKey(Tdm& dm, const QString& path, const QString& passphrase)
+{
+    const QString check = storedCheck(dm);
+    std::optional<QByteArray> key;
+    if (check.isEmpty()) {
+        if (const QList<Secrets::KeptKey> keys = Secrets::keptKeys(); !keys.isEmpty())
+            key = keys.first().key;
+    } else {
+        key = keyWithCheck(check);
+    }
+    if (!key)
+        throw StoreError(QStringLiteral("这台电脑上没有能打开这个数据库中网站密码的密钥，无法导出。"));
+    KeyFile::write(path, *key, passphrase);
+    KeyFile::noteExport(path, Clock::now().date());
+}
+
+bool importKey(Tdm& dm, const QString& path, const QString& passphrase)
+{
+    QByteArray key = KeyFile::read(path, passphrase);
+    const QString check = storedCheck(dm);
+    const auto forget = qScopeGuard([&] { std::fill(key.begin(), key.end(), '\0'); });
+    if (!check.isEmpty() && Secrets::checkValue(key) != check)
+        throw StoreError(QStringLiteral("密钥文件“%1”里的密钥打不开这个数据库中的网站密码（它属于另一个数据库）。"
+                                        "没有做任何改动。")
+                             .arg(QDir::toNativeSeparators(path)));
+    if (keyFits(dm) && (!check.isEmpty() || !Secrets::keptKeys().isEmpty()))
+        return false;
+    Secrets::keepKey(key);
+    if (check.isEmpty()) {
+        DbSession db(dm);
+        db->insert(QStringLiteral("INSERT INTO keycheck (value) VALUES (?)"), {Secrets::checkValue(key)});
+    }
     return true;
 }
 

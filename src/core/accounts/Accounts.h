@@ -42,6 +42,14 @@ bool keyFits(Tdm& dm);
 bool resetKey(Tdm& dm);
 // Why a new or changed password cannot be saved while the database's key is not here.
 QString keyMissingMessage();
+// Writes the database's key, sealed with passphrase, to the key file at path (see KeyFile), and notes
+// the export in the user's settings. Raises StoreError when no key here fits the database.
+void exportKey(Tdm& dm, const QString& path, const QString& passphrase);
+// Brings the key in the key file at path, opened with passphrase, to this machine when it fits the
+// database and no kept key does; a key that fits is never replaced. Whether a key was kept (false:
+// one that fits was here already). Raises StoreError, changing nothing, for a wrong passphrase, a
+// file that is not a key file, or a key of another database.
+bool importKey(Tdm& dm, const QString& path, const QString& passphrase);
 // Deletes the account of a website name.
 void remove(Tdm& dm, const QString& webname);
 

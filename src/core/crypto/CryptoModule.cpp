@@ -56,6 +56,9 @@ const CryptoFunctions kFunctions = {
     crypto_aead_xchacha20poly1305_ietf_decrypt,
     crypto_generichash,
     crypto_sign_verify_detached,
+    crypto_pwhash,
+    crypto_secretbox_easy,
+    crypto_secretbox_open_easy,
     readSecret,
     writeSecret,
 };

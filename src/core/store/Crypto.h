@@ -24,6 +24,12 @@ struct CryptoFunctions
                        const unsigned char* key, size_t keylen);
     int (*signVerifyDetached)(const unsigned char* sig, const unsigned char* m, unsigned long long mlen,
                               const unsigned char* pk);
+    int (*pwhash)(unsigned char* out, unsigned long long outlen, const char* passwd, unsigned long long passwdlen,
+                  const unsigned char* salt, unsigned long long opslimit, size_t memlimit, int alg);
+    int (*secretboxEasy)(unsigned char* c, const unsigned char* m, unsigned long long mlen, const unsigned char* n,
+                         const unsigned char* k);
+    int (*secretboxOpenEasy)(unsigned char* m, const unsigned char* c, unsigned long long clen,
+                             const unsigned char* n, const unsigned char* k);
 
     enum SecretAnswer { SecretFound, SecretNotFound, NoSecretStore };
     // The secret of account under service, waiting at most waitMs for the store (the windows keep

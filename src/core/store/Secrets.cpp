@@ -132,6 +132,15 @@ QList<KeptKey> keptKeys()
 
 KeptKey makeKey()
 {
+    QByteArray fresh(kKeyBytes, Qt::Uninitialized);
+    Crypto::functions().randomBytes(fresh.data(), size_t(fresh.size()));
+    const KeptKey made = keepKey(fresh);
+    Crypto::functions().memzero(fresh.data(), size_t(fresh.size()));
+    return made;
+}
+
+KeptKey keepKey(const QByteArray& key)
+{
     Crypto::functions();
     const QList<KeptKey> before = keptKeys();
     // What is replaced is kept beside the key file, readable by the user alone.
@@ -141,8 +150,7 @@ KeptKey makeKey()
                          (old.place == keyFilePath() ? QStringLiteral("-file") : QStringLiteral("-store")),
                      old.key);
     KeptKey made;
-    made.key.resize(kKeyBytes);
-    Crypto::functions().randomBytes(made.key.data(), size_t(made.key.size()));
+    made.key = key;
     QByteArray unused;
     if (readFromSecretStore(unused) != StoreAnswer::NoStore && writeToSecretStore(made.key)) {
         made.place = QStringLiteral("secret-service");

@@ -28,6 +28,9 @@ QList<KeptKey> keptKeys();
 // Makes a new key and keeps it (the secret store, or else the key file). A key kept before is first
 // copied beside the key file, as quillet.key.replaced-DATE, so that it is never lost.
 KeptKey makeKey();
+// Keeps key the way keys are kept (the secret store, or else the key file), a key kept before first
+// copied beside the key file as makeKey does.
+KeptKey keepKey(const QByteArray& key);
 // The first kept key, or a new one when none is kept: only for a database that holds no check value.
 QByteArray key();
 // Where the first kept key is (or a new one would be) kept.

@@ -12,6 +12,7 @@
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/Unit9.h"
 #include "gui/shell/AutoBackup.h"
+#include "gui/shell/dialogs/KeyTransfer.h"
 #include "gui/shell/OnlineContent.h"
 #include "gui/shell/StartPage.h"
 #include "gui/shell/dialogs/AutoUpgrader.h"
@@ -106,6 +107,10 @@ void TForm1::connectCommands()
             [this] { ErrorReport::guard(this, [this] { accountsPage()->resetKey(); }); });
     ErrorReport::connect(remindersAction, &QAction::triggered, this, &TForm1::reminderSettings);
     ErrorReport::connect(backupsAction, &QAction::triggered, this, &TForm1::backups);
+    connect(exportKeyAction, &QAction::triggered, this,
+            [this] { ErrorReport::guard(this, [this] { KeyTransfer::exportKey(this); }); });
+    connect(importKeyAction, &QAction::triggered, this,
+            [this] { ErrorReport::guard(this, [this] { KeyTransfer::importKey(this); }); });
     ErrorReport::connect(importAction, &QAction::triggered, this, &TForm1::importIncome);
     ErrorReport::connect(undoImportAction, &QAction::triggered, this, &TForm1::undoImport);
     connect(reminder, &MaturityReminder::openInvestment, this, &TForm1::showInvestment);

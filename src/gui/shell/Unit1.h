@@ -57,6 +57,8 @@ public:
     QAction* N7;
     // Starting over with a new passwords' key when the kept one does not fit the database.
     QAction* resetKeyAction;
+    QAction* exportKeyAction;
+    QAction* importKeyAction;
     // The maturity reminders' setting ("到期提醒设置").
     QAction* remindersAction;
     // The backups ("备份与恢复").

@@ -1,7 +1,9 @@
 // The backup dialog.
 #include "gui/shell/dialogs/BackupDialog.h"
 
+#include "core/accounts/Accounts.h"
 #include "core/store/Backups.h"
+#include "core/store/KeyFile.h"
 #include "core/store/Secrets.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
@@ -15,6 +17,7 @@
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/OpenUrl.h"
 #include "gui/widgets/Restart.h"
+#include "gui/shell/dialogs/KeyTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,20 +57,13 @@ BackupDialog::BackupDialog(QWidget* parent)
     keyNote = new QLabel(this);
     keyNote->setObjectName(QStringLiteral("keyNote"));
     keyNote->setWordWrap(true);
-    const QString place = Secrets::keyPlace();
-    keyNote->setText(
-        QStringLiteral(
-            "每天第一次打开程序时自动备份一次，保留最近 7 天、4 周和 12 个月的备份。备份中的网站密码仍是加密的，"
-            "只能用同一个密钥打开；密钥保存在%1（换电脑时请一起带走，做法见说明文件 README 中“Site passwords and their "
-            "key”一节）。")
-            .arg(place == QLatin1String("secret-service")
-                     ? QStringLiteral("系统的密码库中")
-                     : QStringLiteral("文件 %1 中").arg(QDir::toNativeSeparators(place))));
 
     backUpNow = Controls::button(this, "backUpNow", QStringLiteral("立即备份"));
     restoreChosen = Controls::button(this, "restoreChosen", QStringLiteral("恢复所选备份"));
     changeFolder = Controls::button(this, "changeFolder", QStringLiteral("更改备份文件夹"));
     openFolder = Controls::button(this, "openFolder", QStringLiteral("打开备份文件夹"));
+    exportKey = Controls::button(this, "exportKey", QStringLiteral("导出密钥…"));
+    importKey = Controls::button(this, "importKey", QStringLiteral("导入密钥…"));
     closeButton = Controls::button(this, "closeButton", QStringLiteral("关闭"));
 
     auto* buttons = new QHBoxLayout;
@@ -75,21 +71,52 @@ BackupDialog::BackupDialog(QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(closeButton);
+    auto* keyLine = new QHBoxLayout;
+    keyLine->addWidget(keyNote, 1);
+    keyLine->addWidget(exportKey);
+    keyLine->addWidget(importKey);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(folderLabel);
     layout->addWidget(copies, 1);
-    layout->addWidget(keyNote);
+    layout->addLayout(keyLine);
     layout->addLayout(buttons);
 
     ErrorReport::connect(backUpNow, &QToolButton::clicked, this, &BackupDialog::makeNow);
     ErrorReport::connect(restoreChosen, &QToolButton::clicked, this, &BackupDialog::restoreSelected);
     ErrorReport::connect(changeFolder, &QToolButton::clicked, this, &BackupDialog::chooseFolder);
     ErrorReport::connect(openFolder, &QToolButton::clicked, this, &BackupDialog::showFolder);
+    connect(exportKey, &QToolButton::clicked, this, [this] {
+        ErrorReport::guard(this, [this] {
+            KeyTransfer::exportKey(this);
+            showKeyNote();
+        });
+    });
+    connect(importKey, &QToolButton::clicked, this,
+            [this] { ErrorReport::guard(this, [this] { KeyTransfer::importKey(this); }); });
     connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
     connect(copies, &QTreeWidget::itemSelectionChanged, this,
             [this] { restoreChosen->setEnabled(!copies->selectedItems().isEmpty()); });
     Forms::keyboard(this, closeButton);
+    showKeyNote();
     refresh();
+}
+
+void BackupDialog::showKeyNote()
+{
+    const QString place = Secrets::keyPlace();
+    const KeyFile::Export last = KeyFile::lastExport();
+    QString text = QStringLiteral("每天第一次打开程序时自动备份一次，保留最近 7 天、4 周和 12 个月的备份。"
+                                  "备份中的网站密码仍是加密的，只能用同一个密钥打开；密钥保存在%1。")
+                       .arg(place == QLatin1String("secret-service")
+                                ? QStringLiteral("系统的密码库中")
+                                : QStringLiteral("文件 %1 中").arg(QDir::toNativeSeparators(place)));
+    if (last.day.isValid())
+        text += QStringLiteral("密钥已于 %1 导出到“%2”，换电脑后恢复备份时用“导入密钥…”导入它。")
+                    .arg(last.day.toString(QStringLiteral("yyyy-MM-dd")), QDir::toNativeSeparators(last.path));
+    else
+        text += QStringLiteral("密钥还没有导出：换电脑或硬盘损坏后，备份中的网站密码将无法打开。"
+                               "请用“导出密钥…”把它导出保存。");
+    keyNote->setText(text);
 }
 
 void BackupDialog::refresh()
@@ -183,6 +210,20 @@ void BackupDialog::restoreSelected()
         MsgBox::notice(this, QStringLiteral("恢复已取消，数据库仍是恢复前的样子。"));
         return;
     }
+    // Passwords that the key kept here cannot open: the key file from the other machine, now.
+    bool fits = true;
+    try {
+        Tdm own;
+        fits = Accounts::keyFits(own);
+    } catch (const StoreError&) {
+        fits = true; // what the next start finds, it says
+    }
+    if (!fits &&
+        MsgBox::show({this, kCaption,
+                      QStringLiteral("恢复的备份中的网站密码要用另一台电脑上的密钥才能打开，这台电脑上的密钥打不开它们。\n\n"
+                                     "要现在导入从那台电脑导出的密钥文件吗？（也可以以后用“系统设置 → 导入密钥…”导入。）"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes)
+        KeyTransfer::importKey(this);
     MsgBox::notice(this, QStringLiteral("已恢复 %1 的备份，程序将重新启动。").arg(taken));
     Restart::request(QCoreApplication::applicationFilePath());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The backup dialog ("备份与恢复"): the backups in the backup folder with what each holds, a
 // backup made now, a backup put back in place of the database (the program then starts again),
-// another backup folder chosen, the folder opened on the desktop.
+// another backup folder chosen, the folder opened on the desktop; where the passwords' key is safe,
+// its export and import.
 #include <QDialog>
 
 class QLabel;
@@ -21,6 +22,8 @@ public:
     QToolButton* restoreChosen;
     QToolButton* changeFolder;
     QToolButton* openFolder;
+    QToolButton* exportKey;
+    QToolButton* importKey;
     QToolButton* closeButton;
 
     // Lists the backups of the folder again, newest first.
@@ -33,6 +36,8 @@ public:
     void chooseFolder();
     // "打开备份文件夹": the folder in the desktop's file manager.
     void showFolder();
+    // Says where the passwords' key is kept and whether (and when) it was exported.
+    void showKeyNote();
 
 private:
     QString m_database;

@@ -1,0 +1,190 @@
+// The passwords' key sealed with a passphrase.
+#include "core/store/KeyFile.h"
+
+#include "core/store/Crypto.h"
+#include "core/store/StoreError.h"
+#include "core/util/UserSettings.h"
+#include "core/util/mylib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KeyFile {
+
+namespace {
+
+const QByteArray kMagic = "QUILLET-KEY";
+constexpr int kVersion = 1;
+// A key file is a few hundred bytes; anything much larger is not one.
+constexpr qint64 kMaxBytes = 4096;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+StoreError notAKeyFile(const QString& path)
+{
+    return StoreError(
+        QStringLiteral("“%1”不是本程序导出的密钥文件，或者已经损坏。没有做任何改动。").arg(shown(path)));
+}
+
+// The passphrase's key for salt under the limits, kept no longer than needed.
+QByteArray derive(const QString& passphrase, const QByteArray& salt, quint64 ops, quint64 mem)
+{
+    const CryptoFunctions& sodium = Crypto::functions();
+    QByteArray secret = passphrase.toUtf8();
+    QByteArray derived(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    const int rc = sodium.pwhash(reinterpret_cast<unsigned char*>(derived.data()), quint64(derived.size()),
+                                 secret.constData(), quint64(secret.size()),
+                                 reinterpret_cast<const unsigned char*>(salt.constData()), ops, size_t(mem),
+                                 crypto_pwhash_ALG_ARGON2ID13);
+    sodium.memzero(secret.data(), size_t(secret.size()));
+    if (rc != 0)
+        throw StoreError(QStringLiteral("内存不足，无法用口令加密或解密密钥。请关闭一些程序后再试。"));
+    return derived;
+}
+
+} // namespace
+
+int strength(const QString& passphrase, QString* hint)
+{
+    const int length = int(passphrase.toUcs4().size());
+    int kinds = 0;
+    bool lower = false, upper = false, digit = false, other = false;
+    for (const QChar c : passphrase) {
+        lower = lower || c.isLower();
+        upper = upper || c.isUpper();
+        digit = digit || c.isDigit();
+        other = other || !(c.isLower() || c.isUpper() || c.isDigit());
+    }
+    kinds = int(lower) + int(upper) + int(digit) + int(other);
+    int level = 0;
+    if (length >= kMinPassphrase)
+        level = (length >= 16 || (length >= 12 && kinds >= 3)) ? 3 : (length >= 12 || kinds >= 3 ? 2 : 1);
+    if (hint) {
+        static const QStringList words{QStringLiteral("太短：至少 %1 个字符").arg(kMinPassphrase),
+                                       QStringLiteral("弱：再长一些，或混用字母、数字和符号"),
+                                       QStringLiteral("中：可以用，更长会更安全"), QStringLiteral("强")};
+        *hint = words[level];
+    }
+    return level;
+}
+
+void write(const QString& path, const QByteArray& key, const QString& passphrase)
+{
+    if (strength(passphrase) == 0)
+        throw StoreError(QStringLiteral("口令至少要有 %1 个字符。").arg(kMinPassphrase));
+    const CryptoFunctions& sodium = Crypto::functions();
+    QByteArray salt(crypto_pwhash_SALTBYTES, Qt::Uninitialized);
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, Qt::Uninitialized);
+    sodium.randomBytes(salt.data(), size_t(salt.size()));
+    sodium.randomBytes(nonce.data(), size_t(nonce.size()));
+    const quint64 ops = crypto_pwhash_OPSLIMIT_MODERATE;
+    const quint64 mem = crypto_pwhash_MEMLIMIT_MODERATE;
+    QByteArray derived = derive(passphrase, salt, ops, mem);
+    QByteArray sealed(crypto_secretbox_MACBYTES + key.size(), Qt::Uninitialized);
+    sodium.secretboxEasy(reinterpret_cast<unsigned char*>(sealed.data()),
+                         reinterpret_cast<const unsigned char*>(key.constData()), quint64(key.size()),
+                         reinterpret_cast<const unsigned char*>(nonce.constData()),
+                         reinterpret_cast<const unsigned char*>(derived.constData()));
+    sodium.memzero(derived.data(), size_t(derived.size()));
+    const QByteArray text = kMagic + ' ' + QByteArray::number(kVersion) + "\nkdf=argon2id13\nopslimit=" +
+                            QByteArray::number(ops) + "\nmemlimit=" + QByteArray::number(mem) +
+                            "\nsalt=" + salt.toBase64() + "\nnonce=" + nonce.toBase64() +
+                            "\nsealed=" + sealed.toBase64() + '\n';
+    QSaveFile file(path);
+    const auto fail = [&] {
+        return StoreError(QStringLiteral("无法写入密钥文件“%1”（%2）。请另选一个位置。").arg(shown(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text);
+    if (!file.commit())
+        throw fail();
+    Tmylib::syncToDisk(path);
+}
+
+QByteArray read(const QString& path, const QString& passphrase)
+{
+    // Only a small regular file, opened without waiting.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw StoreError(QStringLiteral("无法读取“%1”：%2").arg(shown(path), Tmylib::systemError(errno)));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxBytes) {
+        ::close(fd);
+        throw notAKeyFile(path);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw notAKeyFile(path);
+    const QList<QByteArray> lines = file.read(kMaxBytes).split('\n');
+    if (lines.isEmpty() || lines.first().trimmed() != kMagic + ' ' + QByteArray::number(kVersion))
+        throw notAKeyFile(path);
+    QHash<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            fields.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    bool opsOk = false, memOk = false;
+    const quint64 ops = fields.value("opslimit").toULongLong(&opsOk);
+    const quint64 mem = fields.value("memlimit").toULongLong(&memOk);
+    // Base64 read strictly: a character out of place is damage, not something to skip.
+    const auto decoded = [&fields](const char* name) {
+        const auto result = QByteArray::fromBase64Encoding(fields.value(name), QByteArray::AbortOnBase64DecodingErrors);
+        return result ? result.decoded : QByteArray();
+    };
+    const QByteArray salt = decoded("salt");
+    const QByteArray nonce = decoded("nonce");
+    const QByteArray sealed = decoded("sealed");
+    // The limits a file may ask for: never more work than libsodium's sensitive level, never less
+    // than its interactive one.
+    if (fields.value("kdf") != "argon2id13" || !opsOk || !memOk || ops < crypto_pwhash_OPSLIMIT_INTERACTIVE ||
+        ops > crypto_pwhash_OPSLIMIT_SENSITIVE || mem < crypto_pwhash_MEMLIMIT_INTERACTIVE ||
+        mem > crypto_pwhash_MEMLIMIT_SENSITIVE || salt.size() != crypto_pwhash_SALTBYTES ||
+        nonce.size() != crypto_secretbox_NONCEBYTES || sealed.size() <= int(crypto_secretbox_MACBYTES))
+        throw notAKeyFile(path);
+    const CryptoFunctions& sodium = Crypto::functions();
+    QByteArray derived = derive(passphrase, salt, ops, mem);
+    QByteArray key(sealed.size() - int(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    const int rc = sodium.secretboxOpenEasy(reinterpret_cast<unsigned char*>(key.data()),
+                                            reinterpret_cast<const unsigned char*>(sealed.constData()),
+                                            quint64(sealed.size()),
+                                            reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                            reinterpret_cast<const unsigned char*>(derived.constData()));
+    sodium.memzero(derived.data(), size_t(derived.size()));
+    if (rc != 0) {
+        sodium.memzero(key.data(), size_t(key.size()));
+        throw StoreError(QStringLiteral("口令不对，无法打开密钥文件“%1”。没有做任何改动。").arg(shown(path)));
+    }
+    return key;
+}
+
+Export lastExport()
+{
+    const QSettings settings(UserSettings::path(), QSettings::IniFormat);
+    return {QDate::fromString(settings.value(QStringLiteral("key/exported")).toString(), Qt::ISODate),
+            settings.value(QStringLiteral("key/exportedTo")).toString()};
+}
+
+void noteExport(const QString& path, const QDate& day)
+{
+    QSettings settings(UserSettings::path(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("key/exported"), day.toString(Qt::ISODate));
+    settings.setValue(QStringLiteral("key/exportedTo"), path);
+    settings.sync();
+}
+
+} // namespace KeyFile

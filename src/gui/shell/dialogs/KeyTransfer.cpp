@@ -1,0 +1,165 @@
+// Moving the passwords' key: the passphrase dialog and the export and import flows.
+#include "gui/shell/dialogs/KeyTransfer.h"
+
+#include "core/accounts/Accounts.h"
+#include "core/store/KeyFile.h"
+#include "core/store/StoreError.h"
+#include "core/store/mydm.h"
+#include "core/util/Clock.h"
+#include "gui/widgets/Controls.h"
+#include "gui/widgets/FileChooser.h"
+#include "gui/widgets/Forms.h"
+#include "gui/widgets/LongTask.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/MsgBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kExportCaption = QStringLiteral("导出密钥");
+const QString kImportCaption = QStringLiteral("导入密钥");
+} // namespace
+
+PassphraseDialog::PassphraseDialog(bool twice, const QString& file, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    , again(nullptr)
+    , m_twice(twice)
+{
+    setObjectName(QStringLiteral("PassphraseDialog"));
+    setWindowTitle(twice ? kExportCaption : kImportCaption);
+    auto* intro = new QLabel(
+        twice ? QStringLiteral("密钥将用这个口令加密后写入“%1”。在新电脑上导入时要输入同一个口令；"
+                               "口令忘了，密钥文件就打不开了。")
+                    .arg(QDir::toNativeSeparators(file))
+              : QStringLiteral("请输入导出密钥文件“%1”时设置的口令。").arg(QDir::toNativeSeparators(file)),
+        this);
+    intro->setWordWrap(true);
+    passphrase = new QLineEdit(this);
+    passphrase->setObjectName(QStringLiteral("passphrase"));
+    passphrase->setEchoMode(QLineEdit::Password);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("口令："), passphrase);
+    if (twice) {
+        again = new QLineEdit(this);
+        again->setObjectName(QStringLiteral("again"));
+        again->setEchoMode(QLineEdit::Password);
+        form->addRow(QStringLiteral("再输一次："), again);
+    }
+    strengthLabel = new QLabel(this);
+    strengthLabel->setObjectName(QStringLiteral("strengthLabel"));
+    strengthLabel->setVisible(twice);
+    form->addRow(QString(), strengthLabel);
+    okButton = Controls::button(this, "okButton", twice ? QStringLiteral("导出") : QStringLiteral("导入"));
+    cancelButton = Controls::button(this, "cancelButton", QStringLiteral("取消"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+    connect(passphrase, &QLineEdit::textChanged, this, &PassphraseDialog::check);
+    if (again)
+        connect(again, &QLineEdit::textChanged, this, &PassphraseDialog::check);
+    connect(okButton, &QToolButton::clicked, this, &PassphraseDialog::accepted);
+    connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
+    Forms::keyboard(this, okButton);
+    check();
+}
+
+QString PassphraseDialog::typed() const
+{
+    return passphrase->text();
+}
+
+void PassphraseDialog::check()
+{
+    if (!m_twice) {
+        okButton->setEnabled(!passphrase->text().isEmpty());
+        return;
+    }
+    QString hint;
+    const int level = KeyFile::strength(passphrase->text(), &hint);
+    const bool same = passphrase->text() == again->text();
+    strengthLabel->setText(QStringLiteral("强度：%1%2").arg(hint, same || again->text().isEmpty()
+                                                                      ? QString()
+                                                                      : QStringLiteral("；两次输入的口令不一样")));
+    okButton->setEnabled(level > 0 && same);
+}
+
+void PassphraseDialog::accepted()
+{
+    if (!okButton->isEnabled())
+        return;
+    accept();
+}
+
+namespace KeyTransfer {
+
+bool exportKey(QWidget* parent)
+{
+    if (!dm)
+        return false;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path =
+        FileChooser::saveFile(parent, QStringLiteral("请选择密钥文件的保存位置:"), QStringLiteral("密钥文件 (*.qkey)"),
+                              QStringLiteral("qkey"), folder);
+    if (path.isEmpty())
+        return false;
+    PassphraseDialog ask(true, path, parent);
+    if (Modal::exec(&ask) != QDialog::Accepted)
+        return false;
+    const QString passphrase = ask.typed();
+    // The passphrase is stretched on purpose (about a second): behind the progress window.
+    LongTask::runToEnd(parent, QStringLiteral("正在加密密钥……"), [&](const LongTask::Work&) {
+        Tdm own; // a worker thread reads through a data module of its own
+        Accounts::exportKey(own, path, passphrase);
+    });
+    MsgBox::show({parent, kExportCaption,
+                  QStringLiteral("密钥已导出到“%1”。请把它和备份一起保存（例如放在 U 盘或网盘里），并记住口令；"
+                                 "在新电脑上恢复备份后，用“导入密钥…”导入它，网站密码就能打开了。")
+                      .arg(QDir::toNativeSeparators(path)),
+                  QMessageBox::Information, QMessageBox::Ok});
+    return true;
+}
+
+bool importKey(QWidget* parent)
+{
+    if (!dm)
+        return false;
+    const QString path = FileChooser::openFile(parent, QStringLiteral("请选择导出的密钥文件:"),
+                                               QStringLiteral("密钥文件 (*.qkey);;所有文件 (*)"));
+    if (path.isEmpty())
+        return false;
+    PassphraseDialog ask(false, path, parent);
+    if (Modal::exec(&ask) != QDialog::Accepted)
+        return false;
+    const QString passphrase = ask.typed();
+    bool kept = false;
+    try {
+        LongTask::runToEnd(parent, QStringLiteral("正在打开密钥文件……"), [&](const LongTask::Work&) {
+            Tdm own;
+            kept = Accounts::importKey(own, path, passphrase);
+        });
+    } catch (const StoreError& e) {
+        MsgBox::show({parent, kImportCaption, e.message(), QMessageBox::Warning, QMessageBox::Ok});
+        return false;
+    }
+    MsgBox::show({parent, kImportCaption,
+                  kept ? QStringLiteral("密钥已导入，网站密码现在可以打开了。")
+                       : QStringLiteral("这台电脑上已经有能打开这个数据库中网站密码的密钥，没有替换它。"),
+                  QMessageBox::Information, QMessageBox::Ok});
+    return true;
+}
+
+} // namespace KeyTransfer
