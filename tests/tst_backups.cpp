@@ -5,6 +5,8 @@
 #include "core/accounts/Categories.h"
 #include "core/ledger/Ledger.h"
 #include "core/store/Backups.h"
+#include "core/store/KeyFile.h"
+#include "core/store/Secrets.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
 #include "core/store/Upgrade.h"
@@ -13,6 +15,7 @@
 #include "core/util/UserSettings.h"
 #include "gui/shell/AutoBackup.h"
 #include "gui/shell/dialogs/BackupDialog.h"
+#include "gui/shell/dialogs/KeyTransfer.h"
 #include "support/Fixtures.h"
 #include "support/Seams.h"
 
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -102,6 +106,8 @@ private slots:
     void backUpNow_cancelAtRandomMoments_aCopyOrNone();
     void autoBackup_stoppedAtCloseWhileAnotherHoldsTheLock();
     void backup_endsWhileAnotherConnectionWritesEvery20ms();
+    void keyLine_exportedThroughThePassphraseDialog();
+    void restore_ofAnotherMachinesCopy_offersTheKeyImport();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -868,6 +874,100 @@ void TestBackups::backup_endsWhileAnotherConnectionWritesEvery20ms()
     const qint64 held = rawValue(made.path, "SELECT count(*) FROM mycount").toLongLong();
     QVERIFY2(held >= 1000000 && held <= 1000000 + during, qPrintable(QString::number(held)));
     qInfo("a backup of a million entries with %d writes meanwhile", during);
+}
+
+void TestBackups::keyLine_exportedThroughThePassphraseDialog()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Secrets::forgetKey();
+    Accounts::add(m_db->dm(), {"站一", "http://a.test", "user", "秘密", "网赚", ""});
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    MsgRecorder boxes;
+    BackupDialog dialog;
+    QVERIFY2(dialog.keyNote->text().contains("密钥还没有导出"), qPrintable(dialog.keyNote->text()));
+    QTemporaryDir stick;
+    const QString path = stick.filePath("Quillet-密钥.qkey");
+    ChooserAnswer chooser(path);
+    QStringList steps;
+    ModalScript modal([&](QDialog* d) {
+        auto* ask = qobject_cast<PassphraseDialog*>(d);
+        if (!ask)
+            return int(QDialog::Rejected);
+        ask->show();
+        // Typed as a user types: too short, then two that differ, then the same strong one twice.
+        QTest::keyClicks(ask->passphrase, "short");
+        steps << ask->strengthLabel->text() + (ask->okButton->isEnabled() ? " ok" : " off");
+        ask->passphrase->clear();
+        QTest::keyClicks(ask->passphrase, "Green-Teapot-2026");
+        QTest::keyClicks(ask->again, "Green-Teapot-2025");
+        steps << ask->strengthLabel->text() + (ask->okButton->isEnabled() ? " ok" : " off");
+        ask->again->clear();
+        QTest::keyClicks(ask->again, "Green-Teapot-2026");
+        steps << ask->strengthLabel->text() + (ask->okButton->isEnabled() ? " ok" : " off");
+        QTest::mouseClick(ask->okButton, Qt::LeftButton);
+        return ask->result();
+    });
+    QTest::mouseClick(dialog.exportKey, Qt::LeftButton);
+    QCOMPARE(steps.size(), 3);
+    QVERIFY2(steps[0].contains("太短") && steps[0].endsWith(" off"), qPrintable(steps[0]));
+    QVERIFY2(steps[1].contains("不一样") && steps[1].endsWith(" off"), qPrintable(steps[1]));
+    QVERIFY2(steps[2].contains("强") && steps[2].endsWith(" ok"), qPrintable(steps[2]));
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY2(boxes.texts().last().startsWith("密钥已导出到"), qPrintable(boxes.texts().last()));
+    QVERIFY2(dialog.keyNote->text().contains("密钥已于 2026-12-13 导出到"), qPrintable(dialog.keyNote->text()));
+    // The file opens with that passphrase.
+    QCOMPARE(KeyFile::read(path, "Green-Teapot-2026"), Secrets::keptKeys().value(0).key);
+    qunsetenv("XDG_CONFIG_HOME");
+    Secrets::forgetKey();
+}
+
+void TestBackups::restore_ofAnotherMachinesCopy_offersTheKeyImport()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Secrets::forgetKey();
+    // A copy made on another machine, with its key: another key check, a password sealed with it.
+    const QByteArray theirs(32, '\x44');
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy copy = Backups::make(database(), folder, QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+    rawExec(copy.path, {"DELETE FROM keycheck",
+                        "INSERT INTO keycheck (value) VALUES ('" + Secrets::checkValue(theirs) + "')",
+                        "INSERT INTO reginfo (webname, weburl, regname, pass, lb, dem) VALUES ('站一', "
+                        "'http://a.test', 'user', '" + Secrets::seal("秘密", theirs) + "', '网赚', '')"});
+    QTemporaryDir stick;
+    const QString keyPath = stick.filePath("key.qkey");
+    KeyFile::write(keyPath, theirs, "Green-Teapot-2026");
+    // This machine has a key of its own, which does not fit.
+    Accounts::add(m_db->dm(), {"站二", "http://b.test", "user", "mine", "网赚", ""});
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok};
+    RestartRecorder restarts;
+    ChooserAnswer chooser(keyPath);
+    ModalScript modal([&](QDialog* d) {
+        auto* ask = qobject_cast<PassphraseDialog*>(d);
+        if (!ask)
+            return int(QDialog::Rejected);
+        QTest::keyClicks(ask->passphrase, "Green-Teapot-2026");
+        QTest::mouseClick(ask->okButton, Qt::LeftButton);
+        return ask->result();
+    });
+    BackupDialog dialog;
+    for (int r = 0; r < dialog.copies->topLevelItemCount(); ++r)
+        if (dialog.copies->topLevelItem(r)->data(0, Qt::UserRole).toString() == copy.path)
+            dialog.copies->setCurrentItem(dialog.copies->topLevelItem(r));
+    QTest::mouseClick(dialog.restoreChosen, Qt::LeftButton);
+    const QStringList said = boxes.texts();
+    QCOMPARE(said.size(), 4);
+    QVERIFY2(said[1].contains("要现在导入"), qPrintable(said[1]));
+    QVERIFY2(said[2].startsWith("密钥已导入"), qPrintable(said[2]));
+    QVERIFY2(said[3].startsWith("已恢复"), qPrintable(said[3]));
+    QCOMPARE(restarts.requested.size(), 1);
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(m_db->dm(), "站一")->pass, QString("秘密"));
+    qunsetenv("XDG_CONFIG_HOME");
+    Secrets::forgetKey();
 }
 
 QTEST_MAIN(TestBackups)

@@ -1,6 +1,10 @@
 // The passwords' key kept in a real Secret Service: a private D-Bus session with GNOME Keyring,
 // started by this test in folders of its own.
+#include "core/accounts/Accounts.h"
+#include "core/store/KeyFile.h"
 #include "core/store/Secrets.h"
+#include "core/store/mydm.h"
+#include "support/Fixtures.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +20,7 @@ private slots:
     void cleanupTestCase();
     void keyFileFromAnotherMachine_movesIntoTheSecretStore();
     void keyKeptThereAcrossRuns_noKeyFile();
+    void keyImportedFromAKeyFile_keptInTheSecretStore();
 
 private:
     QTemporaryDir m_home;
@@ -94,6 +99,28 @@ void TestSecretService::keyKeptThereAcrossRuns_noKeyFile()
     lookup.start("secret-tool", {"lookup", "server", "Quillet", "user", "database-key"});
     QVERIFY(lookup.waitForFinished(10000));
     QCOMPARE(lookup.readAllStandardOutput().trimmed(), QByteArray(32, '\x5a').toBase64());
+}
+
+void TestSecretService::keyImportedFromAKeyFile_keptInTheSecretStore()
+{
+    // A database restored from another machine, whose key came along in an exported key file.
+    const QByteArray theirs(32, '\x33');
+    FreshDatabase db;
+    rawExec(db.folder().dbPath(), {"DELETE FROM keycheck", "INSERT INTO keycheck (value) VALUES ('" +
+                                                               Secrets::checkValue(theirs) + "')"});
+    QTemporaryDir stick;
+    KeyFile::write(stick.filePath("key.qkey"), theirs, "绿茶-Teapot-2026");
+    Secrets::forgetKey();
+    QVERIFY(!Accounts::keyFits(db.dm()));
+    QVERIFY(Accounts::importKey(db.dm(), stick.filePath("key.qkey"), "绿茶-Teapot-2026"));
+    Secrets::forgetKey();
+    QCOMPARE(Secrets::keyPlace(), QString("secret-service"));
+    QCOMPARE(Secrets::key(), theirs);
+    QVERIFY(Accounts::keyFits(db.dm()));
+    // The key kept before is not lost: set aside beside the key file.
+    const QStringList aside = QDir(QFileInfo(Secrets::keyFilePath()).absolutePath())
+                                  .entryList({"quillet.key.replaced-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSecretService)
