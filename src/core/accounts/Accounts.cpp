@@ -172,17 +172,14 @@ bool resetKey(Tdm& dm)
 
 void exportKey(Tdm& dm, const QString& path, const QString& passphrase)
 {
-    const QString check = storedCheck(dm);
-    std::optional<QByteArray> key;
-    if (check.isEmpty()) {
-        if (const QList<Secrets::KeptKey> keys = Secrets::keptKeys(); !keys.isEmpty())
-            key = keys.first().key;
-    } else {
-        key = keyWithCheck(check);
-    }
-    if (!key)
+    // The key the passwords are sealed with: a database that has none yet gets it now, as its
+    // first password would.
+    if (KeyFile::strength(passphrase) == 0)
+        throw StoreError(QStringLiteral("口令至少要有 %1 个字符。").arg(KeyFile::kMinPassphrase));
+    if (!keyFits(dm))
         throw StoreError(QStringLiteral("这台电脑上没有能打开这个数据库中网站密码的密钥，无法导出。"));
-    KeyFile::write(path, *key, passphrase);
+    const QByteArray key = sealingKey(dm);
+    KeyFile::write(path, key, passphrase);
     KeyFile::noteExport(path, Clock::now().date());
 }
 

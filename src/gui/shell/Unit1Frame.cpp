@@ -93,12 +93,12 @@ void TForm1::buildMenus()
     N9 = item(N8, "N9", "更改背景图片");
     N2 = item(N8, "N2", "收入来源类别维护");
     resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥…");
-    exportKeyAction = item(N8, "exportKeyAction", "导出密钥…");
-    importKeyAction = item(N8, "importKeyAction", "导入密钥…");
     remindersAction = item(N8, "remindersAction", "到期提醒设置…");
     backupsAction = item(N8, "backupsAction", "备份与恢复");
     importAction = item(N8, "importAction", "导入收入记录…");
     undoImportAction = item(N8, "undoImportAction", "撤销上次导入");
+    exportKeyAction = item(N8, "exportKeyAction", "导出密钥…");
+    importKeyAction = item(N8, "importKeyAction", "导入密钥…");
     N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
     N1->setObjectName(QStringLiteral("N1"));
     N5 = item(N1, "N5", "访问开发商网站");
