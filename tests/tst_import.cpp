@@ -91,6 +91,23 @@ QStringList kinds(const QList<Row>& rows)
 
 } // namespace
 
+namespace {
+// A statement of count income rows over ten years, each one of its own.
+Statement::Table longStatement(int count)
+{
+    QByteArray bytes = "日期,金额,来源,备注\n";
+    for (int i = 0; i < count; ++i)
+        bytes += QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
+                     .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
+                     .arg(1 + i % 5000)
+                     .arg(i % 100, 2, 10, QLatin1Char('0'))
+                     .arg(i % 20)
+                     .arg(i)
+                     .toUtf8();
+    return Statement::read(bytes);
+}
+} // namespace
+
 class TestImport : public QObject
 {
     Q_OBJECT
@@ -427,16 +444,7 @@ void TestImport::preview_cancelledWhileReadingTheStore_saysNothing()
 
 void TestImport::longStatement_100000Rows()
 {
-    QByteArray bytes = "日期,金额,来源,备注\n";
-    for (int i = 0; i < 100000; ++i)
-        bytes += QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
-                     .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
-                     .arg(1 + i % 5000)
-                     .arg(i % 100, 2, 10, QLatin1Char('0'))
-                     .arg(i % 20)
-                     .arg(i)
-                     .toUtf8();
-    const Statement::Table t = Statement::read(bytes);
+    const Statement::Table t = longStatement(100000);
     QCOMPARE(t.rows.size(), 100000);
     const QList<Row> rows = Statement::interpret(t, reading(Statement::guess(t)));
     QList<Entry> entries;
@@ -452,23 +460,6 @@ void TestImport::longStatement_100000Rows()
              QString::number(entries.last().fm));
     QCOMPARE(Imports::lastCount(m_db->dm()), 100000);
 }
-
-namespace {
-// A statement of count income rows over ten years, each one of its own.
-Statement::Table longStatement(int count)
-{
-    QByteArray bytes = "日期,金额,来源,备注\n";
-    for (int i = 0; i < count; ++i)
-        bytes += QStringLiteral("%1,%2.%3,来源%4,第%5笔\n")
-                     .arg(QDate(2016, 1, 1).addDays(i % 3650).toString(Qt::ISODate))
-                     .arg(1 + i % 5000)
-                     .arg(i % 100, 2, 10, QLatin1Char('0'))
-                     .arg(i % 20)
-                     .arg(i)
-                     .toUtf8();
-    return Statement::read(bytes);
-}
-} // namespace
 
 void TestImport::write_cancelAtRandomMoments_allOrNothingAndNeverTwice()
 {
