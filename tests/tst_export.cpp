@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -134,6 +136,7 @@ private slots:
     void longText_cutOnACharacter();
     void xlsx_fromTheIncomeGrid_sameCells();
     void largeExport_offTheWindowThread_cancelWritesNothing();
+    void export_cancelAtRandomMoments_theOlderFileOrTheWholeNewOne();
     void writeFailure_reachesErrorReportAndLeavesNothing();
     void tenThousandRows();
     void calculator_startsFirstFoundOrNothing();
@@ -554,6 +557,59 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
     const QJsonArray rows = readSheets(path)[0].toArray();
     QCOMPARE(rows.size(), 25002);
     QCOMPARE(rows[25001].toArray()[0].toObject()["v"].toString(), QString("汇总"));
+}
+
+void TestExport::export_cancelAtRandomMoments_theOlderFileOrTheWholeNewOne()
+{
+    {
+        DbSession db(*m_dm);
+        db->transaction([&] {
+            for (int i = 0; i < 150000; ++i)
+                db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
+                           {QString("来源%1").arg(i % 7), qint64(i) * 10000 + 5, QString("2026-12-02"), QString()});
+        });
+    }
+    const QString path = m_out->path() + "/trials.xlsx";
+    ChooserAnswer chooser(path);
+    TForm1 w;
+    w.ToolButton4->click();
+    auto* button = ui<QToolButton>(w, "SpeedButton7");
+    // A whole export first, for what a finished one holds.
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QByteArray whole = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(whole.startsWith("PK"));
+    QRandomGenerator random(1213);
+    int stopped = 0;
+    int furthest = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older file the user keeps");
+        }
+        CancelPresser presser(int(random.bounded(0, 800)));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(presser.sawWindow, "the export ended before its progress window showed");
+        furthest = qMax(furthest, presser.furthest);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        if (now == "an older file the user keeps") {
+            ++stopped;
+            QVERIFY(presser.pressed);
+        } else {
+            // Finished: a whole workbook of the same size as the first (only its time stamps differ).
+            QVERIFY(now.startsWith("PK"));
+            QCOMPARE(now.size(), whole.size());
+        }
+        QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"trials.xlsx"});
+        QVERIFY(m_boxes->seen.isEmpty());
+    }
+    QVERIFY(stopped > 0);
+    QVERIFY2(furthest > 0, "the progress bar never moved");
 }
 
 QTEST_MAIN(TestExport)

@@ -101,12 +101,15 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
     // Each cell is read from the grid as it is written, not copied into a list first. An amount the
     // grid holds as a number is written from it: the same value its text would give, as long as the
     // ten-thousandths fit a double exactly.
-    auto work = [&](const std::atomic_bool* cancel) {
+    auto work = [&](const std::atomic_bool* cancel, const LongTask::Work* task) {
         XlsTable table;
         table.rows = rowCount;
         table.columns = int(columns.size());
         table.cell = [&](int r, int column, XlsCell& into) {
             const int c = columns[column];
+            // How far the rows have come, now and then.
+            if (task && column == 0 && (r & 4095) == 0)
+                task->progress(r, rowCount);
             if (r == 0) {
                 into.text = model->header(c);
                 return;
@@ -131,7 +134,7 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
             XlsWriter::write(path, table, widths, QStringLiteral("Sheet1"), cancel);
     };
     if (rowCount <= kQuickExportRows) {
-        work(nullptr);
+        work(nullptr, nullptr);
         return;
     }
     // A stopped export writes nothing, and the user who stopped it is told nothing more.
@@ -139,7 +142,7 @@ void exportGrid(QWidget* parent, StrGrid* grid, const QList<int>& amountColumns)
         parent, QStringLiteral("正在导出%1行到 %2，请稍候…").arg(rowCount - 1).arg(QFileInfo(path).fileName()),
         [&](const LongTask::Work& task) {
             try {
-                work(&task.cancel());
+                work(&task.cancel(), &task);
                 return true;
             } catch (const ExportCancelled&) {
                 return false;
