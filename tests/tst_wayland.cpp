@@ -329,9 +329,11 @@ void TestWayland::nativeWayland_withoutTheService_thePopupShowsInstead()
     notifier.setMsgInfo("没有通知服务时，消息以程序自己的窗口显示。");
     QPointer<TMsgForm> popup = notifier.Show();
     QVERIFY(popup);
-    QTRY_VERIFY(popup->isVisible());
+    // A popup the program withdrew (a desktop's service after all) fails here instead of crashing.
+    QTRY_VERIFY(popup && popup->isVisible());
     // It still never takes the keyboard.
     QTest::qWait(300);
+    QVERIFY2(popup, "the popup went away");
     QVERIFY(QGuiApplication::focusWindow() != popup->windowHandle());
     popup->close();
 }

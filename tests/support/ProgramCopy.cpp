@@ -37,7 +37,9 @@ ProgramCopy::~ProgramCopy()
 QString xWindowProperty(const QStringList& search, const QString& property)
 {
     QProcess xdotool;
-    xdotool.start("xdotool", QStringList{"search", "--onlyvisible"} + search);
+    // Every condition must hold (xdotool matches any one of them unless told --all): another
+    // test's window with the same title is never taken for this program's.
+    xdotool.start("xdotool", QStringList{"search", "--all", "--onlyvisible"} + search);
     xdotool.waitForFinished(5000);
     const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').value(0).trimmed();
     if (id.isEmpty())
