@@ -269,7 +269,9 @@ void TestStatements::reminders_messagesAndSettingKeptInItsBounds()
     const QList<Investment> due = Reminders::due({later, soon, past}, today, 3, {});
     QCOMPARE(due.size(), 3);
     QCOMPARE(due.first().id, qint64(2));
-    QCOMPARE(Reminders::message(due, today), QString("有 3 笔投资即将到期，最早的「旧项目」已于 2026-12-01 到期"));
+    QCOMPARE(Reminders::message(due, today),
+             QString("有 1 笔投资已到期、2 笔即将到期，最早的「旧项目」已于 2026-12-01 到期"));
+    QCOMPARE(Reminders::message({past, past}, today), QString("有 2 笔投资已到期，最早的「旧项目」已于 2026-12-01 到期"));
     // Hundreds due make one line.
     QList<Investment> many;
     for (int n = 0; n < 500; ++n)

@@ -77,9 +77,14 @@ QString message(const QList<Investment>& due, const QDate& today)
     if (due.size() == 1)
         return QStringLiteral("「%1」%2 %3 到期，预计收回 %4")
             .arg(first.name, when, Dates::toText(first.fda2), Money::toText(first.fout));
-    return QStringLiteral("有 %1 笔投资即将到期，最早的「%2」%3 %4 到期")
-        .arg(due.size())
-        .arg(first.name, when, Dates::toText(first.fda2));
+    // Those past their day and those still to come are told apart.
+    const qsizetype overdue =
+        std::count_if(due.cbegin(), due.cend(), [&today](const Investment& i) { return i.fda2 < today; });
+    const qsizetype coming = due.size() - overdue;
+    const QString counted = overdue == 0   ? QStringLiteral("%1 笔投资即将到期").arg(coming)
+                            : coming == 0 ? QStringLiteral("%1 笔投资已到期").arg(overdue)
+                                          : QStringLiteral("%1 笔投资已到期、%2 笔即将到期").arg(overdue).arg(coming);
+    return QStringLiteral("有 %1，最早的「%2」%3 %4 到期").arg(counted, first.name, when, Dates::toText(first.fda2));
 }
 
 Settings loadSettings()
