@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
 #include <unistd.h>
@@ -62,6 +63,7 @@ private slots:
     void delayMessages_keepsAnsweringForTheWholeWait();
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
     void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
+    void quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree();
     void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
     void x11_windowTitlesExactlyTheProgramsOwn();
     void platform_waylandSessionRunsThroughXWayland_data();
@@ -273,6 +275,26 @@ time.sleep(4)
     QTRY_COMPARE(asked.size(), 1);
     QTRY_VERIFY(second.bytesAvailable() > 0 || second.waitForReadyRead(10));
     QCOMPARE(second.readAll(), QByteArray("ok\n"));
+}
+
+void TestStartup::quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree()
+{
+    // SIGTERM, SIGINT or SIGHUP at a random moment of the splash's 1.5 s: the program ends as closing
+    // it would, and the next start finds the slot free.
+    const QString name = uniqueName("splashsignal");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    QRandomGenerator random(20261213);
+    const int signals_[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int trial = 0; trial < 20; ++trial) {
+        Copy program(dir.path(), name);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
+        QTest::qWait(int(random.bounded(0, 1200)));
+        ::kill(pid_t(program.process.processId()), signals_[trial % 3]);
+        QVERIFY2(program.process.waitForFinished(10000), qPrintable(QString("trial %1 did not end").arg(trial)));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!listening(name));
+    }
 }
 
 void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree()

@@ -58,6 +58,8 @@ bool QuilletApplication::notify(QObject* receiver, QEvent* event)
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
+// A quit signal came: before the message loop runs (during the splash), it ends the start there.
+bool g_quitAsked = false;
 
 void onQuitSignal(int)
 {
@@ -84,7 +86,9 @@ void quitOnSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte;
         [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
-        // As when the user closes the main window: everything is closed in order.
+        // As when the user closes the main window: everything is closed in order. A loop that has
+        // not begun yet (the splash's wait is running) is not started at all.
+        g_quitAsked = true;
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -199,6 +203,11 @@ int run(QuilletApplication& app)
     DelayMessages(1500);
     splash->hide();
     delete splash;
+    if (g_quitAsked) {
+        guard.release();
+        mainWindow.stopWork();
+        return 0;
+    }
 
     mainWindow.show();
     // What the start-up freed (the splash, the set-up's passing work) goes back to the system once
