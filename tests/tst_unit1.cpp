@@ -531,6 +531,13 @@ void TestUnit1::newsBox_serverTextMadeHarmlessAndBounded()
     w.online->myip[2] = "1.1";
     w.online->Myshow1();
     QCOMPARE(memo->toPlainText().split('\n'), (QStringList{"你的IP：1.2.3.4[31m", "报告txt.exe完", ""}));
+    // The C1 controls, DEL, every bidirectional and zero-width mark, the byte-order mark; a column of
+    // sixty combining marks cut to four.
+    memo->clear();
+    w.online->myip[1] = QString("a\u0085b\u009bc\x7f" "d\u200ee\u200ff\u061cg\ufeffh\u200bi") + QString("j") +
+                        QString(60, QChar(0x0301));
+    w.online->Myshow1();
+    QCOMPARE(memo->toPlainText().split('\n').value(1), QString("abcdefghij") + QString(4, QChar(0x0301)));
     // A megabyte of digits without a break: the box keeps a bounded text, wrapped anywhere.
     memo->clear();
     w.online->myip[1] = QString(1024 * 1024, '7');

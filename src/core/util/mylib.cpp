@@ -161,7 +161,20 @@ QString Tmylib::note(const QString& s)
 
 QString Tmylib::shownText(const QString& s)
 {
-    return withoutFormatMarks(cleanText(s, true));
+    // A long run of combining marks would draw over the lines above and below: at most four a letter.
+    const QString clean = withoutFormatMarks(cleanText(s, true));
+    QString out;
+    out.reserve(clean.size());
+    int marks = 0;
+    for (const QChar c : clean) {
+        const auto category = c.category();
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                          category == QChar::Mark_Enclosing;
+        marks = mark ? marks + 1 : 0;
+        if (marks <= 4)
+            out += c;
+    }
+    return out;
 }
 
 QString Tmylib::title(const QString& s)

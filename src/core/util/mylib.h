@@ -44,7 +44,8 @@ public:
     // A note as the store keeps it: cleanText keeping its line breaks, then trimmed.
     static QString note(const QString& s);
     // A text that came from outside (a server's answer) as the program shows it: cleanText keeping
-    // line breaks, without the bidirectional and zero-width marks.
+    // line breaks, without the bidirectional and zero-width marks, at most four combining marks on
+    // a letter.
     static QString shownText(const QString& s);
     // A name that identifies a record (a category title, an income source, a website, an
     // investment): a field, so that it reads as it is stored and sorted.
