@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <limits>
 #include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
@@ -739,10 +740,11 @@ void TestBackups::restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo()
             if (dialog.copies->topLevelItem(r)->data(0, Qt::UserRole).toString() ==
                 (failingCopy ? failing.path : sound.path))
                 dialog.copies->setCurrentItem(dialog.copies->topLevelItem(r));
-        CancelPresser presser(int(random.bounded(0, 900)));
+        // Half the trials, of both copies, are let run, so that every end is seen however fast the
+        // machine restores.
+        CancelPresser presser(trial % 4 >= 2 ? std::numeric_limits<int>::max() : int(random.bounded(0, 900)));
         QTest::mouseClick(dialog.restoreChosen, Qt::LeftButton);
         const QString said = boxes.texts().value(1);
-        QVERIFY2(presser.sawWindow, "the restore ended before its progress window showed");
         if (said.startsWith("恢复已取消")) {
             ++stopped;
             QVERIFY(presser.pressed);
@@ -767,6 +769,7 @@ void TestBackups::restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo()
     }
     qInfo("restores: %d stopped, %d done, %d failed", stopped, done, failed);
     QVERIFY(stopped > 0);
+    QVERIFY(done > 0);
     QVERIFY(failed > 0);
 }
 

@@ -158,7 +158,8 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(items,
              (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
                           "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "importAction:导入收入记录…",
-                          "undoImportAction:撤销上次导入", "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
+                          "undoImportAction:撤销上次导入", "exportKeyAction:导出密钥…", "importKeyAction:导入密钥…",
+                          "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
 
     QCOMPARE(w.stb1.size(), 5);
     QCOMPARE(w.stb1[0]->text(), QString("Hint:"));
