@@ -513,16 +513,22 @@ void TestExport::xlsx_fromTheIncomeGrid_sameCells()
     QVERIFY(QDir(m_out->path()).entryList(QDir::Hidden | QDir::Files).filter(".quillet-").isEmpty());
 }
 
+namespace {
+// count entries on one day of the month shown, each of its own amount, in one transaction.
+void addEntries(Tdm& dm, int count)
+{
+    DbSession db(dm);
+    db->transaction([&] {
+        for (int i = 0; i < count; ++i)
+            db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
+                       {QString("来源%1").arg(i % 7), qint64(i) * 10000 + 5, QString("2026-12-02"), QString()});
+    });
+}
+} // namespace
+
 void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
 {
-    {
-        DbSession db(*m_dm);
-        db->transaction([&] {
-            for (int i = 0; i < 25000; ++i)
-                db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
-                           {QString("来源%1").arg(i % 7), qint64(i) * 10000 + 5, QString("2026-12-02"), QString()});
-        });
-    }
+    addEntries(*m_dm, 25000);
     const QString path = m_out->path() + "/large.xlsx";
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -561,14 +567,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
 
 void TestExport::export_cancelAtRandomMoments_theOlderFileOrTheWholeNewOne()
 {
-    {
-        DbSession db(*m_dm);
-        db->transaction([&] {
-            for (int i = 0; i < 150000; ++i)
-                db->insert("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)",
-                           {QString("来源%1").arg(i % 7), qint64(i) * 10000 + 5, QString("2026-12-02"), QString()});
-        });
-    }
+    addEntries(*m_dm, 150000);
     const QString path = m_out->path() + "/trials.xlsx";
     ChooserAnswer chooser(path);
     TForm1 w;

@@ -47,25 +47,8 @@ void TestSecretService::initTestCase()
 
     // A bus of the test's own that knows no service folder of the machine: nothing installed here
     // is started on it; the keyring below is the test's.
-    const QString runtime = m_home.path() + "/runtime";
-    QFile config(runtime + "/bus.conf");
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(runtime).toUtf8());
-    config.close();
     QProcess bus;
-    bus.start("dbus-daemon", {"--config-file=" + config.fileName(), "--fork", "--print-address=1", "--print-pid=1"});
+    bus.start("dbus-daemon", {"--config-file=" PRIVATE_BUS_CONF, "--fork", "--print-address=1", "--print-pid=1"});
     QVERIFY(bus.waitForFinished(10000));
     const QList<QByteArray> lines = bus.readAllStandardOutput().trimmed().split('\n');
     QCOMPARE(lines.size(), 2);

@@ -41,23 +41,8 @@ if [ -z "$display" ]; then
     exit 1
 fi
 
-# A bus of the session's own that knows no service folder of the machine: a notification daemon
-# installed here (dunst, mako, ...) is never started on it; the tests bring their own.
-cat > "$runtime/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$runtime</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-bus=$(dbus-daemon --config-file="$runtime/bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || exit 1
+# A bus of the session's own that knows no service folder of the machine.
+bus=$(dbus-daemon --config-file="$(dirname "$0")/support/private-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || exit 1
 export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
 dbus_pid=$(echo "$bus" | sed -n 2p)
 

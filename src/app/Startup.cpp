@@ -203,17 +203,15 @@ int run(QuilletApplication& app)
     DelayMessages(1500);
     splash->hide();
     delete splash;
-    if (g_quitAsked) {
-        guard.release();
-        mainWindow.stopWork();
-        return 0;
+    int code = 0;
+    // A quit signal during the splash: the window is never shown and the loop never runs.
+    if (!g_quitAsked) {
+        mainWindow.show();
+        // What the start-up freed (the splash, the set-up's passing work) goes back to the system
+        // once the window has painted, instead of staying in the heap for the rest of the run.
+        QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
+        code = app.exec();
     }
-
-    mainWindow.show();
-    // What the start-up freed (the splash, the set-up's passing work) goes back to the system once
-    // the window has painted, instead of staying in the heap for the rest of the run.
-    QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
-    const int code = app.exec();
     // The window is closed: a later start begins afresh instead of asking this copy, which is
     // ending, to show a window it no longer has. A backup under way stops.
     guard.release();

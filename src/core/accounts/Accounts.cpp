@@ -174,8 +174,8 @@ void exportKey(Tdm& dm, const QString& path, const QString& passphrase)
 {
     // The key the passwords are sealed with: a database that has none yet gets it now, as its
     // first password would.
-    if (KeyFile::strength(passphrase) == 0)
-        throw StoreError(QStringLiteral("口令至少要有 %1 个字符。").arg(KeyFile::kMinPassphrase));
+    // Before a key is made for a database that has none.
+    KeyFile::requireStrength(passphrase);
     if (!keyFits(dm))
         throw StoreError(QStringLiteral("这台电脑上没有能打开这个数据库中网站密码的密钥，无法导出。"));
     const QByteArray key = sealingKey(dm);

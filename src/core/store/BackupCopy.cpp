@@ -69,10 +69,10 @@ struct Layout
 QStringList columnsOf(const SqliteFile& db, const QString& pragma, const QString& name, bool* hidden = nullptr)
 {
     QStringList columns;
-    db.each(QStringLiteral("SELECT name, %1 FROM pragma_%2(?)")
-                .arg(pragma == QLatin1String("table_xinfo") ? QStringLiteral("hidden") : QStringLiteral("0"), pragma)
-                .replace(QStringLiteral("(?)"),
-                         QStringLiteral("('%1')").arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")))),
+    // name is one of the program's own (a crafted copy's names are never passed here); quoted all the same.
+    const QString quoted = QString(name).replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString hiddenColumn = pragma == QLatin1String("table_xinfo") ? QStringLiteral("hidden") : QStringLiteral("0");
+    db.each(QStringLiteral("SELECT name, %1 FROM pragma_%2('%3')").arg(hiddenColumn, pragma, quoted),
             [&](sqlite3_stmt* s) {
                 columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
                 if (hidden && sqlite3_column_int(s, 1) != 0)
@@ -399,21 +399,28 @@ void writeRows(const CopyFile& copy, const QString& path, const Job& job)
 
 } // namespace
 
-Contents read(const QString& path)
+namespace {
+// What the open copy holds.
+Contents contentsOf(const CopyFile& copy)
 {
-    const CopyFile copy(path);
     Contents c;
     c.version = copy.version();
     c.incomes = copy.count(QStringLiteral("mycount"));
     c.accounts = copy.count(QStringLiteral("reginfo"));
     return c;
 }
+} // namespace
+
+Contents read(const QString& path)
+{
+    return contentsOf(CopyFile(path));
+}
 
 Contents check(const QString& path, const Job& job)
 {
     const CopyFile copy(path);
     checkWhole(copy, path, job);
-    return read(path);
+    return contentsOf(copy);
 }
 
 Copy restore(const QString& database, const QString& chosen, const QString& folder, const QDateTime& now,

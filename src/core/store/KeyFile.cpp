@@ -80,10 +80,15 @@ int strength(const QString& passphrase, QString* hint)
     return level;
 }
 
-void write(const QString& path, const QByteArray& key, const QString& passphrase)
+void requireStrength(const QString& passphrase)
 {
     if (strength(passphrase) == 0)
         throw StoreError(QStringLiteral("口令至少要有 %1 个字符。").arg(kMinPassphrase));
+}
+
+void write(const QString& path, const QByteArray& key, const QString& passphrase)
+{
+    requireStrength(passphrase);
     const CryptoFunctions& sodium = Crypto::functions();
     QByteArray salt(crypto_pwhash_SALTBYTES, Qt::Uninitialized);
     QByteArray nonce(crypto_secretbox_NONCEBYTES, Qt::Uninitialized);

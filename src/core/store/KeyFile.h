@@ -14,6 +14,8 @@ inline constexpr int kMinPassphrase = 8;
 
 // How strong a passphrase looks: 0 too short, 1 weak, 2 fair, 3 strong; hint says it in Chinese.
 int strength(const QString& passphrase, QString* hint = nullptr);
+// Raises StoreError when passphrase is too short to seal a key with.
+void requireStrength(const QString& passphrase);
 // Writes key sealed with passphrase to path, readable by the user alone, replacing a file there
 // whole. Raises StoreError when it cannot be written.
 void write(const QString& path, const QByteArray& key, const QString& passphrase);
