@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <cstdio>
 
 namespace {
@@ -31,9 +33,11 @@ long peakKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     return 0;
 }
-// Starts counting the peak afresh from what the process holds now.
+// Starts counting the peak afresh from what the process holds now, the memory freed by the rounds
+// before given back first (else a round would reuse it without its resident size growing).
 void resetPeak()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -69,7 +73,7 @@ int main(int argc, char** argv)
     }
     std::printf("statement of %d rows: %.1f MiB\n", count, double(QFileInfo(statement).size()) / (1024 * 1024));
 
-    QList<double> reading, previewing, writing, whole, shell, peaks;
+    QList<double> reading, previewing, writing, whole, shell, peaks, writePeaks;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir program;
         Tmylib::setProgramFolder(program.path());
@@ -85,15 +89,13 @@ int main(int argc, char** argv)
         const double read = double(t.nsecsElapsed()) / 1e6;
         Statement::Reading how;
         how.columns = Statement::guess(table);
-        const QList<Statement::Row> rows = Statement::interpret(table, how);
-        QList<Entry> entries;
-        for (const Statement::Row& r : rows)
-            if (r.chosen)
-                entries << r.entry;
+        const Statement::Rows rows = Statement::interpret(table, how);
         const double previewed = double(t.nsecsElapsed()) / 1e6;
         peaks << double(peakKiB() - base) / 1024;
         Q_UNUSED(before);
-        Imports::write(data, entries);
+        const std::vector<qint32> picked = rows.chosenRows();
+        Imports::write(data, qsizetype(picked.size()), [&](qsizetype i) { return rows.entry(picked[size_t(i)]); });
+        writePeaks << double(peakKiB() - base) / 1024;
         const double done = double(t.nsecsElapsed()) / 1e6;
         reading << read;
         previewing << previewed - read;
@@ -117,6 +119,15 @@ int main(int argc, char** argv)
     std::printf("read and previewed: %.1f ms (goal for 1,000,000 rows: within 10 s); memory it held at its peak: "
                 "%.1f MiB, %.2f times the file's %.1f MiB (goal: under 4)\n",
                 median(previewing) + median(reading), median(peaks), median(peaks) / fileMiB, fileMiB);
+    std::printf("held at the peak of the write as well: %.1f MiB, %.2f times the file's size\n", median(writePeaks),
+                median(writePeaks) / fileMiB);
+    // The shell's whole resident size at its largest (its .import reads the file as a stream).
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double shellMiB = double(children.ru_maxrss) / 1024;
+    std::printf("%-34s %12s %12s %7s\n", "", "program MiB", "sqlite3 MiB", "ratio");
+    std::printf("%-34s %12.1f %12.1f %7.2f\n", "memory at the peak (program: added)", median(writePeaks), shellMiB,
+                shellMiB > 0 ? median(writePeaks) / shellMiB : 0.0);
     std::printf("%-34s %12s %12s %7s\n", "", "program ms", "sqlite3 ms", "ratio");
     std::printf("%-34s %12.1f %12.1f %7.2f\n", "statement read, previewed, written", median(whole), median(shell),
                 median(shell) > 0 ? median(whole) / median(shell) : 0.0);

@@ -49,7 +49,7 @@ Statement::Reading reading(const Statement::Columns& columns, const QString& sou
     return r;
 }
 // The rows of the table only, without the lines around it.
-QList<Row> tableRows(const QList<Row>& rows)
+QList<Row> tableRows(const Statement::Rows& rows)
 {
     QList<Row> out;
     for (const Row& r : rows)
@@ -77,7 +77,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 // The kinds and reasons of rows, "kind:reason" for the skipped ones.
-QStringList kinds(const QList<Row>& rows)
+template<typename RowList>
+QStringList kinds(const RowList& rows)
 {
     QStringList out;
     for (const Row& r : rows)
@@ -199,8 +200,14 @@ void TestImport::read_shapesUsersMeet()
     QTEST(t.encoding, "encoding");
     QTEST(QString(t.separator), "separator");
     QTEST(t.header, "header");
-    QTEST(t.rows, "rows");
-    QTEST(t.lines, "lines");
+    QList<QStringList> rows;
+    QList<int> lines;
+    for (qsizetype i = 0; i < t.rowCount(); ++i) {
+        rows << t.row(i);
+        lines << t.line(i);
+    }
+    QTEST(rows, "rows");
+    QTEST(lines, "lines");
 }
 
 void TestImport::read_neitherEncodingNorTable_refused_data()
@@ -313,8 +320,9 @@ void TestImport::interpret_incomeSpendingBadRowsAndDuplicates()
     QCOMPARE(c.source, 3);
     QCOMPARE(c.note, 4);
     const QList<Entry> stored = Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31));
-    QList<Row> rows = tableRows(Statement::interpret(t, reading(c, "默认来源")));
-    Statement::markStored(rows, stored);
+    Statement::Rows all = Statement::interpret(t, reading(c, "默认来源"));
+    Statement::markStored(all, stored);
+    const QList<Row> rows = tableRows(all);
     QCOMPARE(kinds(rows),
              (QStringList{"duplicate:与已有的记录相同", "spending", "spending", "bad:无法识别的金额：“二十”",
                           "bad:无法识别的日期：“昨天”", "bad:无法识别收支方向：“转账”", "spending", "income",
@@ -446,12 +454,11 @@ void TestImport::preview_cancelledWhileReadingTheStore_saysNothing()
 void TestImport::longStatement_100000Rows()
 {
     const Statement::Table t = longStatement(100000);
-    QCOMPARE(t.rows.size(), 100000);
-    const QList<Row> rows = Statement::interpret(t, reading(Statement::guess(t)));
+    QCOMPARE(t.rowCount(), 100000);
+    const Statement::Rows rows = Statement::interpret(t, reading(Statement::guess(t)));
     QList<Entry> entries;
-    for (const Row& r : rows)
-        if (r.chosen)
-            entries << r.entry;
+    for (const qint32 i : rows.chosenRows())
+        entries << rows.entry(i);
     QCOMPARE(entries.size(), 100000);
     const Imports::Written w = Imports::write(m_db->dm(), entries);
     QCOMPARE(w.entries, 100000);
@@ -557,6 +564,10 @@ void TestImport::shapes_noRowLostWithoutAWord_data()
         << QByteArray("日期,金额,来源,备注\n2026-12-01,5,问卷星,a\n2026-12-02,6,问卷星,b\n2026-12-03,7\n")
         << QStringList{"outside", "income", "income", "bad:这一行有 2 列，表格有 4 列（也许某个字段里有没加引号的分隔符）"}
         << qint64(110000);
+    QTest::newRow("a line of thousands of commas among the rows")
+        << QByteArray("日期,金额,来源,备注\n2026-12-01,5,问卷星,a\n2026-12-02," + QByteArray(5000, ',') +
+                      "\n2026-12-03,7,问卷星,c\n")
+        << QStringList{"outside", "income", "bad:第 3 行有超过 1000 列", "income"} << qint64(120000);
     QTest::newRow("a bank's decimal commas, parentheses and a trailing minus")
         << QByteArray("账号;6222 0000 1111\n日期;金额;摘要;对方\n01.12.2026;1.234,56;工资;公司\n"
                       "02.12.2026;(12,00);手续费;银行\n03.12.2026;7.000,00;奖金;公司\n04.12.2026;5,00-;冲正;银行\n"
@@ -584,7 +595,7 @@ void TestImport::shapes_noRowLostWithoutAWord()
     const Statement::Table t = Statement::read(bytes);
     const Statement::Columns c = Statement::guess(t);
     const Statement::NumberForm form = Statement::guessNumberForm(t, c.amount);
-    const QList<Row> rows = Statement::interpret(t, reading(c, "默认", Statement::DayOrder::DayFirst, form));
+    const Statement::Rows rows = Statement::interpret(t, reading(c, "默认", Statement::DayOrder::DayFirst, form));
     QCOMPARE(kinds(rows), expected);
     // Every line of the file that holds anything is in the preview, once, in order.
     QList<int> lines;

@@ -11,14 +11,14 @@
 
 namespace Imports {
 
-QStringList newSources(Tdm& dm, const QList<Entry>& entries)
+QStringList newSources(Tdm& dm, qsizetype count, const EntryAt& entryAt)
 {
     QSet<QString> listed;
     for (const QString& name : Sources::names(dm))
         listed.insert(name);
     QStringList added;
-    for (const Entry& e : entries) {
-        const QString name = Tmylib::title(e.fin);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString name = Tmylib::title(entryAt(i).fin);
         if (!listed.contains(name)) {
             listed.insert(name);
             added << name;
@@ -27,10 +27,10 @@ QStringList newSources(Tdm& dm, const QList<Entry>& entries)
     return added;
 }
 
-Written write(Tdm& dm, const QList<Entry>& entries, const Job& job)
+Written write(Tdm& dm, qsizetype count, const EntryAt& entryAt, const Job& job)
 {
     Written w;
-    w.newSources = newSources(dm, entries);
+    w.newSources = newSources(dm, count, entryAt);
     const Store::OwnWork busy(QStringLiteral("导入收入记录"));
     DbSession db(dm);
     db->transaction([&] {
@@ -43,13 +43,13 @@ Written write(Tdm& dm, const QList<Entry>& entries, const Job& job)
         // The keys given now follow the largest one stored: the new entries are those above it.
         const QList<QSqlRecord> top = db->select(QStringLiteral("SELECT coalesce(max(id), 0) FROM mycount"));
         const qint64 before = top.isEmpty() ? 0 : top.first().value(0).toLongLong();
-        db->insertEach(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), entries.size(),
+        db->insertEach(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"), count,
                        [&](qsizetype i) {
                            if ((i & 1023) == 0) {
                                job.stopIfAsked();
-                               job.report(i, entries.size());
+                               job.report(i, count);
                            }
-                           const Entry& e = entries[i];
+                           const Entry e = entryAt(i);
                            return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
                        });
         db->exec(QStringLiteral("INSERT INTO myimport (entry) SELECT id FROM mycount WHERE id > ?"), {before});
@@ -57,7 +57,7 @@ Written write(Tdm& dm, const QList<Entry>& entries, const Job& job)
         job.stopIfAsked();
         job.finish();
     });
-    w.entries = int(entries.size());
+    w.entries = int(count);
     return w;
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class Tdm;
 
 namespace Imports {
@@ -18,12 +20,20 @@ struct Written
     QStringList newSources; // the source names that were not listed yet, in the order met
 };
 
+// The entries to write, one at a time: a long statement's rows become entries only as they are
+// written.
+using EntryAt = std::function<Entry(qsizetype)>;
+
 // The source names of entries not listed yet, in the order met.
-QStringList newSources(Tdm& dm, const QList<Entry>& entries);
-// Writes entries (texts cleaned as the ledger cleans them), lists their new source names and keeps
-// their keys as the last import, replacing the one before; all of it or nothing. Raises StoreError,
-// or Job::Stopped (nothing written) when job asks it to stop before the commit.
-Written write(Tdm& dm, const QList<Entry>& entries, const Job& job = {});
+QStringList newSources(Tdm& dm, qsizetype count, const EntryAt& entryAt);
+// Writes count entries (texts cleaned as the ledger cleans them), lists their new source names and
+// keeps their keys as the last import, replacing the one before; all of it or nothing. Raises
+// StoreError, or Job::Stopped (nothing written) when job asks it to stop before the commit.
+Written write(Tdm& dm, qsizetype count, const EntryAt& entryAt, const Job& job = {});
+inline Written write(Tdm& dm, const QList<Entry>& entries, const Job& job = {})
+{
+    return write(dm, entries.size(), [&entries](qsizetype i) { return entries[i]; }, job);
+}
 // How many entries of the last import are still stored; 0 when there is nothing to undo.
 int lastCount(Tdm& dm);
 // Removes the entries of the last import that are still stored, and the source names it added that

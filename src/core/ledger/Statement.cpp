@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,142 +32,343 @@ void checkCancel(const std::atomic_bool* cancel)
         throw Ledger::Cancelled();
 }
 
-// The text of bytes and the name of its encoding; raises StoreError when it is neither.
-QString decode(const QByteArray& bytes, QString& encoding)
+const QString& refusedEncoding()
 {
-    const QString refused = QStringLiteral("无法识别这个文件的编码：它既不是 UTF-8，也不是 GB18030（GBK）。"
-                                           "请在表格软件中把它另存为“CSV UTF-8”文件后再导入。");
-    if (bytes.contains('\0'))
-        throw StoreError(refused);
-    QByteArrayView body(bytes);
-    const bool bom = body.startsWith("\xEF\xBB\xBF");
-    if (bom)
-        body = body.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError()) {
-        encoding = QStringLiteral("UTF-8");
-        return text;
-    }
-    if (bom)
-        throw StoreError(refused);
-    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
-    if (gb.isValid()) {
-        text = gb.decode(body);
-        if (!gb.hasError() && !text.contains(QChar::ReplacementCharacter)) {
-            encoding = QStringLiteral("GB18030");
-            return text;
-        }
-    }
-    throw StoreError(refused);
+    static const QString text = QStringLiteral("无法识别这个文件的编码：它既不是 UTF-8，也不是 GB18030（GBK）。"
+                                               "请在表格软件中把它另存为“CSV UTF-8”文件后再导入。");
+    return text;
 }
 
-struct Record
+// The text of bytes in UTF-8 and the name of its encoding; raises StoreError when it is neither.
+// Checked and converted a piece at a time, so that a long file is never held as a whole a second
+// time in another form.
+QByteArray toUtf8(QByteArray bytes, QString& encoding, const std::atomic_bool* cancel)
 {
-    QStringList fields;
-    int line = 0;
-    QString problem; // why the record cannot be read as one: an unterminated quote, a field too long
+    if (bytes.contains('\0'))
+        throw StoreError(refusedEncoding());
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        bytes.remove(0, 3);
+    constexpr qsizetype piece = 1 << 20;
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += piece) {
+            checkCancel(cancel);
+            (void)QString(utf8.decode(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at))));
+        }
+        (void)QString(utf8.decode(QByteArrayView()));
+        if (!utf8.hasError()) {
+            encoding = QStringLiteral("UTF-8");
+            return bytes;
+        }
+    }
+    if (bom)
+        throw StoreError(refusedEncoding());
+    QStringDecoder gb("GB18030");
+    if (!gb.isValid())
+        throw StoreError(refusedEncoding());
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (qsizetype at = 0; at <= bytes.size(); at += piece) {
+        checkCancel(cancel);
+        const QString text = at < bytes.size()
+                                 ? QString(gb.decode(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at))))
+                                 : QString(gb.decode(QByteArrayView()));
+        if (gb.hasError() || text.contains(QChar::ReplacementCharacter))
+            throw StoreError(refusedEncoding());
+        out += text.toUtf8();
+    }
+    encoding = QStringLiteral("GB18030");
+    return out;
+}
+
+bool isSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+bool isContinuation(char c)
+{
+    return (uchar(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+// Records made a field at a time.
+class RecordsBuilder
+{
+public:
+    Records out;
+
+    explicit RecordsBuilder(qsizetype textBytes = 0, qsizetype fields = 0, qsizetype records = 0)
+    {
+        out.m_text.reserve(textBytes);
+        out.m_starts.reserve(size_t(fields) + 1);
+        out.m_recs.reserve(size_t(records));
+    }
+    void beginRecord(int line)
+    {
+        m_rec = {quint32(out.m_starts.size()), quint32(line), 0, Records::None};
+        m_recText = out.m_text.size();
+        m_content = false;
+        m_wide = false;
+        beginField();
+    }
+    void beginField()
+    {
+        if (m_rec.width >= quint32(kMaxFields)) {
+            m_wide = true;
+            problem(Records::TooManyFields);
+            return;
+        }
+        checkRoom(0);
+        out.m_starts.push_back(quint32(out.m_text.size()));
+        ++m_rec.width;
+        m_chars = 0;
+        m_blank = true;
+        m_leadKept = true;
+    }
+    // Whether the field's text so far is all spaces (a quote may then begin it).
+    bool fieldBlank() const { return m_blank; }
+    bool fieldFull() const { return m_chars >= kMaxField; }
+    // Empties the field begun.
+    void clearField()
+    {
+        if (m_wide)
+            return;
+        out.m_text.truncate(out.m_starts.back());
+        m_chars = 0;
+        m_blank = true;
+    }
+    // Adds a byte of UTF-8 to the field; a character beyond kMaxField is left out, and the record
+    // said to hold a field too long. False when the byte was left out.
+    bool add(char c, Records::Problem whenLong = Records::FieldTooLong)
+    {
+        if (m_wide)
+            return true;
+        if (isContinuation(c)) {
+            if (!m_leadKept)
+                return false;
+        } else {
+            m_leadKept = m_chars < kMaxField;
+            if (!m_leadKept) {
+                problem(whenLong);
+                return false;
+            }
+            m_chars += uchar(c) >= 0xF0 ? 2 : 1;
+        }
+        out.m_text.append(c);
+        if (!isSpaceByte(c)) {
+            m_blank = false;
+            m_content = true;
+        }
+        return true;
+    }
+    void addText(const QString& text, Records::Problem whenLong)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        for (const char c : utf8)
+            add(c, whenLong);
+    }
+    // The record begun becomes one field of text with the problem said.
+    void replaceRecord(QByteArrayView text, Records::Problem why, int line)
+    {
+        out.m_text.truncate(m_recText);
+        out.m_starts.resize(m_rec.first);
+        m_rec.width = 0;
+        m_rec.problem = Records::None;
+        m_rec.line = quint32(line);
+        m_wide = false;
+        beginField();
+        out.m_text.append(QString::fromUtf8(text).left(200).toUtf8());
+        m_content = true;
+        problem(why);
+    }
+    void problem(Records::Problem why)
+    {
+        if (m_rec.problem == Records::None)
+            m_rec.problem = why;
+    }
+    // Ends the record begun; a record that holds nothing but spaces (and has no problem) is left out.
+    void endRecord()
+    {
+        if (!m_content && m_rec.problem == Records::None && !spacesOnly())
+            m_content = true;
+        if (!m_content && m_rec.problem == Records::None) {
+            out.m_text.truncate(m_recText);
+            out.m_starts.resize(m_rec.first);
+            return;
+        }
+        out.m_recs.push_back(m_rec);
+    }
+    Records finish()
+    {
+        checkRoom(0);
+        out.m_starts.push_back(quint32(out.m_text.size()));
+        return std::move(out);
+    }
+
+private:
+    // Whether the record's bytes, some of them beyond ASCII, are all white space.
+    bool spacesOnly() const
+    {
+        return QString::fromUtf8(QByteArrayView(out.m_text).sliced(m_recText)).trimmed().isEmpty();
+    }
+    void checkRoom(qsizetype more) const
+    {
+        if (out.m_text.size() + more >= std::numeric_limits<quint32>::max())
+            throw StoreError(QStringLiteral("文件中的文字太多，不能当作明细导入。"));
+    }
+
+    Records::Rec m_rec;
+    qsizetype m_recText = 0;
+    int m_chars = 0;
+    bool m_blank = true;
+    bool m_content = false;
+    bool m_leadKept = true;
+    bool m_wide = false;
 };
 
-// The records of text with separator sep, as RFC 4180 has them: a quoted field may hold the
+QString Records::field(qsizetype i, int column) const
+{
+    const Rec& r = m_recs[size_t(i)];
+    if (column < 0 || quint32(column) >= r.width)
+        return QString();
+    const size_t k = r.first + size_t(column);
+    return QString::fromUtf8(QByteArrayView(m_text).sliced(m_starts[k], m_starts[k + 1] - m_starts[k]));
+}
+
+QStringList Records::fields(qsizetype i) const
+{
+    QStringList out;
+    const int w = width(i);
+    out.reserve(w);
+    for (int c = 0; c < w; ++c)
+        out << field(i, c);
+    return out;
+}
+
+QString Records::glance(qsizetype i) const
+{
+    QString out;
+    const int w = width(i);
+    for (int c = 0; c < w && out.size() < 400; ++c) {
+        if (c > 0)
+            out += QStringLiteral(" | ");
+        out += field(i, c).left(400);
+    }
+    return out.simplified().left(200);
+}
+
+QString Records::problem(qsizetype i) const
+{
+    switch (problemOf(i)) {
+    case None:
+        return QString();
+    case Unterminated:
+        return QStringLiteral("第 %1 行的引号没有结束").arg(line(i));
+    case FieldTooLong:
+        return QStringLiteral("第 %1 行有超过 %2 个字符的字段").arg(line(i)).arg(kMaxField);
+    case CellTooLong:
+        return QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(line(i)).arg(kMaxField);
+    case TooManyFields:
+        return QStringLiteral("第 %1 行有超过 %2 列").arg(line(i)).arg(kMaxFields);
+    }
+    return QString();
+}
+
+qsizetype Table::rowCount() const
+{
+    return std::max<qsizetype>(0, std::min(lastAt, records->size() - 1) - firstAt + 1);
+}
+
+namespace {
+
+// The records of UTF-8 text with separator sep, as RFC 4180 has them: a quoted field may hold the
 // separator, doubled quotes and line breaks. Lines that hold nothing are left out. A quote that does
 // not end (before the text ends, or within kMaxField characters) makes its line a record of its own
 // with that problem, and reading goes on at the next line: it never swallows what follows. A field
-// longer than kMaxField is kept to that length, with the problem said.
-QList<Record> records(const QString& text, QChar sep, const std::atomic_bool* cancel, qsizetype limit = -1)
+// longer than kMaxField is kept to that length, with the problem said. limit: how many bytes of
+// text to read (-1: all of them).
+Records records(const QByteArray& text, char sep, const std::atomic_bool* cancel, qsizetype limit = -1)
 {
-    QList<Record> out;
-    QStringList fields;
-    QString field;
-    QString problem;
+    const qsizetype end = limit < 0 ? text.size() : std::min(limit, text.size());
+    const char* s = text.constData();
+    // Every field ends at a separator or a line's end: how many there can be at most.
+    qsizetype breaks = 0;
+    qsizetype seps = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        breaks += s[i] == '\n' || s[i] == '\r' ? 1 : 0;
+        seps += s[i] == sep ? 1 : 0;
+    }
+    RecordsBuilder b(end, breaks + seps + 1, breaks + 1);
     bool quoted = false;
     bool wasQuoted = false;
     qsizetype quoteAt = 0;
     int quoteLine = 1;
     int line = 1;
-    int recordLine = 1;
-    const qsizetype end = limit < 0 ? text.size() : std::min(limit, text.size());
-    const auto endRecord = [&] {
-        fields << field;
-        field.clear();
-        const bool empty =
-            std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.trimmed().isEmpty(); });
-        if (!empty || !problem.isEmpty())
-            out.append({fields, recordLine, problem});
-        fields.clear();
-        problem.clear();
-        wasQuoted = false;
-    };
-    const auto tooLong = [&] {
-        if (field.size() < kMaxField)
-            return false;
-        if (problem.isEmpty())
-            problem = QStringLiteral("第 %1 行有超过 %2 个字符的字段").arg(recordLine).arg(kMaxField);
-        return true;
-    };
+    b.beginRecord(line);
     for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = text.at(i);
+        const char c = s[i];
         if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < end && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
+            if (c == '"') {
+                if (i + 1 < end && s[i + 1] == '"') {
+                    b.add(c);
                     ++i;
                 } else {
                     quoted = false;
                 }
                 continue;
             }
-            if (field.size() < kMaxField && i + 1 < end) {
-                if (c == QLatin1Char('\n'))
+            if ((isContinuation(c) || !b.fieldFull()) && i + 1 < end) {
+                if (c == '\n')
                     ++line;
-                field += c;
+                b.add(c);
                 continue;
             }
             // The quote does not end: its line alone is the record, and reading goes on after it.
-            const qsizetype next = text.indexOf(QLatin1Char('\n'), quoteAt);
-            const qsizetype stop = next < 0 ? end : qMin(next, end);
-            fields.clear();
-            field = text.mid(quoteAt, qMin<qsizetype>(200, stop - quoteAt));
-            problem = QStringLiteral("第 %1 行的引号没有结束").arg(quoteLine);
+            const char* next = static_cast<const char*>(std::memchr(s + quoteAt, '\n', size_t(end - quoteAt)));
+            const qsizetype stop = next ? qsizetype(next - s) : end;
+            b.replaceRecord(QByteArrayView(s + quoteAt, std::min<qsizetype>(stop - quoteAt, 800)), Records::Unterminated,
+                            quoteLine);
             quoted = false;
             line = quoteLine;
             i = stop - 1;
             continue;
         }
-        if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
-            field.clear();
+        if (c == '"' && b.fieldBlank() && !wasQuoted) {
+            b.clearField();
             quoted = true;
             wasQuoted = true;
             quoteAt = i;
             quoteLine = line;
         } else if (c == sep) {
-            fields << field;
-            field.clear();
+            b.beginField();
             wasQuoted = false;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < end && text.at(i + 1) == QLatin1Char('\n'))
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < end && s[i + 1] == '\n')
                 ++i;
-            endRecord();
+            b.endRecord();
             ++line;
-            recordLine = line;
-            if ((out.size() & 4095) == 0)
+            b.beginRecord(line);
+            wasQuoted = false;
+            if ((line & 4095) == 0)
                 checkCancel(cancel);
-        } else if (!tooLong()) {
-            field += c;
+        } else {
+            b.add(c);
         }
     }
-    if (!field.isEmpty() || !fields.isEmpty() || !problem.isEmpty())
-        endRecord();
-    return out;
+    b.endRecord();
+    return b.finish();
 }
 
 // The width most records of at least two fields have, and how many have it.
-QPair<int, int> modalWidth(const QList<Record>& recs)
+QPair<int, int> modalWidth(const Records& recs)
 {
     QHash<int, int> counts;
-    for (const Record& r : recs)
-        if (r.fields.size() >= 2)
-            ++counts[int(r.fields.size())];
+    for (qsizetype i = 0; i < recs.size(); ++i)
+        if (recs.width(i) >= 2)
+            ++counts[recs.width(i)];
     int width = 0;
     int most = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -229,88 +432,74 @@ bool isTotalLine(const QStringList& fields)
     return std::any_of(fields.cbegin(), fields.cend(), [](const QString& v) { return headerHas(v, words); });
 }
 
-// The statement's own total among the records after the table: the first line naming a total.
+// The statement's own total among the records after the table: the first line naming a total,
+// among the first ones after it.
 QString totalAfter(const Table& t)
 {
-    for (qsizetype i = t.lastAt + 1; i < t.records.size(); ++i)
-        if (isTotalLine(t.records[i]))
-            return t.records[i].join(QLatin1Char(' ')).simplified().left(200);
+    const Records& recs = *t.records;
+    for (qsizetype i = t.lastAt + 1; i < recs.size() && i <= t.lastAt + 1000; ++i)
+        if (const QStringList fields = recs.fields(i); isTotalLine(fields))
+            return fields.join(QLatin1Char(' ')).simplified().left(200);
     return QString();
-}
-
-// The rows of t between its bounds.
-void fillRows(Table& t)
-{
-    t.rows.clear();
-    t.lines.clear();
-    t.problems.clear();
-    for (qsizetype i = t.firstAt; i <= t.lastAt && i < t.records.size(); ++i) {
-        t.rows << t.records[i];
-        t.lines << t.recordLines[i];
-        t.problems << t.recordProblems[i];
-    }
-    t.total = totalAfter(t);
 }
 
 } // namespace
 
 namespace {
-Table tableOf(const QList<Record>& all, Table table);
+Table tableOf(Records all, Table table);
 } // namespace
 
-Table read(const QByteArray& bytes, const std::atomic_bool* cancel)
+Table read(QByteArray bytes, const std::atomic_bool* cancel)
 {
     Table table;
-    const QString text = decode(bytes, table.encoding);
+    const QByteArray text = toUtf8(std::move(bytes), table.encoding, cancel);
     // The separator that gives the most records of one width over the first lines.
     int bestScore = 0;
-    for (const QChar sep : {QLatin1Char('\t'), QLatin1Char(','), QLatin1Char(';')}) {
+    for (const char sep : {'\t', ',', ';'}) {
         const QPair<int, int> m = modalWidth(records(text, sep, cancel, 64 * 1024));
         if (m.second > bestScore) {
             bestScore = m.second;
-            table.separator = sep;
+            table.separator = QLatin1Char(sep);
         }
     }
     if (bestScore < 1)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
-    return tableOf(records(text, table.separator, cancel), std::move(table));
+    return tableOf(records(text, char(table.separator.unicode()), cancel), std::move(table));
 }
 
 namespace {
 
-Table tableOf(const QList<Record>& all, Table table)
+Table tableOf(Records all, Table table)
 {
-    for (const Record& r : all) {
-        table.records << r.fields;
-        table.recordLines << r.line;
-        table.recordProblems << r.problem;
-    }
-    const int width = modalWidth(all).first;
+    const auto recs = std::make_shared<const Records>(std::move(all));
+    table.records = recs;
+    const qsizetype count = recs->size();
+    const int width = modalWidth(*recs).first;
     // The table runs from the first record of its width to the last one, whatever lies between
     // (a row with a field too many or too few is the table's too, and said to be unreadable); after
     // it, rows with a date in them still belong to it (a short last row), totals do not.
     qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = 0; i < all.size(); ++i)
-        if (all[i].fields.size() == width) {
+    for (qsizetype i = 0; i < count; ++i)
+        if (recs->width(i) == width) {
             if (first < 0)
                 first = i;
             last = i;
         }
-    for (qsizetype i = all.size() - 1; i > last; --i)
-        if (hasDate(all[i].fields)) {
+    for (qsizetype i = count - 1; i > last; --i)
+        if (hasDate(recs->fields(i))) {
             last = i;
             break;
         }
     // A totals line of the table's width at its end is after it.
-    while (last > first && !hasDate(all[last].fields) && isTotalLine(all[last].fields))
+    while (last > first && !hasDate(recs->fields(last)) && isTotalLine(recs->fields(last)))
         --last;
     if (first < 0)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
     // A first record with no date in it is the header.
-    if (!hasDate(all[first].fields)) {
+    if (const QStringList names = recs->fields(first); !hasDate(names)) {
         table.headerAt = first;
-        for (const QString& name : all[first].fields)
+        for (const QString& name : names)
             table.header << name.trimmed();
         ++first;
     } else {
@@ -318,7 +507,7 @@ Table tableOf(const QList<Record>& all, Table table)
     }
     table.firstAt = first;
     table.lastAt = last;
-    fillRows(table);
+    table.total = totalAfter(table);
     return table;
 }
 
@@ -355,49 +544,57 @@ Table readFile(const QString& path, const std::atomic_bool* cancel)
                      cancel);
         table.encoding = kind == Sheets::Xlsx ? QStringLiteral("Excel 工作簿") : QStringLiteral("Excel 97-2003 工作簿");
         table.sheet = sheet;
-        QList<Record> all;
-        all.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            Record r{rows[i], lines[i], QString()};
-            for (QString& field : r.fields)
-                if (field.size() > kMaxField) {
-                    field.truncate(kMaxField);
-                    r.problem = QStringLiteral("第 %1 行有超过 %2 个字符的单元格").arg(r.line).arg(kMaxField);
-                }
-            all << r;
-        }
-        if (all.isEmpty())
+        if (rows.isEmpty())
             throw StoreError(QStringLiteral("工作表“%1”是空的。").arg(sheet));
         // A worksheet leaves out the empty cells at a row's end, where a CSV file keeps its commas:
         // a row of several cells is as wide as most such rows are.
-        for (Record& r : all)
-            while (!r.fields.isEmpty() && r.fields.last().trimmed().isEmpty())
-                r.fields.removeLast();
-        const int width = modalWidth(all).first;
-        for (Record& r : all)
-            while (r.fields.size() >= 2 && r.fields.size() < width)
-                r.fields << QString();
-        return tableOf(all, std::move(table));
+        QHash<int, int> widths;
+        for (QStringList& cells : rows) {
+            while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+                cells.removeLast();
+            if (cells.size() >= 2)
+                ++widths[int(cells.size())];
+        }
+        int width = 0;
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+            if (it.value() > widths.value(width) || (it.value() == widths.value(width) && it.key() > width))
+                width = it.key();
+        RecordsBuilder b;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QStringList& cells = rows[i];
+            while (cells.size() >= 2 && cells.size() < width)
+                cells << QString();
+            b.beginRecord(lines[i]);
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                if (c > 0)
+                    b.beginField();
+                b.addText(cells[c], Records::CellTooLong);
+            }
+            b.endRecord();
+            cells.clear();
+        }
+        return tableOf(b.finish(), std::move(table));
     }
     // Read no more than the size it had: a file that grows meanwhile is read as it was.
-    const QByteArray bytes = file.read(info.st_size);
+    QByteArray bytes = file.read(info.st_size);
     checkCancel(cancel);
-    return read(bytes, cancel);
+    return read(std::move(bytes), cancel);
 }
 
 void setBounds(Table& table, int firstLine, int lastLine)
 {
+    const Records& recs = *table.records;
     qsizetype first = 0;
-    while (first < table.records.size() && table.recordLines[first] < firstLine)
+    while (first < recs.size() && recs.line(first) < firstLine)
         ++first;
-    qsizetype last = table.records.size() - 1;
-    while (last >= 0 && table.recordLines[last] > lastLine)
+    qsizetype last = recs.size() - 1;
+    while (last >= 0 && recs.line(last) > lastLine)
         --last;
     if (first == table.headerAt)
         ++first;
     table.firstAt = first;
     table.lastAt = last;
-    fillRows(table);
+    table.total = totalAfter(table);
 }
 
 Columns guess(const Table& table)
@@ -416,7 +613,7 @@ Columns guess(const Table& table)
         return -1;
     };
     // The column most of whose values in the first rows fit, when more than half do.
-    const int sample = int(std::min<qsizetype>(table.rows.size(), 20));
+    const int sample = int(std::min<qsizetype>(table.rowCount(), 20));
     const auto mostly = [&](const std::function<bool(const QString&)>& fits) {
         int best = -1;
         int bestCount = 0;
@@ -426,7 +623,7 @@ Columns guess(const Table& table)
             int count = 0;
             int filled = 0;
             for (int r = 0; r < sample; ++r) {
-                const QString v = table.rows[r].value(i);
+                const QString v = table.records->field(table.firstAt + r, i);
                 filled += isBlank(v) ? 0 : 1;
                 count += fits(v) ? 1 : 0;
             }
@@ -489,9 +686,9 @@ NumberForm guessNumberForm(const Table& table, int column)
     static const QRegularExpression noise(QStringLiteral("[^\\d.,  \\x{00A0}]"));
     int commas = 0;
     int points = 0;
-    const int sample = int(std::min<qsizetype>(table.rows.size(), 200));
+    const int sample = int(std::min<qsizetype>(table.rowCount(), 200));
     for (int r = 0; r < sample; ++r) {
-        const QString v = table.rows[r].value(column).trimmed().remove(noise);
+        const QString v = table.records->field(table.firstAt + r, column).trimmed().remove(noise);
         commas += comma.match(v).hasMatch() ? 1 : 0;
         points += point.match(v).hasMatch() ? 1 : 0;
     }
@@ -579,131 +776,262 @@ QString keyOf(const Entry& e)
            Tmylib::title(e.fin) + QLatin1Char('\x1f') + Tmylib::note(e.dem);
 }
 
-QString fieldText(const QStringList& f, int column)
+QString fieldText(const Records& recs, qsizetype record, int column)
 {
     if (column < 0)
         return QString();
-    const QString v = f.value(column);
+    const QString v = recs.field(record, column);
     return isBlank(v) ? QString() : v;
 }
 } // namespace
 
-QList<Row> interpret(const Table& table, const Reading& reading, const std::atomic_bool* cancel)
+void Rows::setChosen(qsizetype i, bool chosen)
+{
+    Slot& s = m_slots[size_t(i)];
+    s.chosen = chosen && (s.kind == Row::Income || s.kind == Row::Duplicate);
+}
+
+QDate Rows::day(qsizetype i) const
+{
+    const qint32 jd = m_slots[size_t(i)].day;
+    return jd == 0 ? QDate() : QDate::fromJulianDay(jd);
+}
+
+Entry Rows::entryOf(const Slot& s) const
+{
+    return Entry{0, m_sources[s.source], s.amount, s.day == 0 ? QDate() : QDate::fromJulianDay(s.day),
+                 Tmylib::note(fieldText(*m_records, s.record, m_reading.columns.note))};
+}
+
+QString Rows::keyOf(const Slot& s) const
+{
+    return Statement::keyOf(entryOf(s));
+}
+
+Row Rows::at(qsizetype i) const
+{
+    const Slot& s = m_slots[size_t(i)];
+    const Records& recs = *m_records;
+    const Columns& columns = m_reading.columns;
+    Row row;
+    row.line = recs.line(s.record);
+    row.kind = Row::Kind(s.kind);
+    row.chosen = s.chosen;
+    const auto direction = [&] { return recs.field(s.record, columns.direction).trimmed(); };
+    switch (Reason(s.reason)) {
+    case NoReason:
+        break;
+    case Header:
+        row.reason = QStringLiteral("表头");
+        break;
+    case Before:
+        row.reason = QStringLiteral("表格之前的内容，不导入");
+        break;
+    case After:
+        row.reason = QStringLiteral("表格之后的内容，不导入");
+        break;
+    case RecordProblem:
+        row.reason = recs.problem(s.record);
+        break;
+    case Width:
+        row.reason = QStringLiteral("这一行有 %1 列，表格有 %2 列（也许某个字段里有没加引号的分隔符）")
+                         .arg(recs.width(s.record))
+                         .arg(m_width);
+        break;
+    case BadDate:
+        row.reason = QStringLiteral("无法识别的日期：“%1”").arg(recs.field(s.record, columns.date).trimmed().left(100));
+        break;
+    case BadAmount:
+        row.reason =
+            QStringLiteral("无法识别的金额：“%1”").arg(recs.field(s.record, columns.amount).trimmed().left(100));
+        break;
+    case NoDirection:
+        row.reason = QStringLiteral("没有写明收支（“%1”），不是收入").arg(direction());
+        break;
+    case SpendingWord:
+        row.reason = QStringLiteral("支出（收支为“%1”），不是收入").arg(direction());
+        break;
+    case NeutralWord:
+        row.reason = QStringLiteral("不计收支（收支为“%1”），不是收入").arg(direction());
+        break;
+    case UnknownDirection:
+        row.reason = QStringLiteral("无法识别收支方向：“%1”").arg(direction());
+        break;
+    case Negative:
+        row.reason = QStringLiteral("支出（金额为负数），不是收入");
+        break;
+    case NoSource:
+        row.reason = QStringLiteral("没有收入来源");
+        break;
+    case LongSource:
+        row.reason = QStringLiteral("收入来源名称超过%1个字符").arg(Sources::kMaxName);
+        break;
+    case SameInFile:
+        row.reason = QStringLiteral("与文件第 %1 行相同").arg(s.earlier);
+        break;
+    case SameInStore:
+        row.reason = QStringLiteral("与已有的记录相同");
+        break;
+    }
+    const Reason why = Reason(s.reason);
+    if (why == Header || why == Before || why == After || why == RecordProblem || why == Width) {
+        // What the file holds on that line, at a glance.
+        row.entry.dem = recs.glance(s.record);
+        if (why == RecordProblem || why == Width) {
+            row.dateText = recs.field(s.record, columns.date).trimmed().left(100);
+            row.amountText = recs.field(s.record, columns.amount).trimmed().left(100);
+        }
+        return row;
+    }
+    row.entry = entryOf(s);
+    row.dateText = recs.field(s.record, columns.date).trimmed().left(100);
+    row.amountText = recs.field(s.record, columns.amount).trimmed().left(100);
+    return row;
+}
+
+std::vector<qint32> Rows::chosenRows() const
+{
+    std::vector<qint32> out;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].chosen)
+            out.push_back(qint32(i));
+    return out;
+}
+
+Rows interpret(const Table& table, const Reading& reading, const std::atomic_bool* cancel)
 {
     const Columns& columns = reading.columns;
-    const int width = int(table.header.size());
-    QHash<QString, int> inFile;
-    QList<Row> rows;
-    rows.reserve(table.records.size());
+    const Records& recs = *table.records;
+    Rows out;
+    out.m_records = table.records;
+    out.m_reading = reading;
+    out.m_width = int(table.header.size());
+    out.m_slots.reserve(size_t(recs.size()));
+    QHash<QString, qint32> sourceAt;
+    const QString given = Tmylib::title(reading.source);
     // The lines before and after the table, as the file has them.
-    const auto outside = [&](qsizetype at, const QString& where) {
-        Row row;
-        row.kind = Row::Outside;
-        row.line = table.recordLines[at];
-        row.reason = where;
-        row.entry.dem = table.records[at].join(QStringLiteral(" | ")).simplified().left(200);
-        rows << row;
+    const auto outside = [&](qsizetype at, Rows::Reason why) {
+        Rows::Slot s;
+        s.kind = Row::Outside;
+        s.record = qint32(at);
+        s.reason = why;
+        out.m_slots.push_back(s);
     };
-    for (qsizetype i = 0; i < table.firstAt && i < table.records.size(); ++i)
-        outside(i, i == table.headerAt ? QStringLiteral("表头") : QStringLiteral("表格之前的内容，不导入"));
-    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+    for (qsizetype i = 0; i < table.firstAt && i < recs.size(); ++i)
+        outside(i, i == table.headerAt ? Rows::Header : Rows::Before);
+    // Each income row's key, hashed: rows whose hashes meet are compared whole afterwards.
+    std::vector<std::pair<size_t, qint32>> keys;
+    const qsizetype last = std::min(table.lastAt, recs.size() - 1);
+    for (qsizetype i = table.firstAt; i <= last; ++i) {
         if ((i & 4095) == 0)
             checkCancel(cancel);
-        const QStringList& f = table.rows[i];
-        Row row;
-        row.line = table.lines.value(i);
-        const auto skip = [&row](Row::Kind kind, const QString& why) {
-            row.kind = kind;
-            row.reason = why;
+        Rows::Slot s;
+        s.record = qint32(i);
+        const auto skip = [&s](Row::Kind kind, Rows::Reason why) {
+            s.kind = kind;
+            s.reason = why;
         };
-        const QString dateText = f.value(columns.date).trimmed().left(100);
-        const QString amountText = f.value(columns.amount).trimmed().left(100);
-        row.dateText = dateText;
-        row.amountText = amountText;
-        const QString problem = table.problems.value(i);
-        if (!problem.isEmpty()) {
-            skip(Row::Unreadable, problem);
-            row.entry.dem = f.join(QStringLiteral(" | ")).simplified().left(200);
-            rows << row;
-            continue;
-        }
-        if (f.size() != width) {
-            skip(Row::Unreadable, QStringLiteral("这一行有 %1 列，表格有 %2 列（也许某个字段里有没加引号的分隔符）")
-                                      .arg(f.size())
-                                      .arg(width));
-            row.entry.dem = f.join(QStringLiteral(" | ")).simplified().left(200);
-            rows << row;
-            continue;
-        }
-        const QDate day = columns.date < 0 ? QDate() : parseDate(dateText, reading.order);
-        const std::optional<qint64> amount =
-            columns.amount < 0 ? std::nullopt : parseAmount(amountText, reading.form);
-        const QString direction = folded(fieldText(f, columns.direction));
-        const QString name = Tmylib::title(columns.source < 0 ? reading.source : fieldText(f, columns.source));
-        row.entry = Entry{0, name, amount.value_or(0), day, Tmylib::note(fieldText(f, columns.note))};
-        if (!day.isValid()) {
-            skip(Row::Unreadable, QStringLiteral("无法识别的日期：“%1”").arg(dateText));
-        } else if (!amount) {
-            skip(Row::Unreadable, QStringLiteral("无法识别的金额：“%1”").arg(amountText));
-        } else if (columns.direction >= 0 && direction.isEmpty()) {
-            skip(Row::Spending, QStringLiteral("没有写明收支（“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
-        } else if (!direction.isEmpty() && spendingWords().contains(direction)) {
-            skip(Row::Spending,
-                 QStringLiteral("支出（收支为“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
-        } else if (!direction.isEmpty() && neutralWords().contains(direction)) {
-            skip(Row::Spending, QStringLiteral("不计收支（收支为“%1”），不是收入").arg(f.value(columns.direction).trimmed()));
-        } else if (!direction.isEmpty() && !incomeWords().contains(direction)) {
-            skip(Row::Unreadable, QStringLiteral("无法识别收支方向：“%1”").arg(f.value(columns.direction).trimmed()));
-        } else if (*amount < 0) {
-            skip(Row::Spending, QStringLiteral("支出（金额为负数），不是收入"));
-        } else if (name.isEmpty()) {
-            skip(Row::Unreadable, QStringLiteral("没有收入来源"));
-        } else if (name.size() > Sources::kMaxName) {
-            skip(Row::Unreadable, QStringLiteral("收入来源名称超过%1个字符").arg(Sources::kMaxName));
+        if (recs.problemOf(i) != Records::None) {
+            skip(Row::Unreadable, Rows::RecordProblem);
+        } else if (recs.width(i) != out.m_width) {
+            skip(Row::Unreadable, Rows::Width);
         } else {
-            const QString key = keyOf(row.entry);
-            if (const auto earlier = inFile.constFind(key); earlier != inFile.cend()) {
-                skip(Row::Duplicate, QStringLiteral("与文件第 %1 行相同").arg(earlier.value()));
+            const QDate day = columns.date < 0 ? QDate() : parseDate(recs.field(i, columns.date), reading.order);
+            const std::optional<qint64> amount =
+                columns.amount < 0 ? std::nullopt
+                                   : parseAmount(recs.field(i, columns.amount).trimmed().left(100), reading.form);
+            const QString direction = folded(fieldText(recs, i, columns.direction));
+            const QString name = columns.source < 0 ? given : Tmylib::title(fieldText(recs, i, columns.source));
+            s.amount = amount.value_or(0);
+            s.day = day.isValid() ? qint32(day.toJulianDay()) : 0;
+            auto at = sourceAt.constFind(name);
+            if (at == sourceAt.cend()) {
+                at = sourceAt.insert(name, qint32(out.m_sources.size()));
+                out.m_sources << name;
+            }
+            s.source = at.value();
+            if (!day.isValid()) {
+                skip(Row::Unreadable, Rows::BadDate);
+            } else if (!amount) {
+                skip(Row::Unreadable, Rows::BadAmount);
+            } else if (columns.direction >= 0 && direction.isEmpty()) {
+                skip(Row::Spending, Rows::NoDirection);
+            } else if (!direction.isEmpty() && spendingWords().contains(direction)) {
+                skip(Row::Spending, Rows::SpendingWord);
+            } else if (!direction.isEmpty() && neutralWords().contains(direction)) {
+                skip(Row::Spending, Rows::NeutralWord);
+            } else if (!direction.isEmpty() && !incomeWords().contains(direction)) {
+                skip(Row::Unreadable, Rows::UnknownDirection);
+            } else if (*amount < 0) {
+                skip(Row::Spending, Rows::Negative);
+            } else if (name.isEmpty()) {
+                skip(Row::Unreadable, Rows::NoSource);
+            } else if (name.size() > Sources::kMaxName) {
+                skip(Row::Unreadable, Rows::LongSource);
             } else {
-                row.kind = Row::Income;
-                row.chosen = true;
-                inFile.insert(key, row.line);
+                s.kind = Row::Income;
+                s.chosen = true;
+                keys.emplace_back(qHash(out.keyOf(s), size_t(0x51ed)), qint32(out.m_slots.size()));
             }
         }
-        rows << row;
+        out.m_slots.push_back(s);
     }
-    for (qsizetype i = qMax<qsizetype>(table.lastAt + 1, table.firstAt); i < table.records.size(); ++i)
-        outside(i, QStringLiteral("表格之后的内容，不导入"));
-    return rows;
+    for (qsizetype i = std::max(last + 1, table.firstAt); i < recs.size(); ++i)
+        outside(i, Rows::After);
+    // A row equal to an earlier one of the file is its duplicate: among the rows of one hash, in
+    // the file's order, each is compared with the first ones of every key met before it.
+    checkCancel(cancel);
+    std::sort(keys.begin(), keys.end());
+    for (size_t g = 0; g < keys.size();) {
+        size_t h = g + 1;
+        while (h < keys.size() && keys[h].first == keys[g].first)
+            ++h;
+        if (h - g > 1) {
+            QHash<QString, qint32> firsts;
+            for (size_t k = g; k < h; ++k) {
+                Rows::Slot& s = out.m_slots[size_t(keys[k].second)];
+                const QString key = out.keyOf(s);
+                if (const auto earlier = firsts.constFind(key); earlier != firsts.cend()) {
+                    s.kind = Row::Duplicate;
+                    s.chosen = false;
+                    s.reason = Rows::SameInFile;
+                    s.earlier = recs.line(out.m_slots[size_t(earlier.value())].record);
+                } else {
+                    firsts.insert(key, keys[k].second);
+                }
+            }
+        }
+        g = h;
+    }
+    return out;
 }
 
-QPair<QDate, QDate> daysOf(const QList<Row>& rows)
+QPair<QDate, QDate> daysOf(const Rows& rows)
 {
-    QDate first;
-    QDate last;
-    for (const Row& r : rows) {
-        if (r.kind != Row::Income && r.kind != Row::Duplicate)
+    qint64 first = 0;
+    qint64 last = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.kind(i) != Row::Income && rows.kind(i) != Row::Duplicate)
             continue;
-        if (!first.isValid() || r.entry.fda < first)
-            first = r.entry.fda;
-        if (!last.isValid() || r.entry.fda > last)
-            last = r.entry.fda;
+        const qint64 jd = rows.day(i).toJulianDay();
+        first = first == 0 ? jd : std::min(first, jd);
+        last = std::max(last, jd);
     }
-    return {first, last};
+    return first == 0 ? QPair<QDate, QDate>() : QPair<QDate, QDate>{QDate::fromJulianDay(first), QDate::fromJulianDay(last)};
 }
 
-void markStored(QList<Row>& rows, const QList<Entry>& stored)
+void markStored(Rows& rows, const QList<Entry>& stored)
 {
     QSet<QString> inStore;
     for (const Entry& e : stored)
         inStore.insert(keyOf(e));
     if (inStore.isEmpty())
         return;
-    for (Row& r : rows)
-        if (r.kind == Row::Income && inStore.contains(keyOf(r.entry))) {
-            r.kind = Row::Duplicate;
-            r.chosen = false;
-            r.reason = QStringLiteral("与已有的记录相同");
+    for (Rows::Slot& s : rows.m_slots)
+        if (s.kind == Row::Income && inStore.contains(rows.keyOf(s))) {
+            s.kind = Row::Duplicate;
+            s.chosen = false;
+            s.reason = Rows::SameInStore;
         }
 }
 

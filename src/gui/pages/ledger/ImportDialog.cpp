@@ -39,9 +39,9 @@ class ImportRows : public QAbstractTableModel
 {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    QList<Row> rows;
+    Statement::Rows rows;
 
-    void reset(QList<Row> fresh)
+    void reset(Statement::Rows fresh)
     {
         beginResetModel();
         rows = std::move(fresh);
@@ -61,19 +61,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        const Row& r = rows[index.row()];
-        if (index.column() == 0 && (r.kind == Row::Income || r.kind == Row::Duplicate))
+        const Row::Kind kind = rows.kind(index.row());
+        if (index.column() == 0 && (kind == Row::Income || kind == Row::Duplicate))
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        const Row& r = rows[index.row()];
+        if (role == Qt::CheckStateRole && index.column() == 0 && (flags(index) & Qt::ItemIsUserCheckable))
+            return rows.chosen(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::BackgroundRole &&
+            role != Qt::ForegroundRole && role != Qt::TextAlignmentRole)
+            return {};
+        const Row r = rows.at(index.row());
         if (r.kind == Row::Outside && role == Qt::BackgroundRole)
             return QColor(0xf2, 0xf2, 0xf2);
         const bool readable = r.kind == Row::Income || r.kind == Row::Duplicate;
-        if (role == Qt::CheckStateRole && index.column() == 0 && readable)
-            return r.chosen ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::ForegroundRole && !readable)
             return QColor(Qt::darkGray);
         if (role == Qt::ForegroundRole && index.column() == 6 && r.kind == Row::Duplicate)
@@ -110,7 +113,7 @@ public:
     {
         if (role != Qt::CheckStateRole || index.column() != 0 || !(flags(index) & Qt::ItemIsUserCheckable))
             return false;
-        rows[index.row()].chosen = value.toInt() == Qt::Checked;
+        rows.setChosen(index.row(), value.toInt() == Qt::Checked);
         emit dataChanged(index, index, {role});
         return true;
     }
@@ -155,10 +158,10 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
         m_table.sheet.isEmpty() && m_table.separator != QChar()
             ? QStringLiteral("文件：%1（%2 编码，%3分隔，表格 %4 行）")
                   .arg(QDir::toNativeSeparators(file), m_table.encoding, separator)
-                  .arg(m_table.rows.size())
+                  .arg(m_table.rowCount())
             : QStringLiteral("文件：%1（%2，工作表“%3”，表格 %4 行）")
                   .arg(QDir::toNativeSeparators(file), m_table.encoding, m_table.sheet)
-                  .arg(m_table.rows.size()),
+                  .arg(m_table.rowCount()),
         this);
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
     fileLabel->setWordWrap(true);
@@ -178,15 +181,16 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     numberForm->addItem(QStringLiteral("1,234.56（小数点）"), int(Statement::NumberForm::PointDecimals));
     numberForm->addItem(QStringLiteral("1.234,56（小数逗号）"), int(Statement::NumberForm::CommaDecimals));
     // Where the table lies in the file, the user's to move.
-    const int lastOfFile = m_table.recordLines.isEmpty() ? 1 : m_table.recordLines.last();
+    const Statement::Records& records = *m_table.records;
+    const int lastOfFile = records.isEmpty() ? 1 : records.line(records.size() - 1);
     firstLine = new QSpinBox(this);
     firstLine->setObjectName(QStringLiteral("firstLine"));
     lastLine = new QSpinBox(this);
     lastLine->setObjectName(QStringLiteral("lastLine"));
     for (QSpinBox* box : {firstLine, lastLine})
         box->setRange(1, lastOfFile);
-    firstLine->setValue(m_table.lines.isEmpty() ? 1 : m_table.lines.first());
-    lastLine->setValue(m_table.lines.isEmpty() ? lastOfFile : m_table.lines.last());
+    firstLine->setValue(m_table.rowCount() == 0 ? 1 : m_table.line(0));
+    lastLine->setValue(m_table.rowCount() == 0 ? lastOfFile : m_table.line(m_table.rowCount() - 1));
     sourceName = new QLineEdit(QFileInfo(file).completeBaseName().left(50), this);
     sourceName->setObjectName(QStringLiteral("sourceName"));
     sourceName->setMaxLength(50);
@@ -258,7 +262,7 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     reinterpret();
 }
 
-const QList<Row>& ImportDialog::rows() const
+const Statement::Rows& ImportDialog::rows() const
 {
     return m_model->rows;
 }
@@ -272,8 +276,8 @@ void ImportDialog::moveBounds()
 {
     if (lastLine->value() < firstLine->value())
         lastLine->setValue(firstLine->value());
-    if (!m_table.lines.isEmpty() && firstLine->value() == m_table.lines.first() &&
-        lastLine->value() == m_table.lines.last())
+    if (m_table.rowCount() > 0 && firstLine->value() == m_table.line(0) &&
+        lastLine->value() == m_table.line(m_table.rowCount() - 1))
         return;
     Statement::setBounds(m_table, firstLine->value(), lastLine->value());
     reinterpret();
@@ -291,7 +295,7 @@ void ImportDialog::reinterpret()
     reading.form = Statement::NumberForm(numberForm->currentData().toInt());
     reading.source = sourceName->text();
     sourceName->setEnabled(reading.columns.source < 0);
-    QList<Row> fresh;
+    Statement::Rows fresh;
     QSet<QString> listed;
     // Read off the window's thread: a long statement and the stored entries of its days. A cancel
     // leaves the preview empty.
@@ -305,14 +309,14 @@ void ImportDialog::reinterpret()
             }
         });
     if (ran == LongTask::Outcome::Stopped)
-        fresh.clear();
+        fresh = {};
     m_listed = listed;
-    m_model->reset(fresh);
+    m_model->reset(std::move(fresh));
     preview->resizeColumnsToContents();
     updateSummary();
 }
 
-void ImportDialog::readRows(QList<Row>& fresh, const Statement::Reading& reading, QSet<QString>& listed,
+void ImportDialog::readRows(Statement::Rows& fresh, const Statement::Reading& reading, QSet<QString>& listed,
                             const std::atomic_bool& cancel) const
 {
     // The rows are read once; the stored entries of their days then mark the duplicates.
@@ -335,17 +339,19 @@ void ImportDialog::updateSummary()
     qint64 sum = 0;
     QStringList added;
     QSet<QString> seen = m_listed;
-    for (const Row& r : m_model->rows) {
-        chosen += r.chosen ? 1 : 0;
-        duplicates += r.kind == Row::Duplicate ? 1 : 0;
-        spending += r.kind == Row::Spending ? 1 : 0;
-        unreadable += r.kind == Row::Unreadable ? 1 : 0;
-        outside += r.kind == Row::Outside ? 1 : 0;
-        if (!r.chosen)
+    const Statement::Rows& rows = m_model->rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row::Kind kind = rows.kind(i);
+        chosen += rows.chosen(i) ? 1 : 0;
+        duplicates += kind == Row::Duplicate ? 1 : 0;
+        spending += kind == Row::Spending ? 1 : 0;
+        unreadable += kind == Row::Unreadable ? 1 : 0;
+        outside += kind == Row::Outside ? 1 : 0;
+        if (!rows.chosen(i))
             continue;
-        sum += r.entry.fm;
+        sum += rows.amount(i);
         // New names are those not listed when the rows were read: nothing is asked of the store here.
-        const QString name = Tmylib::title(r.entry.fin);
+        const QString& name = rows.source(i);
         if (!seen.contains(name)) {
             seen.insert(name);
             added << name;
@@ -404,11 +410,9 @@ bool ImportDialog::recallMapping()
 
 void ImportDialog::importChosen()
 {
-    QList<Entry> entries;
-    for (const Row& r : m_model->rows)
-        if (r.chosen)
-            entries << r.entry;
-    if (entries.isEmpty()) {
+    const Statement::Rows& rows = m_model->rows;
+    const std::vector<qint32> picked = rows.chosenRows();
+    if (picked.empty()) {
         MsgBox::notice(this, QStringLiteral("没有勾选要导入的记录"));
         return;
     }
@@ -416,10 +420,12 @@ void ImportDialog::importChosen()
     // Until its commit the write can stop, and then nothing of it is kept; an error is told by the
     // window's error report and leaves the preview as it was.
     const LongTask::Outcome ran = LongTask::runStoppable(
-        this, QStringLiteral("正在写入 %1 条收入记录……").arg(entries.size()), [&](const LongTask::Work& work) {
+        this, QStringLiteral("正在写入 %1 条收入记录……").arg(picked.size()), [&](const LongTask::Work& work) {
             try {
                 Tdm own;
-                written = Imports::write(own, entries, work.job());
+                written = Imports::write(
+                    own, qsizetype(picked.size()), [&](qsizetype i) { return rows.entry(picked[size_t(i)]); },
+                    work.job());
                 return true;
             } catch (const Job::Stopped&) {
                 return false;
@@ -430,13 +436,14 @@ void ImportDialog::importChosen()
         return;
     }
     m_written = written.entries;
-    m_writtenDays = Statement::daysOf([&] {
-        QList<Row> chosen;
-        for (const Row& r : m_model->rows)
-            if (r.chosen)
-                chosen << r;
-        return chosen;
-    }());
+    m_writtenDays = {};
+    for (const qint32 i : picked) {
+        const QDate day = rows.day(i);
+        if (!m_writtenDays.first.isValid() || day < m_writtenDays.first)
+            m_writtenDays.first = day;
+        if (!m_writtenDays.second.isValid() || day > m_writtenDays.second)
+            m_writtenDays.second = day;
+    }
     rememberMapping();
     accept();
 }

@@ -40,7 +40,7 @@ public:
     QToolButton* cancelButton;
 
     // The rows as now read, with the user's ticks.
-    const QList<Statement::Row>& rows() const;
+    const Statement::Rows& rows() const;
     // Sets whether a row (Income or Duplicate) is written.
     void setChosen(int row, bool chosen);
     // Reads the rows again through the columns now chosen.
@@ -57,7 +57,7 @@ private:
     void moveBounds();
     // The rows through reading, checked against the stored entries of their days, and the source
     // names listed now: read once, off the window's thread.
-    void readRows(QList<Statement::Row>& fresh, const Statement::Reading& reading, QSet<QString>& listed,
+    void readRows(Statement::Rows& fresh, const Statement::Reading& reading, QSet<QString>& listed,
                   const std::atomic_bool& cancel) const;
     // The choices of the columns, as the user made them, kept for statements with the same header.
     void rememberMapping() const;

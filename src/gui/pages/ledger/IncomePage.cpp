@@ -291,7 +291,7 @@ void IncomePage::importStatement()
     }
     if (cancelled)
         return;
-    ImportDialog dialog(table, path, this);
+    ImportDialog dialog(std::move(table), path, this);
     if (Modal::exec(&dialog) != QDialog::Accepted)
         return;
     listcount();
