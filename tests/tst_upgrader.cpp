@@ -165,6 +165,8 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas_data()
         {"path into the database folder", O::Refused},
         {"path through a link out of the folder", O::Refused},
         {"server asks for a password", O::PasswordRequest},
+        {"server asks for a password with an endless answer", O::PasswordRequest},
+        {"a download asks for a proxy password with an endless answer", O::PasswordRequest},
         {"server error", O::ServerError},
         {"download stalls", O::Stalled},
         {"information file announced over its bound", O::Refused},
@@ -228,6 +230,14 @@ void TestUpgrader::refusals_leaveTheProgramFolderAsItWas()
         m_server->replies.remove("/myup/1.02/wel.htm");
     if (what == "server asks for a password")
         m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"vendor\"\r\n"};
+    if (what == "server asks for a password with an endless answer") {
+        m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"vendor\"\r\n"};
+        m_server->replies["/myup/myupwz.inf"].endless = true;
+    }
+    if (what == "a download asks for a proxy password with an endless answer") {
+        m_server->replies["/myup/1.02/wel.htm"] = {407, "", false, -1, "Proxy-Authenticate: Basic realm=\"proxy\"\r\n"};
+        m_server->replies["/myup/1.02/wel.htm"].endless = true;
+    }
     if (what == "server error")
         m_server->replies["/myup/myupwz.inf"] = {503, "busy"};
     if (what == "download stalls") {
@@ -348,12 +358,35 @@ void TestUpgrader::limits_enforcedWhileReading()
     answer = HttpClient::fetch(request, limits);
     QVERIFY(answer.ok);
     QCOMPARE(answer.body, QByteArray(10, 'l'));
-    // An error's body is not read.
+    // An error's body is not read, nor that of an answer asking for a password, endless or not,
+    // whichever kind of request met it.
     m_server->replies["/big"] = {500, QByteArray(3 * kLimit, 'e')};
     answer = HttpClient::fetch(request, limits);
     QCOMPARE(answer.failure, HttpClient::Failure::Status);
     QCOMPARE(answer.status, 500);
     QVERIFY2(answer.received <= kSlack, qPrintable(QString::number(answer.received)));
+    for (const int status : {401, 407})
+        for (const QByteArray method : {"GET", "POST", "probe"}) {
+            m_server->replies["/big"] = {status, {}, false, -1,
+                                         status == 401 ? "WWW-Authenticate: Basic realm=\"x\"\r\n"
+                                                       : "Proxy-Authenticate: Basic realm=\"x\"\r\n"};
+            m_server->replies["/big"].endless = true;
+            HttpClient::Request asked = request;
+            asked.method = method == "probe" ? "GET" : method;
+            asked.statusOnly = method == "probe";
+            asked.followRedirects = true;
+            const qint64 sentBefore = m_server->bodyBytesSent();
+            answer = HttpClient::fetch(asked, limits);
+            const QString what = QString("%1 %2: failure %3, received %4")
+                                     .arg(status)
+                                     .arg(QString(method))
+                                     .arg(int(answer.failure))
+                                     .arg(answer.received);
+            QVERIFY2(answer.failure == HttpClient::Failure::Status && answer.status == status, qPrintable(what));
+            QVERIFY2(answer.received <= kSlack, qPrintable(what));
+            // What the server could push is what the connection's buffers hold, never more.
+            QVERIFY2(m_server->bodyBytesSent() - sentBefore < 64 * kLimit, qPrintable(what));
+        }
 }
 
 void TestUpgrader::stagingThroughALink_neverTouchesWhatItPointsAt_data()
