@@ -187,6 +187,14 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck_data()
         << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
     QTest::newRow("system's package") << "package" << int(O::SystemManaged)
                                       << "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。";
+    QTest::newRow("information file stalls")
+        << "info stalls" << int(O::Stalled)
+        << "读取升级服务器上的版本信息文件时连续 5 秒没有收到任何数据，已停止检查更新，程序文件没有改动。请检查网络连接后再试。";
+    QTest::newRow("information file over its bound")
+        << "info too large" << int(O::Refused) << "升级服务器上的版本信息文件超过了 1024 KB 的上限，已拒绝，程序文件没有改动。";
+    QTest::newRow("password asked with an endless answer")
+        << "401 endless" << int(O::PasswordRequest)
+        << "升级服务器要求输入用户名和密码，本程序不会把任何密码发给它。请稍后再试，或联系开发商。";
     QTest::newRow("server error") << "503" << int(O::ServerError)
                                   << "升级服务器出错了，暂时无法检查或下载新版本。这不是你的网络的问题，请稍后再试。";
 }
@@ -210,6 +218,17 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck()
         m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"v\"\r\n"};
     if (what == "tampered")
         m_server->replies["/myup/myupwz.inf"].body.replace("1.02", "9.99");
+    if (what == "info stalls") {
+        // Part of the file, then nothing, on a connection that stays open.
+        m_server->replies["/myup/myupwz.inf"].claimedLength = 1000000;
+        m_server->replies["/myup/myupwz.inf"].body = "{";
+    }
+    if (what == "info too large")
+        m_server->replies["/myup/myupwz.inf"].endless = true;
+    if (what == "401 endless") {
+        m_server->replies["/myup/myupwz.inf"] = {401, "", false, -1, "WWW-Authenticate: Basic realm=\"v\"\r\n"};
+        m_server->replies["/myup/myupwz.inf"].endless = true;
+    }
     if (what == "503")
         m_server->replies["/myup/myupwz.inf"] = {503, "overloaded"};
     const auto before = snapshot(m_folder->path());

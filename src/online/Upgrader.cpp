@@ -24,8 +24,6 @@ namespace SelfUpgrade {
 
 namespace {
 
-constexpr qint64 kInfoBound = 1024 * 1024;
-
 Result result(Outcome outcome, const QString& detail = QString())
 {
     Result r;
@@ -401,15 +399,24 @@ Result check(const Settings& settings, const std::atomic_bool* stop)
         return result(Outcome::NoKey);
     HttpClient::Limits limits = settings.limits;
     limits.maxBytes = kInfoBound;
+    const auto infoFailure = [](const HttpClient::Answer& answer, Outcome missing, const QString& detail) {
+        Result r = result(failureOf(answer, missing), detail);
+        r.infoFile = true;
+        r.tooLarge = answer.failure == HttpClient::Failure::TooLarge;
+        return r;
+    };
     const HttpClient::Answer text = get(settings.infoUrl, limits, stop);
     if (!text.ok)
-        return result(failureOf(text, Outcome::NoInfoFile), settings.infoUrl.toString());
+        return infoFailure(text, Outcome::NoInfoFile, settings.infoUrl.toString());
     QUrl sigUrl = settings.infoUrl;
     sigUrl.setPath(sigUrl.path() + QStringLiteral(".minisig"));
     const HttpClient::Answer sig = get(sigUrl, limits, stop);
     if (!sig.ok) {
         const Outcome o = failureOf(sig, Outcome::Refused);
-        return result(o, o == Outcome::Refused ? QStringLiteral("the signature is missing") : sigUrl.toString());
+        return infoFailure(sig, Outcome::Refused,
+                           o == Outcome::Refused && !sig.ok && sig.failure != HttpClient::Failure::TooLarge
+                               ? QStringLiteral("the signature is missing")
+                               : sigUrl.toString());
     }
     QString why;
     if (!Minisign::verify(text.body, sig.body, settings.publicKey, &why))

@@ -75,7 +75,14 @@ struct Result
     Outcome outcome = Outcome::Refused;
     Info info;
     QString detail; // for the log and the message: what exactly failed
+    // The failure came with the information file or its signature (not with a file of the new
+    // version), and the answer was larger than its bound.
+    bool infoFile = false;
+    bool tooLarge = false;
 };
+
+// The most an information file or its signature may hold.
+inline constexpr qint64 kInfoBound = 1024 * 1024;
 
 // Parses the information file (JSON, see docs/upgrade-format.md); every address is resolved
 // against base. False, with why, for a malformed file or an unsafe path.

@@ -167,15 +167,30 @@ void TauAutoUpgrader::checked(const SelfUpgrade::Result& result, bool justCheck)
         break;
     }
     default:
-        tell(outcome, false);
+        tell(result, false);
         break;
     }
     emit finished(outcome);
 }
 
-void TauAutoUpgrader::tell(SelfUpgrade::Outcome outcome, bool force)
+void TauAutoUpgrader::tell(const SelfUpgrade::Result& result, bool force)
 {
     using O = SelfUpgrade::Outcome;
+    const O outcome = result.outcome;
+    // The information file's own troubles are told as such: nothing was being downloaded yet.
+    if (result.infoFile && outcome == O::Stalled) {
+        say(force, mConnLost,
+            QStringLiteral("读取升级服务器上的版本信息文件时连续 %1 秒没有收到任何数据，已停止检查更新，程序文件没有改动。"
+                           "请检查网络连接后再试。")
+                .arg(qMax(1, (settings().limits.connectMs + 999) / 1000)));
+        return;
+    }
+    if (result.infoFile && result.tooLarge) {
+        say(force, mRefused,
+            QStringLiteral("升级服务器上的版本信息文件超过了 %1 KB 的上限，已拒绝，程序文件没有改动。")
+                .arg(SelfUpgrade::kInfoBound / 1024));
+        return;
+    }
     struct Said
     {
         O outcome;
@@ -229,7 +244,7 @@ SelfUpgrade::Outcome TauAutoUpgrader::upgrade(const SelfUpgrade::Info& info)
         return O::Cancelled;
     if (downloaded.outcome != O::Done) {
         // The user asked for this upgrade: its failure is told whatever messages are switched on.
-        tell(downloaded.outcome, true);
+        tell(downloaded, true);
         return downloaded.outcome;
     }
     const SelfUpgrade::Result installed = SelfUpgrade::install(s, info);

@@ -83,7 +83,7 @@ private:
     bool ownerFree() const;
     SelfUpgrade::Outcome upgrade(const SelfUpgrade::Info& info);
     // The message of outcome, when its kind is switched on or force is set.
-    void tell(SelfUpgrade::Outcome outcome, bool force);
+    void tell(const SelfUpgrade::Result& result, bool force);
     void say(bool force, Message kind, const QString& text);
 
     QPointer<QWidget> m_owner;
