@@ -34,6 +34,7 @@ private slots:
     void limits_enforcedWhileReading();
     void stagingThroughALink_neverTouchesWhatItPointsAt_data();
     void stagingThroughALink_neverTouchesWhatItPointsAt();
+    void linksMadeMeanwhileAndForeignJournals_neverFollowedNorTrusted();
     void killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew();
 
 private:
@@ -418,6 +419,82 @@ void TestUpgrader::stagingThroughALink_neverTouchesWhatItPointsAt()
     QCOMPARE(SelfUpgrade::recover(m_root), SelfUpgrade::Recovery::Nothing);
     QVERIFY(!QFileInfo(m_root + ".upgrade").isSymLink());
     QCOMPARE(snapshot(decoy.path() + "/"), decoyBefore);
+}
+
+void TestUpgrader::linksMadeMeanwhileAndForeignJournals_neverFollowedNorTrusted()
+{
+    QTemporaryDir decoy;
+    writeFile(decoy.path() + "/keep.txt", "the user's own file");
+    const auto decoyBefore = snapshot(decoy.path() + "/");
+    writeFile(m_root + "wel.htm", "old welcome page");
+    const auto programBefore = snapshot(m_root);
+    Release r;
+    r.files = {{"quillet", "new program"}, {"myabout/marker.txt", "新版本"}, {"wel.htm", "new welcome page"}};
+    publish(r, m_keys);
+    const SelfUpgrade::Settings s = settings();
+
+    // The old files' folder made a link while the files come: the install puts nothing through it.
+    const SelfUpgrade::Result checked = SelfUpgrade::check(s);
+    QCOMPARE(checked.outcome, SelfUpgrade::Outcome::Update);
+    bool linked = false;
+    const SelfUpgrade::Result downloaded = SelfUpgrade::download(
+        s, checked.info,
+        [&](qint64, qint64) {
+            if (!linked)
+                linked = QFile::link(decoy.path(), m_root + ".upgrade/.old");
+        },
+        nullptr);
+    QVERIFY(linked);
+    QCOMPARE(downloaded.outcome, SelfUpgrade::Outcome::Done);
+    QCOMPARE(SelfUpgrade::install(s, checked.info).outcome, SelfUpgrade::Outcome::InstallFailed);
+    QCOMPARE(snapshot(m_root), programBefore);
+    QCOMPARE(snapshot(decoy.path() + "/"), decoyBefore);
+
+    // A journal of an install, with its staged file, as a cut-off install leaves them.
+    const QByteArray page = "a page nobody signed";
+    const QByteArray journal =
+        QJsonDocument(QJsonObject{{"version", "9.99"},
+                                  {"files", QJsonArray{QJsonObject{{"path", "wel.htm"},
+                                                                   {"size", double(page.size())},
+                                                                   {"sha256", QString::fromLatin1(hexSha(page))},
+                                                                   {"executable", false},
+                                                                   {"hadOld", true}}}},
+                                  {"folders", QJsonArray{}}})
+            .toJson();
+    const auto stage = [&](const QString& at) {
+        writeFile(at + "/wel.htm", page);
+        writeFile(at + "/journal.json", journal);
+    };
+    // The staging folder a link to a folder holding one: the link goes, nothing it holds comes in.
+    stage(decoy.path());
+    const auto decoyStaged = snapshot(decoy.path() + "/");
+    QVERIFY(QFile::link(decoy.path(), m_root + ".upgrade"));
+    QCOMPARE(SelfUpgrade::recover(m_root), SelfUpgrade::Recovery::Nothing);
+    QVERIFY(!QFileInfo(m_root + ".upgrade").isSymLink() && !QFileInfo::exists(m_root + ".upgrade"));
+    QCOMPARE(snapshot(m_root), programBefore);
+    QCOMPARE(snapshot(decoy.path() + "/"), decoyStaged);
+
+    // A journal others may have written is neither trusted nor touched, whichever of the two is open
+    // to them; the same journal kept as the program keeps it is finished.
+    QDir().mkpath(m_root + ".upgrade");
+    stage(m_root + ".upgrade");
+    const auto rights = [](const QString& path, QFile::Permissions p) { QVERIFY(QFile::setPermissions(path, p)); };
+    const QFile::Permissions folderOwn = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions fileOwn = QFile::ReadOwner | QFile::WriteOwner;
+    rights(m_root + ".upgrade", folderOwn | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+    rights(m_root + ".upgrade/journal.json", fileOwn);
+    QString detail;
+    QCOMPARE(SelfUpgrade::recover(m_root, &detail), SelfUpgrade::Recovery::Refused);
+    QVERIFY2(detail.contains("not the program's own"), qPrintable(detail));
+    rights(m_root + ".upgrade", folderOwn);
+    rights(m_root + ".upgrade/journal.json", fileOwn | QFile::WriteOther);
+    QCOMPARE(SelfUpgrade::recover(m_root, &detail), SelfUpgrade::Recovery::Refused);
+    QVERIFY2(detail.contains("journal.json"), qPrintable(detail));
+    QCOMPARE(bytesOf(snapshot(m_root).value("wel.htm")), QByteArray("old welcome page"));
+    QVERIFY(QFileInfo::exists(m_root + ".upgrade/journal.json"));
+    rights(m_root + ".upgrade/journal.json", fileOwn);
+    QCOMPARE(SelfUpgrade::recover(m_root), SelfUpgrade::Recovery::Completed);
+    QCOMPARE(bytesOf(snapshot(m_root).value("wel.htm")), page);
 }
 
 void TestUpgrader::killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew()

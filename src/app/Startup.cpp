@@ -113,6 +113,9 @@ void finishInterruptedUpgrade()
     case SelfUpgrade::Recovery::RolledBack:
         qWarning("an interrupted upgrade was rolled back: %s", qUtf8Printable(detail));
         break;
+    case SelfUpgrade::Recovery::Refused:
+        qWarning("an interrupted upgrade was left alone: %s", qUtf8Printable(detail));
+        break;
     }
 }
 

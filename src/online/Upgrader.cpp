@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,49 +91,141 @@ int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
     return rc == 0 || errno == ENOENT ? 0 : -1;
 }
 
-// Whether path is a folder of its own (not a link to one).
-bool isRealFolder(const QString& path)
+// A folder held open by its descriptor: what the upgrade does in the program folder is done by
+// name, relative to such a folder, and no name on the way is followed when it is a link (a link
+// put in the staging folder or the program folder meanwhile leads nowhere).
+class Dir
 {
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+public:
+    Dir() = default;
+    explicit Dir(int fd) : m_fd(fd) {}
+    Dir(Dir&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
+    Dir& operator=(Dir&& o) noexcept
+    {
+        if (this != &o) {
+            close();
+            m_fd = std::exchange(o.m_fd, -1);
+        }
+        return *this;
+    }
+    Dir(const Dir&) = delete;
+    Dir& operator=(const Dir&) = delete;
+    ~Dir() { close(); }
 
-// Makes path afresh as a folder of ours: whatever was there is removed first, without following
-// links, and a folder that appears meanwhile or is not a real folder is refused.
-bool makeFreshFolder(const QString& path)
-{
-    if (!removeTree(path))
+    // The program folder itself, as it was named.
+    static Dir open(const QString& path)
+    {
+        return Dir(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The folder at relative ("a/b"), every step a real folder; the missing ones made when make.
+    Dir at(const QString& relative, bool make, mode_t mode = 0755) const
+    {
+        if (m_fd < 0)
+            return Dir();
+        int current = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (current < 0)
+                return Dir();
+            const QByteArray name = encoded(part);
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int next = ::openat(current, name.constData(), flags);
+            if (next < 0 && errno == ENOENT && make && ::mkdirat(current, name.constData(), mode) == 0)
+                next = ::openat(current, name.constData(), flags);
+            const int error = errno;
+            ::close(current);
+            current = next;
+            errno = error;
+        }
+        return Dir(current);
+    }
+    // Whether there is an entry of that name (a link counts as one, never followed).
+    bool has(const QString& name) const
+    {
+        struct stat st;
+        return m_fd >= 0 && ::fstatat(m_fd, encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    // The regular file of that name opened for reading, never through a link; -1 when there is none.
+    int openFile(const QString& name, int flags = O_RDONLY) const
+    {
+        if (m_fd < 0)
+            return -1;
+        const int fd = ::openat(m_fd, encoded(name).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // Writes bytes as the file name: to a new file beside it, on the disk, then renamed over it.
+    bool write(const QString& name, const QByteArray& bytes) const
+    {
+        const QByteArray part = encoded(QStringLiteral(".") + name + QStringLiteral(".part"));
+        ::unlinkat(m_fd, part.constData(), 0);
+        const int fd = ::openat(m_fd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (whole && ::renameat(m_fd, part.constData(), m_fd, encoded(name).constData()) == 0)
+            return true;
+        ::unlinkat(m_fd, part.constData(), 0);
+        errno = error;
         return false;
-    return ::mkdir(encoded(path).constData(), 0700) == 0 && isRealFolder(path);
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+};
+
+// A path of the information file split into its folders and its name.
+QPair<QString, QString> split(const QString& relative)
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QPair<QString, QString>{QString(), relative}
+                     : QPair<QString, QString>{relative.left(slash), relative.mid(slash + 1)};
 }
 
-// Writes what is cached for the file system holding folder to the disk.
-void syncFolder(const QString& folder)
+// Writes what is cached for the file system holding the folder to the disk.
+void syncFolder(const Dir& dir)
 {
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::syncfs(fd);
-    ::close(fd);
+    if (dir.isOpen())
+        ::syncfs(dir.fd());
 }
 
-QByteArray fileSha256(const QString& path, qint64* size)
+// Whether the file name in dir is exactly what entry says.
+bool matches(const Dir& dir, const QString& name, const FileEntry& entry)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    QFile f;
+    const int fd = dir.openFile(name);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (f.size() != entry.size)
+        return false;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
-    *size = f.size();
-    return hash.result().toHex();
-}
-
-// Whether the file at path is exactly what entry says.
-bool matches(const QString& path, const FileEntry& entry)
-{
-    qint64 size = -1;
-    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && fileSha256(path, &size) == entry.sha256 &&
-           size == entry.size;
+    return hash.result().toHex() == entry.sha256;
 }
 
 // What an install is doing, written before its first rename: every file in the order it is put in
@@ -145,17 +238,13 @@ struct Journal
     QStringList folders; // relative to the program folder, outermost first
 };
 
-QString journalPath(const QString& folder)
-{
-    return stagingFolder(folder) + QStringLiteral("journal.json");
-}
+const QString kJournal = QStringLiteral("journal.json");
+const QString kOld = QStringLiteral(".old");
+const QString kStaging = QStringLiteral(".upgrade");
+// The most a journal may hold.
+constexpr qint64 kJournalBound = 64LL * 1024 * 1024;
 
-QString oldFolder(const QString& folder)
-{
-    return stagingFolder(folder) + QStringLiteral(".old/");
-}
-
-bool writeJournal(const QString& folder, const Journal& j)
+bool writeJournal(const Dir& staging, const Journal& j)
 {
     QJsonArray files;
     for (int i = 0; i < j.files.size(); ++i) {
@@ -170,20 +259,39 @@ bool writeJournal(const QString& folder, const Journal& j)
                         {QStringLiteral("files"), files},
                         {QStringLiteral("folders"), QJsonArray::fromStringList(j.folders)}};
     // The staged files reach the disk before the journal that points at them.
-    syncFolder(stagingFolder(folder));
-    QSaveFile file(journalPath(folder));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(o).toJson()) < 0 || !file.commit())
+    syncFolder(staging);
+    if (!staging.write(kJournal, QJsonDocument(o).toJson()))
         return false;
-    syncFolder(stagingFolder(folder));
+    syncFolder(staging);
     return true;
 }
 
-bool readJournal(const QString& folder, Journal* j)
+// Whether a file or folder is the program's own: this user's, and nobody else may write it.
+bool ownedHere(const struct stat& st)
 {
-    QFile file(journalPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Reads the journal of the staging folder. False when there is none, or, with refused said, when
+// it is not the program's own.
+bool readJournal(const Dir& staging, const QString& folder, Journal* j, QString* refused)
+{
+    const int fd = staging.openFile(kJournal);
+    if (fd < 0)
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !ownedHere(st) || st.st_size > kJournalBound) {
+        ::close(fd);
+        *refused = folder + kStaging + QLatin1Char('/') + kJournal +
+                   QStringLiteral(" is not the program's own (another user's, writable by others, or too large)");
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(file.read(kJournalBound)).object();
     j->version = o.value(QLatin1String("version")).toString();
     for (const QJsonValue& v : o.value(QLatin1String("files")).toArray()) {
         const QJsonObject f = v.toObject();
@@ -198,88 +306,102 @@ bool readJournal(const QString& folder, Journal* j)
         j->hadOld << f.value(QLatin1String("hadOld")).toBool();
     }
     for (const QJsonValue& v : o.value(QLatin1String("folders")).toArray())
-        j->folders << v.toString();
+        if (const QString relative = v.toString(); safePath(folder, relative + QStringLiteral("/x")))
+            j->folders << relative;
     return !j->files.isEmpty();
 }
 
 // The rights a new file gets: the old file's, or the usual ones; a program keeps its run bit.
-QFile::Permissions rightsFor(const QString& target, const FileEntry& e)
+mode_t rightsFor(const Dir& target, const QString& name, const FileEntry& e)
 {
-    const QFileInfo before(target);
-    QFile::Permissions rights = before.exists()
-                                    ? before.permissions()
-                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    struct stat before;
+    mode_t rights = target.isOpen() &&
+                            ::fstatat(target.fd(), encoded(name).constData(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(before.st_mode)
+                        ? (before.st_mode & 07777)
+                        : 0644;
     if (e.executable)
-        rights |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        rights |= 0111;
     return rights;
 }
 
 // Puts every staged file of the journal in place that is not there yet. False, with why, at the
 // first step that fails.
-bool placeAll(const QString& folder, const Journal& j, QString* why)
+bool placeAll(const QString& folder, const Dir& root, const Dir& staging, const Journal& j, QString* why)
 {
-    const QString staging = stagingFolder(folder);
-    const QString old = oldFolder(folder);
-    for (const QString& relative : j.folders) {
-        if (!QFileInfo::exists(folder + relative) && ::mkdir(encoded(folder + relative).constData(), 0755) != 0) {
-            *why = folder + relative + QStringLiteral(": ") + systemError();
-            return false;
-        }
-    }
+    const auto failed = [&](const QString& path) {
+        *why = folder + path + QStringLiteral(": ") + systemError();
+        return false;
+    };
+    const Dir old = staging.at(kOld, true, 0700);
+    if (!old.isOpen())
+        return failed(kStaging + QLatin1Char('/') + kOld);
+    for (const QString& relative : j.folders)
+        if (!root.at(relative, true).isOpen())
+            return failed(relative);
     for (int i = 0; i < j.files.size(); ++i) {
         const FileEntry& e = j.files[i];
-        const QString staged = staging + e.path;
-        if (!QFileInfo::exists(staged))
+        const auto [dirs, name] = split(e.path);
+        const Dir staged = staging.at(dirs, false);
+        if (!staged.has(name))
             continue; // already in place
-        const QString target = folder + e.path;
-        QFile::setPermissions(staged, rightsFor(target, e));
+        const Dir target = root.at(dirs, false);
+        if (!target.isOpen())
+            return failed(e.path);
+        const int fd = staged.openFile(name);
+        if (fd < 0 || ::fchmod(fd, rightsFor(target, name, e)) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return failed(kStaging + QLatin1Char('/') + e.path);
+        }
+        ::close(fd);
         if (j.hadOld[i]) {
             // The old file stays reachable under a second name until everything is in place.
-            const QString backup = old + e.path;
-            QDir().mkpath(QFileInfo(backup).absolutePath());
-            if (!QFileInfo(backup).exists() && !QFileInfo(backup).isSymLink() &&
-                ::link(encoded(target).constData(), encoded(backup).constData()) != 0) {
-                *why = target + QStringLiteral(": ") + systemError();
-                return false;
-            }
+            const Dir backup = old.at(dirs, true, 0700);
+            if (!backup.isOpen() ||
+                (!backup.has(name) && ::linkat(target.fd(), encoded(name).constData(), backup.fd(),
+                                               encoded(name).constData(), 0) != 0))
+                return failed(e.path);
         }
-        if (::rename(encoded(staged).constData(), encoded(target).constData()) != 0) {
-            *why = target + QStringLiteral(": ") + systemError();
-            return false;
-        }
+        if (::renameat(staged.fd(), encoded(name).constData(), target.fd(), encoded(name).constData()) != 0)
+            return failed(e.path);
     }
     return true;
 }
 
 // Puts the old files back for every file the journal's install has already replaced, takes away
 // the new files and folders it made, and removes the staging folder.
-void rollBack(const QString& folder, const Journal& j)
+void rollBack(const QString& folder, const Dir& root, const Dir& staging, const Journal& j)
 {
-    const QString staging = stagingFolder(folder);
-    const QString old = oldFolder(folder);
+    const Dir old = staging.at(kOld, false);
     for (int i = int(j.files.size()) - 1; i >= 0; --i) {
-        const FileEntry& e = j.files[i];
-        if (QFileInfo::exists(staging + e.path))
+        const auto [dirs, name] = split(j.files[i].path);
+        if (staging.at(dirs, false).has(name))
             continue; // never replaced
-        const QString target = folder + e.path;
-        const QString backup = old + e.path;
+        const Dir target = root.at(dirs, false);
+        if (!target.isOpen())
+            continue;
         if (j.hadOld[i]) {
-            if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
-                ::rename(encoded(backup).constData(), encoded(target).constData());
+            const Dir backup = old.at(dirs, false);
+            if (backup.has(name))
+                ::renameat(backup.fd(), encoded(name).constData(), target.fd(), encoded(name).constData());
         } else {
-            ::unlink(encoded(target).constData());
+            ::unlinkat(target.fd(), encoded(name).constData(), 0);
         }
     }
-    for (auto it = j.folders.crbegin(); it != j.folders.crend(); ++it)
-        ::rmdir(encoded(folder + *it).constData());
-    removeTree(staging);
+    for (auto it = j.folders.crbegin(); it != j.folders.crend(); ++it) {
+        const auto [dirs, name] = split(*it);
+        if (const Dir parent = root.at(dirs, false); parent.isOpen())
+            ::unlinkat(parent.fd(), encoded(name).constData(), AT_REMOVEDIR);
+    }
+    removeTree(stagingFolder(folder));
 }
 
 // Ends an install whose files are all in place: the journal goes first, then the old files.
-void commit(const QString& folder)
+void commit(const QString& folder, const Dir& root, const Dir& staging)
 {
-    ::unlink(encoded(journalPath(folder)).constData());
-    syncFolder(folder);
+    ::unlinkat(staging.fd(), encoded(kJournal).constData(), 0);
+    syncFolder(root);
     removeTree(stagingFolder(folder));
 }
 
@@ -436,7 +558,12 @@ Result download(const Settings& settings, const Info& info, const std::function<
         removeTree(staging);
         return result(o, detail);
     };
-    if (!makeFreshFolder(staging))
+    // The staging folder made afresh: whatever was there is removed first, as a name.
+    const Dir root = Dir::open(settings.folder);
+    if (!root.isOpen() || !removeTree(staging) || ::mkdirat(root.fd(), encoded(kStaging).constData(), 0700) != 0)
+        return fail(Outcome::InstallFailed, staging + QStringLiteral(": ") + systemError());
+    const Dir staged = root.at(kStaging, false);
+    if (!staged.isOpen())
         return fail(Outcome::InstallFailed, staging + QStringLiteral(": ") + systemError());
     qint64 total = 0;
     for (const FileEntry& e : info.files)
@@ -457,11 +584,10 @@ Result download(const Settings& settings, const Info& info, const std::function<
             return fail(failureOf(answer, Outcome::LostFile), e.url.toString());
         if (answer.body.size() != e.size || sha256(answer.body) != e.sha256)
             return fail(Outcome::Refused, QStringLiteral("size or SHA-256 differs: ") + e.path);
-        const QString staged = staging + e.path;
-        QDir().mkpath(QFileInfo(staged).absolutePath());
-        QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size() || !file.commit())
-            return fail(Outcome::InstallFailed, staged + QStringLiteral(": ") + file.errorString());
+        const auto [dirs, name] = split(e.path);
+        const Dir dir = staged.at(dirs, true, 0700);
+        if (!dir.isOpen() || !dir.write(name, answer.body))
+            return fail(Outcome::InstallFailed, staging + e.path + QStringLiteral(": ") + systemError());
         done += e.size;
         if (progress)
             progress(done, total);
@@ -472,10 +598,11 @@ Result download(const Settings& settings, const Info& info, const std::function<
 Result install(const Settings& settings, const Info& info)
 {
     const QString folder = settings.folder;
-    const QString staging = stagingFolder(folder);
-    if (!isRealFolder(staging)) {
-        removeTree(staging);
-        return result(Outcome::InstallFailed, staging);
+    const Dir root = Dir::open(folder);
+    const Dir staging = root.at(kStaging, false);
+    if (!staging.isOpen()) {
+        removeTree(stagingFolder(folder));
+        return result(Outcome::InstallFailed, stagingFolder(folder));
     }
     Journal j;
     j.version = info.version;
@@ -486,69 +613,91 @@ Result install(const Settings& settings, const Info& info)
         return rank(a) < rank(b);
     });
     for (const FileEntry& e : std::as_const(j.files)) {
-        if (!safePath(folder, e.path) || !matches(staging + e.path, e)) {
-            removeTree(staging);
+        const auto [dirs, name] = split(e.path);
+        if (!safePath(folder, e.path) || !matches(staging.at(dirs, false), name, e)) {
+            removeTree(stagingFolder(folder));
             return result(Outcome::InstallFailed, QStringLiteral("not staged whole: ") + e.path);
         }
-        const QFileInfo target(folder + e.path);
-        j.hadOld << (target.exists() || target.isSymLink());
+        j.hadOld << root.at(dirs, false).has(name);
         // The folders the new file needs, outermost first, each named once.
-        QStringList missing;
-        for (QString dir = QFileInfo(folder + e.path).absolutePath(); !QFileInfo::exists(dir);
-             dir = QFileInfo(dir).absolutePath())
-            missing.prepend(dir.mid(folder.size()));
-        for (const QString& dir : std::as_const(missing))
-            if (!j.folders.contains(dir))
+        const QStringList parts = dirs.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype k = 1; k <= parts.size(); ++k) {
+            const QString dir = parts.first(k).join(QLatin1Char('/'));
+            if (!root.at(dir, false).isOpen() && !j.folders.contains(dir))
                 j.folders << dir;
+        }
     }
-    if (!isRealFolder(oldFolder(folder)) && ::mkdir(encoded(oldFolder(folder)).constData(), 0700) != 0)
-        return result(Outcome::InstallFailed, oldFolder(folder) + QStringLiteral(": ") + systemError());
-    if (!writeJournal(folder, j)) {
-        removeTree(staging);
-        return result(Outcome::InstallFailed, journalPath(folder));
-    }
-    QString why;
-    if (!placeAll(folder, j, &why)) {
-        rollBack(folder, j);
+    // The old files' folder, a real one of the staging folder's: a link there is refused.
+    if (!staging.at(kOld, true, 0700).isOpen()) {
+        const QString why = stagingFolder(folder) + kOld + QStringLiteral(": ") + systemError();
+        removeTree(stagingFolder(folder));
         return result(Outcome::InstallFailed, why);
     }
-    commit(folder);
+    if (!writeJournal(staging, j)) {
+        removeTree(stagingFolder(folder));
+        return result(Outcome::InstallFailed, stagingFolder(folder) + kJournal);
+    }
+    QString why;
+    if (!placeAll(folder, root, staging, j, &why)) {
+        rollBack(folder, root, staging, j);
+        return result(Outcome::InstallFailed, why);
+    }
+    commit(folder, root, staging);
     return result(Outcome::Done);
 }
 
 Recovery recover(const QString& folder, QString* detail)
 {
-    const QString staging = stagingFolder(folder);
     const auto say = [detail](const QString& what) {
         if (detail)
             *detail = what;
     };
+    const Dir root = Dir::open(folder);
+    struct stat st;
+    if (!root.isOpen() || ::fstatat(root.fd(), encoded(kStaging).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Recovery::Nothing;
+    const Dir staging = root.at(kStaging, false);
+    if (!staging.isOpen()) {
+        // A link or a file where the staging folder goes: removed as a name, never followed.
+        removeTree(stagingFolder(folder));
+        return Recovery::Nothing;
+    }
+    // A staging folder that is not the program's own is not trusted, nor touched.
+    if (::fstat(staging.fd(), &st) != 0 || !ownedHere(st)) {
+        say(stagingFolder(folder) + QStringLiteral(" is not the program's own (another user's, or writable by others)"));
+        return Recovery::Refused;
+    }
     Journal j;
-    if (!isRealFolder(staging) || !readJournal(folder, &j)) {
+    QString refused;
+    if (!readJournal(staging, folder, &j, &refused)) {
+        if (!refused.isEmpty()) {
+            say(refused);
+            return Recovery::Refused;
+        }
         // A download that was cut off, or an install that had ended: nothing to finish.
-        removeTree(staging);
+        removeTree(stagingFolder(folder));
         return Recovery::Nothing;
     }
     // Every file still staged must be whole, and every file already placed must be the new one.
     bool sound = true;
     for (const FileEntry& e : std::as_const(j.files)) {
-        const QString staged = staging + e.path;
-        const bool stillStaged = QFileInfo::exists(staged) || QFileInfo(staged).isSymLink();
-        if (!matches(stillStaged ? staged : folder + e.path, e)) {
+        const auto [dirs, name] = split(e.path);
+        const Dir staged = staging.at(dirs, false);
+        if (!(staged.has(name) ? matches(staged, name, e) : matches(root.at(dirs, false), name, e))) {
             sound = false;
             say(QStringLiteral("not whole: ") + e.path);
             break;
         }
     }
     QString why;
-    if (sound && placeAll(folder, j, &why)) {
-        commit(folder);
+    if (sound && placeAll(folder, root, staging, j, &why)) {
+        commit(folder, root, staging);
         say(QStringLiteral("V%1 installed").arg(j.version));
         return Recovery::Completed;
     }
     if (!why.isEmpty())
         say(why);
-    rollBack(folder, j);
+    rollBack(folder, root, staging, j);
     return Recovery::RolledBack;
 }
 

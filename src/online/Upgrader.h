@@ -119,6 +119,8 @@ enum class Recovery {
     Nothing,    // no install was cut off (a leftover staging folder is removed)
     Completed,  // every staged file was sound: the install was finished
     RolledBack, // the old files were put back
+    Refused,    // the staging folder or its journal is not the program's own (another user's, or
+                // writable by others): neither trusted nor touched
 };
 // Finishes or undoes an install that was cut off part-way (the program killed), from the journal
 // in the staging folder. Run at the start, before anything reads the program folder.
