@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -82,6 +83,7 @@ private slots:
     void projectList_answerAfterAnotherCommand_isDropped();
     void projectList_engineRefusesARedirect_showsTheStandInWithWhy();
     void projectList_endlessPage_boundedAndTheStandInShown();
+    void twoEndlessPagesAtOnce_eachBoundedOnItsOwn();
     void closing_whileTheListIsProbed_endsAtOnce();
     void strip_onlineThroughTheEngine_offlineOurOwn();
     void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
@@ -257,6 +259,44 @@ void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
     // The window answers.
     w.ToolButton6->click();
     QCOMPARE(w.adweb->url().fileName(), QString("wel.htm"));
+}
+
+void TestWebViews::twoEndlessPagesAtOnce_eachBoundedOnItsOwn()
+{
+    // Two views side by side, each loading a page that never ends, the second a moment later.
+    for (const QByteArray path : {"/endless-a", "/endless-b"}) {
+        m_server->replies[path] = {200, page("没有尽头的页面")};
+        m_server->replies[path].endless = true;
+    }
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* first = new WebPane(&window);
+    auto* second = new WebPane(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QUrl standIn = QUrl::fromLocalFile(m_folder->path() + "login.htm");
+    first->load(QUrl(m_server->url() + "/endless-a"), standIn);
+    QTest::qWait(300);
+    second->load(QUrl(m_server->url() + "/endless-b"), standIn);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peakHelper = 0;
+    while (clock.elapsed() < 90000 && (first->url() != standIn || second->url() != standIn)) {
+        QTest::qWait(50);
+        peakHelper = qMax(peakHelper, treeMemory(QCoreApplication::applicationPid()).second);
+    }
+    qInfo("two endless pages: both stand-ins after %lld ms; largest helper at its peak %lld MiB", clock.elapsed(),
+          peakHelper >> 20);
+    for (WebPane* pane : {first, second}) {
+        QCOMPARE(pane->url(), standIn);
+        const QString said = pane->findChild<QTextBrowser*>()->toPlainText();
+        QVERIFY2(said.startsWith("网页太大"), qPrintable(said.left(60)));
+    }
+    // Each renderer stopped near its own bound, whatever the other held or gave back.
+    QVERIFY2(peakHelper < 512 * 1024 * 1024LL, qPrintable(QString::number(peakHelper >> 20)));
 }
 
 void TestWebViews::projectList_answerAfterAnotherCommand_isDropped()

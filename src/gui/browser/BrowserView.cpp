@@ -2,10 +2,7 @@
 // remote page.
 #include "gui/widgets/EngineView.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
@@ -17,8 +14,10 @@
 
 namespace {
 
-// What one page may add to what the engine's helper processes hold: a page past it (a server
-// sending without end) is stopped, its renderer ended, and our own page shown instead.
+// What one page may add to what its renderer process holds: a page past it (a server sending
+// without end) is stopped, its renderer ended, and our own page shown instead. Each page's renderer
+// is measured on its own, so that another page's renderer, growing or ending meanwhile, moves
+// nothing.
 constexpr qint64 kRendererLimit = 256LL * 1024 * 1024;
 // How often the renderer is looked at while a page loads.
 constexpr int kWatchMs = 50;
@@ -34,32 +33,6 @@ qint64 residentBytes(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
-}
-
-// The resident memory of the engine's helper processes (every process below this one), in bytes:
-// the renderer, and the others that hold what a page sends.
-qint64 helpersBytes()
-{
-    QHash<qint64, qint64> parentOf;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        parentOf.insert(pid, text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
-    }
-    const qint64 self = QCoreApplication::applicationPid();
-    qint64 total = 0;
-    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
-        qint64 p = parentOf.value(it.key(), 0);
-        while (p > 1 && p != self)
-            p = parentOf.value(p, 0);
-        if (p == self)
-            total += residentBytes(it.key());
-    }
-    return total;
 }
 
 class BrowserView : public EngineView
@@ -86,8 +59,9 @@ public:
         QObject::connect(m_watch, &QTimer::timeout, m_view, [this] { watchRenderer(); });
         m_started = QObject::connect(m_view, &QWebEngineView::loadStarted, m_view, [this] {
             m_stopped = false;
-            m_baseline = helpersBytes();
+            m_renderer = 0;
             m_watch->start();
+            watchRenderer();
         });
         // A page the engine gave up on (not one a newer load replaced) falls back to ours.
         m_failed = QObject::connect(
@@ -109,15 +83,22 @@ public:
     void watchRenderer()
     {
         const qint64 pid = m_view->page()->renderProcessPid();
-        const qint64 used = helpersBytes() - m_baseline;
-        if (used <= kRendererLimit || m_stopped)
+        if (pid <= 0 || m_stopped)
+            return;
+        // What the renderer held when it was first seen for this load is not the page's.
+        if (pid != m_renderer) {
+            m_renderer = pid;
+            m_baseline = residentBytes(pid);
+        }
+        const qint64 used = residentBytes(pid) - m_baseline;
+        if (used <= kRendererLimit)
             return;
         // Too much for one page: stopped, its renderer ended (the next page starts a new one).
         m_stopped = true;
         m_watch->stop();
         m_view->stop();
         ::kill(pid_t(pid), SIGKILL);
-        qWarning("a page made the browser engine hold %lld MiB: stopped", used / (1024 * 1024));
+        qWarning("a page made its renderer hold %lld MiB more: stopped", used / (1024 * 1024));
         if (onLoadFailed)
             onLoadFailed(
                 QStringLiteral("网页太大（浏览器为它用掉了超过 %1 MiB 内存），已停止打开，下面是本地的说明页。")
@@ -140,7 +121,8 @@ private:
     QMetaObject::Connection m_started;
     QTimer* m_watch = nullptr;
     bool m_stopped = false; // this load was stopped for its size
-    qint64 m_baseline = 0;  // what the helpers held when the load began
+    qint64 m_renderer = 0;  // the renderer process watched for this load
+    qint64 m_baseline = 0;  // what it held when it was first seen
 };
 
 } // namespace
