@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the upgrader under Xvfb with openbox, against a test server on 127.0.0.1: the
 # question with the version note, the download's progress window, the manual check's word that
-# there is no update, the start-up question after the splash, and the manual check's progress. Usage: scripts/upgrade-shots.sh OUT_FOLDER
+# there is no update, the start-up question after the splash, the manual check's progress, and the words for an
+# information file that stalls or never ends. Usage: scripts/upgrade-shots.sh OUT_FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -28,6 +29,12 @@ shot upgrade-startup-question 4
 kill $pid; wait $pid 2>/dev/null
 build/tests/upgradedemo slowcheck >/dev/null 2>&1 & pid=$!
 shot upgrade-checking 3.5
+kill $pid; wait $pid 2>/dev/null
+build/tests/upgradedemo infostalls >/dev/null 2>&1 & pid=$!
+shot upgrade-info-stalled 9
+kill $pid; wait $pid 2>/dev/null
+build/tests/upgradedemo infotoolarge >/dev/null 2>&1 & pid=$!
+shot upgrade-info-too-large 5
 kill $pid; wait $pid 2>/dev/null
 INNER
 ls "$out" || true

@@ -3,7 +3,8 @@
 // "升级软件" is pressed. In update mode the second file stops part-way, so the progress window
 // stays. In startup mode the program starts as it always does (splash, then main window) and its
 // quiet check finds the update; in slowcheck mode the information file trickles in, so the manual
-// check's progress window stays. Usage: upgradedemo update|noupdate|startup|slowcheck
+// check's progress window stays; in infostalls and infotoolarge modes the information file stops
+// coming or never ends. Usage: upgradedemo update|noupdate|startup|slowcheck|infostalls|infotoolarge
 #include "app/Startup.h"
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
@@ -52,6 +53,13 @@ int main(int argc, char** argv)
         return Startup::run(app);
     if (mode == "slowcheck")
         server.replies["/myup/myupwz.inf"].trickleMs = 200;
+    // The information file begins, then nothing more comes; or it never ends.
+    if (mode == "infostalls") {
+        server.replies["/myup/myupwz.inf"].claimedLength = 100000;
+        server.replies["/myup/myupwz.inf"].body = "{";
+    }
+    if (mode == "infotoolarge")
+        server.replies["/myup/myupwz.inf"].endless = true;
     Startup::setUpApplication(app);
     TForm1 w;
     w.show();
