@@ -7,11 +7,15 @@
 #include "core/util/mylib.h"
 #include "gui/shell/Unit1.h"
 #include "gui/shell/dialogs/AutoUpgrader.h"
+#include "gui/widgets/DailyLook.h"
 #include "gui/widgets/LongTask.h"
 #include "support/Seams.h"
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -28,6 +32,51 @@
 #include <csignal>
 
 using O = SelfUpgrade::Outcome;
+
+namespace {
+// The desktop's notification service, as the test's own on the session bus: it keeps what it is
+// sent, and clicks a notice when told.
+class FakeNotices : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotices(QDBusConnection bus) : m_bus(bus) {}
+    QStringList summaries;
+    QList<uint> closed;
+    // The user clicks the newest notice.
+    void click()
+    {
+        for (const char* name : {"ActivationToken", "ActionInvoked"}) {
+            QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                             "org.freedesktop.Notifications", name);
+            signal << m_id << (QByteArray(name) == "ActionInvoked" ? QString("default") : QString("token-1"));
+            m_bus.send(signal);
+        }
+    }
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
+                const QVariantMap&, int)
+    {
+        summaries << summary;
+        return ++m_id;
+    }
+    QStringList GetCapabilities() { return {"actions"}; }
+    void CloseNotification(uint id) { closed << id; }
+    QString GetServerInformation(QString& vendor, QString& version, QString& spec)
+    {
+        vendor = "test";
+        version = "1";
+        spec = "1.2";
+        return "fake";
+    }
+
+private:
+    QDBusConnection m_bus;
+    uint m_id = 0;
+};
+} // namespace
 
 class TestAutoUpgrader : public QObject
 {
@@ -50,6 +99,8 @@ private slots:
     void manualCheck_progressWindowThatCancels();
     void manualCheck_replacesAQuietCheckStillUnderWay();
     void stalledDownload_saysSoAfterTheStallTime();
+    void unaskedQuestion_whileAnotherProgramHasTheKeyboard_data();
+    void unaskedQuestion_whileAnotherProgramHasTheKeyboard();
 
 private:
     // Runs a check with messages on (the caller's recorder answers the boxes); its outcome.
@@ -522,6 +573,98 @@ void TestAutoUpgrader::quietQuestion_waitsWhileAnythingModalIsOpen()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
     QCOMPARE(finished[0][0].value<O>(), O::Cancelled);
+}
+
+void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("notices");
+    for (const char* what : {"the upgrade question", "a failed backup"}) {
+        QTest::addRow("%s, urgency hint", what) << QString(what) << false;
+        QTest::addRow("%s, desktop notice", what) << QString(what) << true;
+    }
+}
+
+void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
+{
+    // Focus is the window manager's to give: seen only in the X11 desktop of tst_autoupgrader_x11.
+    if (QGuiApplication::platformName() != "xcb" || !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a desktop with a window manager (the tst_autoupgrader_x11 run)");
+    QFETCH(QString, what);
+    QFETCH(bool, notices);
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-notices");
+    FakeNotices service(serviceBus);
+    const auto unregister = qScopeGuard([&] {
+        serviceBus.unregisterObject("/org/freedesktop/Notifications");
+        serviceBus.unregisterService("org.freedesktop.Notifications");
+    });
+    if (notices) {
+        QVERIFY(serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceBus.registerService("org.freedesktop.Notifications"));
+    }
+    // The user works in another program, which has the keyboard.
+    m_owner->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_owner));
+    QProcess holder;
+    holder.start(FOCUSHOLDER, {});
+    const auto stopHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    // The user clicks its window (as a task bar would: the window manager gives it the keyboard).
+    QByteArray heard;
+    const auto holderSaid = [&](const char* word) {
+        heard += holder.readAllStandardOutput();
+        return heard.contains(word);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("xdotool", {"search", "--sync", "--name", "focus holder",
+                                                           "windowactivate"}) == 0 || holderSaid("active"),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(holderSaid("active"), 15000);
+    heard.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, 15000);
+
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::No};
+    bool said = false;
+    std::unique_ptr<DailyLook> daily;
+    TauAutoUpgrader* upgrader = nullptr;
+    if (what == "the upgrade question") {
+        Release r;
+        r.files = {{"quillet", "new program"}};
+        publish(*m_server, r, m_keys, m_keysDir.path());
+        upgrader = makeUpgrader(m_owner);
+        upgrader->ShowMessages = TauAutoUpgrader::mAskUpgrade;
+        upgrader->CheckUpdate(false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->paths().contains("/myup/myupwz.inf.minisig"), 15000);
+    } else {
+        daily = std::make_unique<DailyLook>(m_owner, [] {}, nullptr);
+        daily->sayWhenFree([&said] { said = true; }, "自动备份没有完成", "点击这里回到 Quillet 查看原因。");
+    }
+    // Several rounds of waiting: nothing is said, and the other program keeps the keyboard.
+    QTest::qWait(2500);
+    QVERIFY(boxes.seen.isEmpty() && !said);
+    QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+    const QByteArray owner = QByteArray::number(qulonglong(m_owner->winId()));
+    if (notices) {
+        // A notice asks for the user, once; its click brings the window forward.
+        QCOMPARE(service.summaries.size(), 1);
+        QCOMPARE(service.summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02") : QString("自动备份没有完成"));
+        service.click();
+    } else {
+        // The user comes back to the program's window (the urgency hint of its task bar entry is
+        // not looked at: openbox does not show it for this program's request).
+        QCOMPARE(QProcess::execute("xdotool", {"windowactivate", owner}), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 15000);
+    // Now it is said.
+    if (upgrader) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 15000);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(said, 15000);
+    }
 }
 
 void TestAutoUpgrader::manualCheck_progressWindowThatCancels()

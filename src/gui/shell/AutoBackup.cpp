@@ -90,7 +90,8 @@ void AutoBackup::ended()
                                "备份与恢复”中另选备份文件夹，或立即备份一次。")
                     .arg(m_error);
             // The window owns this, so it is there whenever the message is said.
-            m_daily->sayWhenFree([this, text] { MsgBox::warning(m_window, text); });
+            m_daily->sayWhenFree([this, text] { MsgBox::warning(m_window, text); }, QStringLiteral("自动备份没有完成"),
+                                 QStringLiteral("点击这里回到 Quillet 查看原因。"));
         }
     }
     emit finished(m_path, m_error);

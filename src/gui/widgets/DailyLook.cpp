@@ -1,6 +1,7 @@
 #include "gui/widgets/DailyLook.h"
 
 #include "core/util/Clock.h"
+#include "gui/widgets/Attention.h"
 #include "gui/widgets/Modal.h"
 
 #include <QTimer>
@@ -27,22 +28,27 @@ void DailyLook::start()
     m_timer->start();
 }
 
-void DailyLook::sayWhenFree(std::function<void()> say)
+void DailyLook::sayWhenFree(std::function<void()> say, const QString& summary, const QString& body)
 {
     m_say = std::move(say);
+    m_summary = summary;
+    m_body = body;
+    m_asked = false;
     m_timer->start();
 }
 
 void DailyLook::tick()
 {
-    if (!Modal::nothingOver(m_window))
-        return;
     if (m_say) {
+        if (!Attention::ready(m_window, m_summary, m_body, m_asked))
+            return;
         const std::function<void()> say = std::move(m_say);
         m_say = nullptr;
         say();
         return;
     }
+    if (!Modal::nothingOver(m_window))
+        return;
     const QDate today = Clock::today();
     if (!m_waitingForWindow && today == m_lastDay)
         return;

@@ -3,7 +3,7 @@
 
 #include "core/util/mylib.h"
 #include "gui/widgets/LongTask.h"
-#include "gui/widgets/Modal.h"
+#include "gui/widgets/Attention.h"
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/Restart.h"
 #include "online/VendorServer.h"
@@ -114,21 +114,20 @@ void TauAutoUpgrader::CheckUpdate(bool JustCheckIsUpdateAvailable)
     m_thread->start();
 }
 
-bool TauAutoUpgrader::ownerFree() const
-{
-    return Modal::nothingOver(m_owner);
-}
-
 void TauAutoUpgrader::deliverWhenFree()
 {
     if (!m_pending)
         return;
-    // Nothing to say needs no free owner; a question waits for one.
-    const bool speaks = m_pending->outcome == SelfUpgrade::Outcome::Update || ShowMessages != Messages(mAskUpgrade);
-    if (speaks && !ownerFree()) {
+    // Nothing to say needs no free owner; a question waits for the user, asking for their attention
+    // while they are in another program.
+    const bool update = m_pending->outcome == SelfUpgrade::Outcome::Update;
+    const bool speaks = update || ShowMessages != Messages(mAskUpgrade);
+    const QString summary = update ? QStringLiteral("发现新版本 V%1").arg(m_pending->info.version) : kCaption;
+    if (speaks && !Attention::ready(m_owner, summary, QStringLiteral("点击这里回到 Quillet 查看。"), m_askedAttention)) {
         QTimer::singleShot(kRetryMs, this, &TauAutoUpgrader::deliverWhenFree);
         return;
     }
+    m_askedAttention = false;
     const std::unique_ptr<SelfUpgrade::Result> result = std::move(m_pending);
     checked(*result, m_pendingJustCheck);
 }

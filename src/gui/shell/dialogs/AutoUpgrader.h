@@ -79,8 +79,6 @@ private:
     void checked(const SelfUpgrade::Result& result, bool justCheck);
     // Hands a quiet check's result to checked() once the owner can be spoken to.
     void deliverWhenFree();
-    // Whether the owner is shown with nothing modal open over it.
-    bool ownerFree() const;
     SelfUpgrade::Outcome upgrade(const SelfUpgrade::Info& info);
     // The message of outcome, when its kind is switched on or force is set.
     void tell(const SelfUpgrade::Result& result, bool force);
@@ -94,6 +92,7 @@ private:
     // A quiet check's result waiting for the owner to be free, and whether it was a mere check.
     std::unique_ptr<SelfUpgrade::Result> m_pending;
     bool m_pendingJustCheck = false;
+    bool m_askedAttention = false; // for the result waiting now
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TauAutoUpgrader::Messages)

@@ -8,7 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -37,18 +37,42 @@ public:
         return *messages;
     }
 
-    void add(uint id, TMsgForm* popup)
+    // A message about to be sent: what the desktop says from now on of ids not known yet may be
+    // about it. The number to hand to add() with its id.
+    quint64 sending()
     {
-        m_open.insert(id, popup);
-        // A popup closed by the program (a newer reminder replaces it) withdraws its message.
-        connect(popup, &QObject::destroyed, this, [this, id] {
+        ++m_pending;
+        return m_heard;
+    }
+    // The message sent since sent (what sending() gave) came back as id, standing for popup, or
+    // for window to bring forward.
+    void add(uint id, QObject* stand, quint64 sent)
+    {
+        --m_pending;
+        m_open.insert(id, stand);
+        // Whatever stands for the message, when the program closes it first, withdraws it.
+        connect(stand, &QObject::destroyed, this, [this, id] {
             if (m_open.remove(id))
                 withdraw(id);
         });
-        // What the desktop said of the message before its id came back is acted on now.
+        // What the desktop said of the message before its id came back is acted on now; what it
+        // said of an id before this message was sent was about an earlier message of that id.
         const QList<Early> early = m_early.take(id);
         for (const Early& e : early)
-            e.closed ? notificationClosed(id, e.reason) : actionInvoked(id, QStringLiteral("default"));
+            if (e.heard > sent)
+                e.closed ? notificationClosed(id, e.reason) : actionInvoked(id, QStringLiteral("default"));
+    }
+    void failed() { --m_pending; }
+
+    // Withdraws every message still on the desktop: the program ends.
+    void withdrawAll()
+    {
+        for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+            QDBusMessage close = method(QStringLiteral("CloseNotification"));
+            close << it.key();
+            QDBusConnection::sessionBus().call(close, QDBus::Block, 1000);
+        }
+        m_open.clear();
     }
 
     // Takes message id off the desktop.
@@ -80,17 +104,41 @@ private:
                     SLOT(actionInvoked(uint, QString)));
         bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                     SLOT(notificationClosed(uint, uint)));
+        bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                    SLOT(activationToken(uint, QString)));
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &Messages::withdrawAll);
     }
 
 private slots:
+    // The token the desktop gives with a click, for the window the click brings forward.
+    void activationToken(uint id, const QString& token)
+    {
+        if (m_open.contains(id))
+            m_tokens.insert(id, token);
+    }
+
     void actionInvoked(uint id, const QString& action)
     {
         if (action != QLatin1String("default"))
             return;
-        if (!m_open.contains(id))
+        if (!m_open.contains(id)) {
             keepEarly(id, {false, 0});
-        else if (TMsgForm* popup = m_open.value(id))
+            return;
+        }
+        const QString token = m_tokens.take(id);
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        QObject* stand = m_open.value(id);
+        if (auto* popup = qobject_cast<TMsgForm*>(stand)) {
             popup->L_MsgClick();
+        } else if (auto* window = qobject_cast<QWidget*>(stand)) {
+            // The window, or the dialog open over it, comes forward.
+            QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
+            front->showNormal();
+            front->raise();
+            front->activateWindow();
+            m_open.remove(id);
+        }
     }
 
     void notificationClosed(uint id, uint reason)
@@ -99,7 +147,8 @@ private slots:
             keepEarly(id, {true, reason});
             return;
         }
-        const QPointer<TMsgForm> popup = m_open.take(id);
+        m_tokens.remove(id);
+        const QPointer<TMsgForm> popup = qobject_cast<TMsgForm*>(m_open.take(id).data());
         if (!popup)
             return;
         if (reason == kDismissedByUser)
@@ -115,15 +164,23 @@ private:
     {
         bool closed;
         uint reason;
+        quint64 heard = 0; // its place among everything the desktop said
     };
+    // Kept only while a message of ours is on its way: else it is about no message of ours.
     void keepEarly(uint id, Early e)
     {
+        e.heard = ++m_heard;
+        if (m_pending <= 0)
+            return;
         if (m_early.size() < 16)
             m_early[id] << e;
         QTimer::singleShot(10000, this, [this, id] { m_early.remove(id); });
     }
 
-    QHash<uint, QPointer<TMsgForm>> m_open;
+    QHash<uint, QPointer<QObject>> m_open;
+    QHash<uint, QString> m_tokens;
+    int m_pending = 0;
+    quint64 m_heard = 0;
     QHash<uint, QList<Early>> m_early;
     bool m_capabilitiesAsked = false;
     bool m_markup = false;
@@ -139,15 +196,51 @@ void showInstead(TMsgForm* popup, int delaySeconds)
 
 namespace DesktopNotice {
 
-bool wanted()
+bool available()
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return false;
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
     return bus.interface()->isServiceRegistered(kService) ||
            bus.interface()->activatableServiceNames().value().contains(kService);
+}
+
+bool wanted()
+{
+    const bool waylandSession = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                                qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    return waylandSession && available();
+}
+
+void attention(QWidget* window, const QString& summary, const QString& body)
+{
+    Messages& messages = Messages::instance();
+    QDBusMessage notify = method(QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quillet.Quillet"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+    notify << QStringLiteral("Quillet") << uint(0) << QStringLiteral("quillet") << summary
+           << (messages.marksUp() ? body.toHtmlEscaped() : body)
+           << QStringList{QStringLiteral("default"), QStringLiteral("打开")} << hints << int(0);
+    const quint64 sent = messages.sending();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), &messages);
+    const QPointer<QWidget> guarded(window);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &messages, [guarded, watcher, sent] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> reply = *watcher;
+        if (reply.isError()) {
+            Messages::instance().failed();
+            // The urgency hint alone then says it.
+            return;
+        }
+        if (guarded)
+            Messages::instance().add(reply.value(), guarded, sent);
+        else {
+            Messages::instance().failed();
+            Messages::withdraw(reply.value());
+        }
+    });
 }
 
 void send(TMsgForm* popup, const QString& summary, MsgTypes::TMsgKind kind, bool autoClose, int delaySeconds)
@@ -168,22 +261,26 @@ void send(TMsgForm* popup, const QString& summary, MsgTypes::TMsgKind kind, bool
            << int(autoClose ? delaySeconds * 1000 : 0);
     // The answer may come after the popup has gone (the program closed it): its message is then
     // withdrawn at once.
+    const quint64 sent = messages.sending();
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), &messages);
     const QPointer<TMsgForm> guarded(popup);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &messages, [guarded, watcher, delaySeconds] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &messages, [guarded, watcher, delaySeconds, sent] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
+            Messages::instance().failed();
             qWarning("the desktop did not take a notice (%s): shown as a window instead",
                      qUtf8Printable(reply.error().message()));
             if (guarded)
                 showInstead(guarded, delaySeconds);
             return;
         }
-        if (guarded)
-            Messages::instance().add(reply.value(), guarded);
-        else
+        if (guarded) {
+            Messages::instance().add(reply.value(), guarded, sent);
+        } else {
+            Messages::instance().failed();
             Messages::withdraw(reply.value());
+        }
     });
 }
 
