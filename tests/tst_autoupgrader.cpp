@@ -9,13 +9,11 @@
 #include "gui/shell/dialogs/AutoUpgrader.h"
 #include "gui/widgets/DailyLook.h"
 #include "gui/widgets/LongTask.h"
+#include "support/FakeNotices.h"
 #include "support/Seams.h"
 #include "support/SignedRelease.h"
 #include "support/TestHttpServer.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -32,51 +30,6 @@
 #include <csignal>
 
 using O = SelfUpgrade::Outcome;
-
-namespace {
-// The desktop's notification service, as the test's own on the session bus: it keeps what it is
-// sent, and clicks a notice when told.
-class FakeNotices : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit FakeNotices(QDBusConnection bus) : m_bus(bus) {}
-    QStringList summaries;
-    QList<uint> closed;
-    // The user clicks the newest notice.
-    void click()
-    {
-        for (const char* name : {"ActivationToken", "ActionInvoked"}) {
-            QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
-                                                             "org.freedesktop.Notifications", name);
-            signal << m_id << (QByteArray(name) == "ActionInvoked" ? QString("default") : QString("token-1"));
-            m_bus.send(signal);
-        }
-    }
-
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
-                const QVariantMap&, int)
-    {
-        summaries << summary;
-        return ++m_id;
-    }
-    QStringList GetCapabilities() { return {"actions"}; }
-    void CloseNotification(uint id) { closed << id; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec)
-    {
-        vendor = "test";
-        version = "1";
-        spec = "1.2";
-        return "fake";
-    }
-
-private:
-    QDBusConnection m_bus;
-    uint m_id = 0;
-};
-} // namespace
 
 class TestAutoUpgrader : public QObject
 {
@@ -592,15 +545,10 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         QSKIP("needs a desktop with a window manager (the tst_autoupgrader_x11 run)");
     QFETCH(QString, what);
     QFETCH(bool, notices);
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-notices");
-    FakeNotices service(serviceBus);
-    const auto unregister = qScopeGuard([&] {
-        serviceBus.unregisterObject("/org/freedesktop/Notifications");
-        serviceBus.unregisterService("org.freedesktop.Notifications");
-    });
+    std::unique_ptr<FakeNotices> service;
     if (notices) {
-        QVERIFY(serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
-        QVERIFY(serviceBus.registerService("org.freedesktop.Notifications"));
+        service = std::make_unique<FakeNotices>();
+        QVERIFY(service->isRegistered());
     }
     // The user works in another program, which has the keyboard.
     m_owner->activateWindow();
@@ -649,9 +597,9 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
     const QByteArray owner = QByteArray::number(qulonglong(m_owner->winId()));
     if (notices) {
         // A notice asks for the user, once; its click brings the window forward.
-        QCOMPARE(service.summaries.size(), 1);
-        QCOMPARE(service.summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02") : QString("自动备份没有完成"));
-        service.click();
+        QCOMPARE(service->summaries.size(), 1);
+        QCOMPARE(service->summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02") : QString("自动备份没有完成"));
+        service->click(service->lastId);
     } else {
         // The user comes back to the program's window (the urgency hint of its task bar entry is
         // not looked at: openbox does not show it for this program's request).

@@ -1,13 +1,17 @@
 // The popup notifier: the component's properties, the popup's layout for each style, its motion
 // (timers stepped by hand), its clicks and dragging, and the notifier the main window carries.
 #include "gui/shell/Unit1.h"
+#include "gui/widgets/notifier/DesktopNotice.h"
 #include "gui/widgets/notifier/MSN_Msg.h"
 #include "gui/widgets/notifier/MsgFrm.h"
+#include "support/FakeNotices.h"
 #include "support/Seams.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -36,6 +40,7 @@ private slots:
     void drag_snapsToTheEdgeBelowTwenty();
     void show_leavesTheKeyboardFocusWhereItWas();
     void mainWindow_carriesOneNotifierItNeverShows();
+    void desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnds();
 
 private:
     // Runs a timer's work until it stops, at most limit ticks; the ticks it took.
@@ -487,4 +492,47 @@ void TestNotifier::mainWindow_carriesOneNotifierItNeverShows()
 }
 
 QTEST_MAIN(TestNotifier)
+void TestNotifier::desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnds()
+{
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") || QGuiApplication::platformName() == "offscreen")
+        QSKIP("needs the private session bus of the tst_notifier_bus run");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    FakeNotices service;
+    QVERIFY(service.isRegistered());
+    QVERIFY(DesktopNotice::wanted());
+    TMSN_Msg msg;
+    msg.setMsgCaption("投资到期提醒");
+    msg.setMsgInfo("第一条");
+    // The program replaces a notice: the first is withdrawn, and the desktop reports its closing
+    // only after the second came back with the same id.
+    QPointer<TMsgForm> first = msg.Show();
+    QTRY_COMPARE(service.summaries.size(), 1);
+    QTest::qWait(200);
+    delete first;
+    QTRY_COMPARE(service.closed, QList<uint>{1});
+    service.nextId = 1;
+    msg.setMsgInfo("第二条");
+    QPointer<TMsgForm> second = msg.Show();
+    QTRY_COMPARE(service.summaries.size(), 2);
+    QTest::qWait(200);
+    service.sayClosed(1, 3);
+    QTest::qWait(500);
+    QVERIFY2(second, "a closing meant for the withdrawn notice closed the new one");
+    // The user dismisses the new one: that closing is its own.
+    QSignalSpy dismissed(second.data(), &TMsgForm::closedByUser);
+    service.sayClosed(1, 2);
+    QTRY_COMPARE(dismissed.size(), 1);
+    QTRY_VERIFY(!second);
+
+    // A program that ends with a notice on the desktop takes it away.
+    service.closed.clear();
+    QProcess program;
+    program.start(NOTIFIERDEMO, {"notice"});
+    QTRY_COMPARE_WITH_TIMEOUT(service.summaries.size(), 3, 15000);
+    const uint id = service.lastId;
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 15000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.closed, QList<uint>{id});
+}
+
 #include "tst_notifier.moc"

@@ -1,10 +1,12 @@
 // Shows the notifier's popups on a real screen, for looking at them: each style at its default
-// place, or one style at each of the four places. Usage: notifierdemo styles|positions
+// place, or one style at each of the four places; or one message, then ends by itself as the
+// program does (notice). Usage: notifierdemo styles|positions|notice
 #include "gui/widgets/notifier/MSN_Msg.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +17,14 @@ int main(int argc, char** argv)
     behind.resize(400, 200);
     behind.move(60, 60);
     behind.show();
+    if (argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("notice")) {
+        TMSN_Msg msg;
+        msg.setMsgCaption(QStringLiteral("投资到期提醒"));
+        msg.setMsgInfo(QStringLiteral("有 1 笔投资即将到期"));
+        msg.Show();
+        QTimer::singleShot(1500, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
     const bool styles = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("styles");
     const QList<TMSN_Msg::TMsgStyle> all = {TMSN_Msg::msXpBlue, TMSN_Msg::msContracted, TMSN_Msg::MsNewMsn,
                                             TMSN_Msg::MsQQ};

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -75,9 +76,11 @@ public:
         m_open.clear();
     }
 
-    // Takes message id off the desktop.
+    // Takes message id off the desktop; the closing the desktop then reports is its answer, about
+    // no message of ours any more.
     static void withdraw(uint id)
     {
+        instance().m_withdrawn.insert(id);
         QDBusMessage close = method(QStringLiteral("CloseNotification"));
         close << id;
         QDBusConnection::sessionBus().asyncCall(close);
@@ -143,6 +146,8 @@ private slots:
 
     void notificationClosed(uint id, uint reason)
     {
+        if (m_withdrawn.remove(id))
+            return;
         if (!m_open.contains(id)) {
             keepEarly(id, {true, reason});
             return;
@@ -179,6 +184,7 @@ private:
 
     QHash<uint, QPointer<QObject>> m_open;
     QHash<uint, QString> m_tokens;
+    QSet<uint> m_withdrawn; // ids the program took off the desktop, their closing not heard yet
     int m_pending = 0;
     quint64 m_heard = 0;
     QHash<uint, QList<Early>> m_early;
