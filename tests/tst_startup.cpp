@@ -115,11 +115,16 @@ void TestStartup::secondCopy_bringsOpenModalDialogToFront()
     QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
     QObject::connect(&first, &wdRunOnce::restoreRequested, &mainWindow, [&] { restoreAndRaise(&mainWindow); });
 
+    QSignalSpy asked(&first, &wdRunOnce::restoreRequested);
+
+    // Launched by a desktop that gives a start-up id rather than an activation token.
     QTemporaryDir dir;
-    Copy other(dir.path(), name);
+    Copy other(dir.path(), name, {{"DESKTOP_STARTUP_ID", "gnome-shell/quillet/2452-4-host_TIME1300"}});
     QTRY_COMPARE_WITH_TIMEOUT(other.process.state(), QProcess::NotRunning, 15000);
     QCOMPARE(other.process.exitCode(), 0);
     QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), QString("gnome-shell/quillet/2452-4-host_TIME1300"));
 }
 
 void TestStartup::slot_requestLines_data()

@@ -127,7 +127,12 @@ bool wdRunOnce::AlreadyRunning()
     QLocalSocket socket;
     socket.connectToServer(m_path);
     if (socket.waitForConnected(kWaitMs) && peerIsThisUser(socket.socketDescriptor())) {
-        socket.write(request(qEnvironmentVariable("XDG_ACTIVATION_TOKEN")));
+        // The desktop's token for this launch: a launcher that knows no activation token gives its
+        // start-up id, which a Wayland desktop's launcher makes the same token.
+        const QString token = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                  ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
+                                  : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+        socket.write(request(token));
         socket.waitForBytesWritten(kWaitMs);
         // Wait for the first copy's acknowledgement, so it has acted before this copy ends.
         socket.waitForReadyRead(kWaitMs);
@@ -193,13 +198,14 @@ void restoreAndRaise(QWidget* mainWindow, const QString& activationToken)
     if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
     if (mainWindow->isMinimized())
-        mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
     mainWindow->show();
     mainWindow->raise();
-    mainWindow->activateWindow();
+    // The one window activated (and given the token) is the one the user is to work in: the
+    // dialog open over the main window when there is one.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != mainWindow && modal->isVisible() && modal->isEnabled()) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    QWidget* front = modal && modal != mainWindow && modal->isVisible() && modal->isEnabled() ? modal : mainWindow;
+    if (front != mainWindow)
+        front->raise();
+    front->activateWindow();
 }
