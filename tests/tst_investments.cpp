@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 class TestInvestments : public QObject
@@ -373,6 +374,7 @@ void TestInvestments::reminderSettings_dialogWithinItsLimits()
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QString seen;
     bool spinFollowsTheBox = false;
+    bool tooLarge = false;
     ModalScript modal([&](QDialog* dialog) {
         auto* d = qobject_cast<ReminderSettings*>(dialog);
         seen = QString("%1 %2 %3 %4..%5")
@@ -381,6 +383,10 @@ void TestInvestments::reminderSettings_dialogWithinItsLimits()
                    .arg(d->daysAhead->value())
                    .arg(d->daysAhead->minimum())
                    .arg(d->daysAhead->maximum());
+        // Typing a number past the range: the keystroke is refused, and the box says why.
+        d->daysAhead->selectAll();
+        QTest::keyClicks(d->daysAhead, "45");
+        tooLarge = d->daysAhead->value() == 4 && QToolTip::text() == "请输入 0 到 30 之间的数";
         d->daysAhead->setValue(45); // kept to 30
         d->remindersOn->setChecked(false);
         spinFollowsTheBox = !d->daysAhead->isEnabled();
@@ -392,6 +398,7 @@ void TestInvestments::reminderSettings_dialogWithinItsLimits()
     QCOMPARE(modal.shown, QList<QString>{"ReminderSettings"});
     QCOMPARE(seen, QString("到期提醒设置 1 3 0..30"));
     QVERIFY(spinFollowsTheBox);
+    QVERIFY(tooLarge);
     QCOMPARE(Reminders::loadSettings().enabled, false);
     QCOMPARE(Reminders::loadSettings().days, 30);
 }

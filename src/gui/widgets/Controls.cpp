@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
+#include <QToolTip>
 #include <QPixmap>
 #include <QResource>
 #include <QSvgRenderer>
@@ -116,3 +117,21 @@ QIcon renderedIcon(const QString& name)
 }
 
 } // namespace Controls
+
+QValidator::State RangeSpinBox::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    QString number = input;
+    if (number.startsWith(prefix()))
+        number.remove(0, prefix().size());
+    if (number.endsWith(suffix()))
+        number.chop(suffix().size());
+    bool isNumber = false;
+    number.trimmed().toLongLong(&isNumber);
+    if (isNumber)
+        QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                           QStringLiteral("请输入 %1 到 %2 之间的数").arg(minimum()).arg(maximum()), const_cast<RangeSpinBox*>(this));
+    return state;
+}

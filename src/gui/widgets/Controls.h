@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QString>
 
 class QPixmap;
@@ -10,6 +11,17 @@ class QSize;
 class QDateEdit;
 class QToolButton;
 class QWidget;
+
+// A spin box that says its range when a number typed into it falls outside it (the keystroke is
+// refused, as in any spin box, but never silently).
+class RangeSpinBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+};
 
 namespace Controls {
 

@@ -20,7 +20,7 @@ ReminderSettings::ReminderSettings(QWidget* parent)
     remindersOn = new QCheckBox(QStringLiteral("待收投资到期时提醒我"), this);
     remindersOn->setObjectName(QStringLiteral("remindersOn"));
     remindersOn->setChecked(current.enabled);
-    daysAhead = new QSpinBox(this);
+    daysAhead = new RangeSpinBox(this);
     daysAhead->setObjectName(QStringLiteral("daysAhead"));
     daysAhead->setRange(0, Reminders::kMaxDays);
     daysAhead->setSuffix(QStringLiteral(" 天"));

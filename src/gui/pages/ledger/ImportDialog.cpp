@@ -183,9 +183,9 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     // Where the table lies in the file, the user's to move.
     const Statement::Records& records = *m_table.records;
     const int lastOfFile = records.isEmpty() ? 1 : records.line(records.size() - 1);
-    firstLine = new QSpinBox(this);
+    firstLine = new RangeSpinBox(this);
     firstLine->setObjectName(QStringLiteral("firstLine"));
-    lastLine = new QSpinBox(this);
+    lastLine = new RangeSpinBox(this);
     lastLine->setObjectName(QStringLiteral("lastLine"));
     for (QSpinBox* box : {firstLine, lastLine})
         box->setRange(1, lastOfFile);
