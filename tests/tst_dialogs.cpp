@@ -10,6 +10,7 @@
 #include "gui/shell/dialogs/Unit4.h"
 #include "gui/shell/dialogs/Unit5.h"
 #include "gui/shell/dialogs/Unit6.h"
+#include "gui/widgets/FileChooser.h"
 #include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHelpContentModel>
 #include <QHelpEngine>
@@ -74,6 +76,7 @@ private slots:
     void bgdat_layoutOfEachSave();
     void bgdat_savingTwiceKeepsOneRecord();
     void dialog_textsRefusalsAndChooser();
+    void saveChooser_replacingAFileAsksFirst();
     void dialog_unwritableFolder_reportsAndLeavesNothing();
     void startUp_eachKindOfSetting_data();
     void startUp_eachKindOfSetting();
@@ -151,6 +154,45 @@ void TestDialogs::bgdat_savingTwiceKeepsOneRecord()
     const QByteArray record = readFile(bgdat());
     QCOMPARE(record.size(), 260);
     QCOMPARE(BackgroundSetting::picture(record), QString("/b.png"));
+}
+
+void TestDialogs::saveChooser_replacingAFileAsksFirst()
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("income.xls"));
+    QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
+    existing.close();
+    RealChooser real;
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::No, QMessageBox::Yes};
+    // The user types the name of the file that is there and presses Enter, in the real chooser.
+    int presses = 0;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = chooser ? chooser->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name || !chooser->isVisible())
+            return;
+        if (name->text() != "income.xls") {
+            name->selectAll();
+            QTest::keyClicks(name, "income.xls");
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+        ++presses;
+    });
+    user.start(300);
+    QWidget owner;
+    owner.show();
+    const QString chosen =
+        FileChooser::saveFile(&owner, "导出", "Excel 97-2003 工作簿 (*.xls)", "xls", dir.path());
+    user.stop();
+    // Asked first, answered No: the chooser stays; asked again, answered Yes: that file is chosen.
+    QCOMPARE(presses, 2);
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen[0].caption, QString("文件已存在"));
+    QCOMPARE(boxes.seen[0].text, QString("“income.xls”已经存在。\n要替换它吗？"));
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
+    QCOMPARE(QFileInfo(chosen).canonicalFilePath(), QFileInfo(dir.filePath("income.xls")).canonicalFilePath());
 }
 
 void TestDialogs::dialog_textsRefusalsAndChooser()

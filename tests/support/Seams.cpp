@@ -100,6 +100,16 @@ ChooserAnswer::~ChooserAnswer()
     FileChooser::setHandler(unexpectedChooser);
 }
 
+RealChooser::RealChooser()
+{
+    FileChooser::setHandler({});
+}
+
+RealChooser::~RealChooser()
+{
+    FileChooser::setHandler(unexpectedChooser);
+}
+
 UrlRecorder::UrlRecorder()
 {
     OpenUrl::setHandler([this](const QUrl& url) { opened << url; });

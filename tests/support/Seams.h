@@ -47,6 +47,14 @@ public:
     QList<FileChooser::Request> asked;
 };
 
+// Lets the real file chooser open, for a test that works it as the user does.
+class RealChooser
+{
+public:
+    RealChooser();
+    ~RealChooser();
+};
+
 // Records the addresses handed to the desktop instead of opening them.
 class UrlRecorder
 {

@@ -1,6 +1,7 @@
 #include "gui/widgets/FileChooser.h"
 
 #include "core/util/mylib.h"
+#include "gui/widgets/MsgBox.h"
 #include "gui/widgets/Seam.h"
 
 #include <QDateTime>
@@ -89,10 +90,20 @@ QString ask(QWidget* parent, Request& r)
         if (!suffixOf(filter).isEmpty())
             dialog.setDefaultSuffix(suffixOf(filter));
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    r.chosenFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().constFirst();
+    // The question before a file is replaced is the program's own, sized and placed as its other
+    // questions are.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (r.save && QFileInfo::exists(chosen) &&
+            MsgBox::show({&dialog, QStringLiteral("文件已存在"),
+                          QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(QFileInfo(chosen).fileName()),
+                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
+            continue;
+        r.chosenFilter = dialog.selectedNameFilter();
+        return chosen;
+    }
+    return QString();
 }
 } // namespace
 
