@@ -49,6 +49,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QGraphicsView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 class TestLedger : public QObject
@@ -81,6 +84,7 @@ private slots:
     void amounts_rightAlignedAndColumnWidensToFit();
     void chart_marksInFullDigitsAndRoundTicks();
     void chart_twelveLargeMonths_marksKeepToTheirBars();
+    void chart_barTooltipStaysWhileThePointerRests();
     void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
 
 private:
@@ -647,6 +651,34 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     w.ToolButton4->click();
     QCOMPARE(values->max(), 1.0);
     QCOMPARE(values->tickCount(), 2);
+}
+
+void TestLedger::chart_barTooltipStaysWhileThePointerRests()
+{
+    Clock::set(QDate(2026, 3, 15));
+    add("大", 1234.5, QDate(2026, 3, 5));
+    TForm1 w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ToolButton4->click();
+    auto* chart = w.incomePage()->Chart1;
+    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
+    QApplication::processEvents();
+    // The pointer comes to rest on the last bar, halfway up.
+    const QPointF middle = chart->chart()->mapToPosition(QPointF(11, 600), chart->series());
+    auto* view = qobject_cast<QGraphicsView*>(chart->widget());
+    QVERIFY(view);
+    const QPoint at = view->mapFromScene(chart->chart()->mapToScene(middle));
+    QTest::mouseMove(view->viewport(), at - QPoint(40, 0));
+    QTest::mouseMove(view->viewport(), at);
+    QTRY_VERIFY(QToolTip::text().endsWith("：1234.5"));
+    // Resting, the view is asked for its tooltip: the bar's stays.
+    QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &rest);
+    // (A tooltip told to go fades out for a moment first.)
+    QTest::qWait(800);
+    QVERIFY2(QToolTip::isVisible() && QToolTip::text().endsWith("：1234.5"), qPrintable(QToolTip::text()));
 }
 
 void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()

@@ -13,6 +13,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLocale>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -42,12 +43,29 @@ IncomeChart::IncomeChart(QWidget* parent)
     connect(chart(), &QChart::plotAreaChanged, this, &IncomeChart::placeMarks);
     // Pointing at a bar tells its month's exact sum.
     connect(Series1, &QBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
-        if (over && index >= 0 && index < m_marks.size())
-            QToolTip::showText(QCursor::pos(), m_months->at(index) + QStringLiteral("：") + m_marks[index]->toolTip(),
-                               this);
+        m_hovered = over && index >= 0 && index < m_marks.size() ? index : -1;
+        if (m_hovered >= 0)
+            QToolTip::showText(QCursor::pos(), barTip(m_hovered), this);
         else
             QToolTip::hideText();
     });
+    // The view's own tooltip, asked for once the pointer rests, knows no bar and would take the bar's
+    // away: over a bar, it is the bar's.
+    viewport()->installEventFilter(this);
+}
+
+QString IncomeChart::barTip(int index) const
+{
+    return m_months->at(index) + QStringLiteral("：") + m_marks[index]->toolTip();
+}
+
+bool IncomeChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::ToolTip && m_hovered >= 0 && m_hovered < m_marks.size()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), barTip(m_hovered), this);
+        return true;
+    }
+    return QChartView::eventFilter(watched, event);
 }
 
 namespace {

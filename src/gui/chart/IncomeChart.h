@@ -27,7 +27,12 @@ public:
     QChart* chart() const override { return QChartView::chart(); }
     QBarSeries* series() const override { return Series1; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What pointing at bar index tells: its month and its exact sum.
+    QString barTip(int index) const;
     // The value axis: round ticks from 0 to a little above top; 0 to 1 for an empty chart.
     void setValueAxis(double top);
     // Writes the marks of bars, one over each bar, and places them.
@@ -37,6 +42,7 @@ private:
 
     QList<QGraphicsSimpleTextItem*> m_marks;
     QList<double> m_markValues;
+    int m_hovered = -1; // the bar under the pointer
 
     QBarCategoryAxis* m_months;
     QValueAxis* m_values;
