@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 #include <QGraphicsView>
+#include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QtTest>
@@ -85,6 +86,7 @@ private slots:
     void chart_marksInFullDigitsAndRoundTicks();
     void chart_twelveLargeMonths_marksKeepToTheirBars();
     void chart_barTooltipStaysWhileThePointerRests();
+    void chart_everyMonthLabelledAtEveryWidth();
     void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
 
 private:
@@ -679,6 +681,35 @@ void TestLedger::chart_barTooltipStaysWhileThePointerRests()
     // (A tooltip told to go fades out for a moment first.)
     QTest::qWait(800);
     QVERIFY2(QToolTip::isVisible() && QToolTip::text().endsWith("：1234.5"), qPrintable(QToolTip::text()));
+}
+
+void TestLedger::chart_everyMonthLabelledAtEveryWidth()
+{
+    Clock::set(QDate(2026, 12, 15));
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ToolButton4->click();
+    auto* chart = w.incomePage()->Chart1;
+    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
+    auto* months = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
+    QVERIFY(months);
+    QCOMPARE(months->count(), 12);
+    for (const int width : {1280, 1000, 865, 820, 780, 740, 700, 640, w.minimumWidth(), 1100}) {
+        w.resize(width, 600);
+        QTest::qWait(50);
+        QApplication::processEvents();
+        // The labels the chart draws, in its scene, whole and not clipped away.
+        QStringList shown;
+        const QRectF scene = chart->chart()->scene()->sceneRect();
+        for (QGraphicsItem* item : chart->chart()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && months->categories().contains(text->toPlainText()) &&
+                scene.contains(text->sceneBoundingRect()))
+                shown << text->toPlainText();
+        }
+        QVERIFY2(shown.size() == 12, qPrintable(QString("width %1: %2").arg(w.width()).arg(shown.join(' '))));
+    }
 }
 
 void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()

@@ -156,6 +156,16 @@ void IncomeChart::placeMarks()
     const qreal slot =
         chart()->mapToPosition(QPointF(1, 0), Series1).x() - chart()->mapToPosition(QPointF(0, 0), Series1).x();
     const qreal room = std::max<qreal>(slot - 4, 1);
+    // The month labels slant while a slanted label has room in its month; where it would not, the
+    // chart leaves the first and last months unlabelled: they stand upright then.
+    const QFontMetricsF labelMetrics(m_months->labelsFont());
+    qreal widest = 0;
+    for (const QString& month : m_months->categories())
+        widest = std::max(widest, labelMetrics.horizontalAdvance(month));
+    const qreal slanted = (widest + labelMetrics.height()) * M_SQRT1_2;
+    const int angle = slot >= 1.2 * slanted ? -45 : -90;
+    if (m_months->labelsAngle() != angle)
+        m_months->setLabelsAngle(angle);
     for (int i = 0; i < m_marks.size(); ++i) {
         QGraphicsSimpleTextItem* mark = m_marks[i];
         const QFontMetricsF metrics(mark->font());
