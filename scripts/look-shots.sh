@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of what a user sees beyond the pages themselves, under Xvfb with openbox: the welcome
 # page over a chosen picture (星夜) with the news from a stand-in vendor server, the help's search,
-# the file chooser under a plain C.UTF-8 session, and the chart with twelve six-digit months.
+# the file chooser under a plain C.UTF-8 session, and the chart with twelve six-digit months (at the
+# default width, maximised and at the narrowest).
 # Usage: scripts/look-shots.sh PROGRAM_DIR OUT_FOLDER
 set -euo pipefail
 src=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -35,6 +36,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     click $((79*3+40)) 45; sleep 1; click 330 85; shot 02-chart-six-digits 1
     wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz; sleep 1; shot 03-chart-six-digits-maximised 1
     wmctrl -i -r "$win" -b remove,maximized_vert,maximized_horz; sleep 1
+    # At the narrowest width the window allows: every month keeps its label.
+    xdotool windowsize "$win" 560 640; sleep 1; shot 03-chart-six-digits-narrow 1
+    xdotool windowsize "$win" 865 560; sleep 1
     # The help, searched for 背景.
     click 90 10; sleep 0.5; click 120 55; sleep 2
     help=$(xdotool search --name "使用帮助" | head -n1)
