@@ -496,9 +496,28 @@ void TestNotifier::desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnd
 {
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") || QGuiApplication::platformName() == "offscreen")
         QSKIP("needs the private session bus of the tst_notifier_bus run");
-    qputenv("XDG_SESSION_TYPE", "wayland");
     FakeNotices service;
     QVERIFY(service.isRegistered());
+    // In an X11 session, a message that comes while the user is in another program goes to the
+    // desktop too.
+    QVERIFY(!DesktopNotice::wanted());
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+    {
+        TMSN_Msg away;
+        away.setMsgCaption("投资到期提醒");
+        QPointer<TMsgForm> form = away.Show();
+        QTRY_COMPARE(service.summaries, QStringList{"投资到期提醒"});
+        QVERIFY(form && !form->isVisible());
+        delete form;
+        QTRY_COMPARE(service.closed.size(), 1);
+        service.sayClosed(service.lastId, 3);
+        QTest::qWait(200);
+        service.summaries.clear();
+        service.closed.clear();
+        service.nextId = 1;
+    }
+    // In a Wayland session, every message.
+    qputenv("XDG_SESSION_TYPE", "wayland");
     QVERIFY(DesktopNotice::wanted());
     TMSN_Msg msg;
     msg.setMsgCaption("投资到期提醒");

@@ -1,8 +1,9 @@
 #pragma once
 // DesktopNotice: the desktop's own notification service (org.freedesktop.Notifications on the
-// session bus). On native Wayland a program may not place, slide or keep its own windows above
-// others, so the notifier hands its messages to the desktop there: each keeps its text, and a click
-// on it is the popup's click.
+// session bus). In a Wayland session a program may not place, slide or keep its own windows above
+// others, so the notifier hands its messages to the desktop there; elsewhere it does so for the
+// messages that come while the user is in another program. Each keeps its text, and a click on it
+// is the popup's click.
 #include "gui/widgets/notifier/MsgTypes.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "gui/widgets/notifier/DesktopNotice.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 TMSN_Msg::TMSN_Msg(QObject* parent)
@@ -98,7 +99,10 @@ TMsgForm* TMSN_Msg::Show()
         form->setMsgPos(s.position);
         form->lAutoClose = s.autoClose;
         form->setMyurl(s.url);
-        if (DesktopNotice::wanted())
+        // In a Wayland session the desktop shows every message; elsewhere it shows those that come
+        // while the user is in another program, when it has a notification service.
+        if (DesktopNotice::wanted() ||
+            (QGuiApplication::applicationState() != Qt::ApplicationActive && DesktopNotice::available()))
             DesktopNotice::send(form, s.caption, m_kind, s.autoClose, s.delay);
         else
             form->showStyled(s.style, s.delay);
