@@ -22,6 +22,8 @@
 
 #include "core/util/Clock.h"
 #include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QTabBar>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -75,6 +77,7 @@ class TestUnit1 : public QObject
 {
     Q_OBJECT
 private slots:
+    void tabStops_eachShowsWhereTheKeyboardIs();
     void init();
     void cleanup();
     void frame_toolbarMenusStatusAndPages();
@@ -653,6 +656,46 @@ void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()
                                "发现本软件最新版本V1.2 ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本", ""};
     QTRY_COMPARE_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().split('\n'), lines, 15000);
     qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9");
+}
+
+void TestUnit1::tabStops_eachShowsWhereTheKeyboardIs()
+{
+    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
+    QVERIFY(StyleSheet::apply());
+    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    // Every stop the Tab key reaches on the welcome page and on a feature page (the toolbar, the
+    // strip beside it and the page views among them) looks different with the focus on it.
+    for (QToolButton* page : {static_cast<QToolButton*>(nullptr), w.ToolButton4}) {
+        if (page)
+            QTest::mouseClick(page, Qt::LeftButton);
+        QList<QWidget*> stops;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f);
+            if (!stops.contains(f))
+                stops << f;
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        QStringList unmarked;
+        for (QWidget* stop : stops) {
+            w.ToolButton12->setFocus();
+            if (stop == w.ToolButton12)
+                w.tb9->setFocus();
+            QTRY_VERIFY(!stop->hasFocus());
+            const QImage before = stop->grab().toImage();
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            if (stop->grab().toImage() == before)
+                unmarked << stop->objectName() + " (" + stop->metaObject()->className() + ")";
+        }
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(", ")));
+    }
 }
 
 QTEST_MAIN(TestUnit1)

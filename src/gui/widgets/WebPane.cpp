@@ -68,7 +68,27 @@ protected:
             painter.drawPixmap(viewport()->rect(), backdrop);
         }
         QTextBrowser::paintEvent(e);
+        // The view has no frame: where the keyboard's focus is, a line round it shows it, in the
+        // colour of every other control's.
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            painter.setPen(QPen(kFocusColour, 1));
+            painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+        }
     }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QTextBrowser::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QTextBrowser::focusOutEvent(e);
+        viewport()->update();
+    }
+
+public:
+    static inline const QColor kFocusColour{0x3d, 0x7c, 0xc9};
 };
 
 WebPane::WebPane(QWidget* parent)
