@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of what a user sees beyond the pages themselves, under Xvfb with openbox: the welcome
+# Screenshots of what a user sees beyond the pages themselves, under Xvfb with openbox: the focus
+# line of the strip and the page view, the welcome
 # page over a chosen picture (星夜) with the news from a stand-in vendor server, the help's search,
 # the file chooser under a plain C.UTF-8 session, and the chart with twelve six-digit months (at the
 # default width, maximised and at the narrowest).
@@ -16,6 +17,11 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     work=$1; out=$2
     source "$3/walk.sh"
     first_start
+    # The keyboard on the welcome page: Tab from the first toolbar button reaches the strip beside
+    # the toolbar, then the page itself; each shows its focus line.
+    xdotool windowactivate --sync "$win"; sleep 0.5
+    xdotool key --delay 150 Tab Tab Tab Tab Tab Tab Tab Tab Tab; shot 00-focus-on-the-strip 1
+    xdotool key Tab; shot 00-focus-on-the-page 1
     # Twelve months of six-digit sums, the current one last.
     db="$work/syslib/funlib.mdb"
     values=""

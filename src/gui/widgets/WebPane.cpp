@@ -69,11 +69,14 @@ protected:
         }
         QTextBrowser::paintEvent(e);
         // The view has no frame: where the keyboard's focus is, a line round it shows it, in the
-        // colour of every other control's.
+        // colour of every other control's, with a dotted white one inside it that shows on a dark
+        // page too (the strip in the toolbar).
         if (hasFocus()) {
             QPainter painter(viewport());
             painter.setPen(QPen(kFocusColour, 1));
             painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+            painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
         }
     }
     void focusInEvent(QFocusEvent* e) override
