@@ -11,6 +11,8 @@
 #include "gui/shell/dialogs/Unit5.h"
 #include "gui/shell/dialogs/Unit6.h"
 #include "gui/widgets/FileChooser.h"
+#include "gui/widgets/Modal.h"
+#include "gui/widgets/MsgBox.h"
 #include "gui/widgets/WebPane.h"
 #include "support/Seams.h"
 
@@ -77,6 +79,7 @@ private slots:
     void bgdat_savingTwiceKeepsOneRecord();
     void dialog_textsRefusalsAndChooser();
     void saveChooser_replacingAFileAsksFirst();
+    void dialogsAndBoxes_openCentredOnTheirOwner();
     void dialog_unwritableFolder_reportsAndLeavesNothing();
     void startUp_eachKindOfSetting_data();
     void startUp_eachKindOfSetting();
@@ -154,6 +157,44 @@ void TestDialogs::bgdat_savingTwiceKeepsOneRecord()
     const QByteArray record = readFile(bgdat());
     QCOMPARE(record.size(), 260);
     QCOMPARE(BackgroundSetting::picture(record), QString("/b.png"));
+}
+
+void TestDialogs::dialogsAndBoxes_openCentredOnTheirOwner()
+{
+    // Frames are the window manager's: seen only in the desktop of the tst_dialogs_x11 run.
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs a window manager (the tst_dialogs_x11 run)");
+    RealDialogs real;
+    QWidget owner;
+    owner.resize(865, 539);
+    owner.move(120, 90);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QStringList offsets;
+    // What the window shows, looked at once it is on the screen, then closed with Esc.
+    const auto lookThenEsc = [&] {
+        QTimer::singleShot(800, this, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown)
+                return;
+            const QPoint off = shown->geometry().center() - owner.geometry().center();
+            offsets << QString("%1,%2").arg(off.x()).arg(off.y());
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+    };
+    for (const QSize size : {QSize(300, 120), QSize(640, 420)}) {
+        QDialog dialog(&owner);
+        dialog.resize(size);
+        lookThenEsc();
+        Modal::exec(&dialog);
+    }
+    lookThenEsc();
+    MsgBox::notice(&owner, "一段说明文字，让提示框有一定的宽度。");
+    QCOMPARE(offsets.size(), 3);
+    for (const QString& off : offsets) {
+        const QStringList xy = off.split(',');
+        QVERIFY2(qAbs(xy[0].toInt()) <= 1 && qAbs(xy[1].toInt()) <= 1, qPrintable(offsets.join(" ")));
+    }
 }
 
 void TestDialogs::saveChooser_replacingAFileAsksFirst()

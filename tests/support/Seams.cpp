@@ -110,6 +110,18 @@ RealChooser::~RealChooser()
     FileChooser::setHandler(unexpectedChooser);
 }
 
+RealDialogs::RealDialogs()
+{
+    Modal::setHandler({});
+    MsgBox::setHandler({});
+}
+
+RealDialogs::~RealDialogs()
+{
+    Modal::setHandler(unexpectedDialog);
+    MsgBox::setHandler(unexpectedBox);
+}
+
 UrlRecorder::UrlRecorder()
 {
     OpenUrl::setHandler([this](const QUrl& url) { opened << url; });

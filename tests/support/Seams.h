@@ -55,6 +55,14 @@ public:
     ~RealChooser();
 };
 
+// Lets dialogs and message boxes open for real, for a test that looks at them on the screen.
+class RealDialogs
+{
+public:
+    RealDialogs();
+    ~RealDialogs();
+};
+
 // Records the addresses handed to the desktop instead of opening them.
 class UrlRecorder
 {

@@ -1,5 +1,7 @@
 #include "gui/widgets/MsgBox.h"
 
+#include "gui/widgets/Modal.h"
+
 #include "gui/widgets/Seam.h"
 
 #include <QApplication>
@@ -24,45 +26,6 @@ int titleWidth(const QWidget& box, const QString& title)
     const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return box.fontMetrics().horizontalAdvance(shown) + buttons + 40;
 }
-// Centres a box on its owner's window as it is shown, at a place the window manager is told to keep:
-// left to itself, a window manager may put a box whose owner has no frame at the screen's corner.
-class CentreOnOwner : public QObject
-{
-public:
-    CentreOnOwner(QMessageBox* box, QWidget* owner)
-        : QObject(box)
-        , m_box(box)
-        , m_owner(owner)
-    {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != m_box || !m_owner)
-            return false;
-        // A box sizes itself to its text as it is shown, after the Show event: it is centred again
-        // whenever its size changes, or a long text would leave it off to one side.
-        if (event->type() == QEvent::Show) {
-            m_shown = true;
-            m_box->adjustSize();
-            centre();
-        } else if (event->type() == QEvent::Resize && m_shown) {
-            centre();
-        }
-        return false;
-    }
-
-private:
-    void centre()
-    {
-        const QRect frame = m_owner->frameGeometry();
-        m_box->move(frame.center() - QPoint(m_box->width() / 2, m_box->height() / 2));
-    }
-
-    QMessageBox* m_box;
-    QPointer<QWidget> m_owner;
-    bool m_shown = false;
-};
 } // namespace
 
 void setHandler(Handler h)
@@ -78,7 +41,7 @@ std::unique_ptr<QMessageBox> makeBox(const Request& r)
     if (ownerWindow && ownerWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (ownerWindow)
-        box->installEventFilter(new CentreOnOwner(box.get(), ownerWindow));
+        Modal::centreOnOwner(box.get(), ownerWindow);
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(titleWidth(*box, r.caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
