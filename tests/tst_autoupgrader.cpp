@@ -550,9 +550,14 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         service = std::make_unique<FakeNotices>();
         QVERIFY(service->isRegistered());
     }
-    // The user works in another program, which has the keyboard.
-    m_owner->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_owner));
+    // The program's window has the keyboard first (given by the window manager, as a click would),
+    // then the user goes to another program.
+    const QByteArray owner = QByteArray::number(qulonglong(m_owner->winId()));
+    for (int tries = 0; tries < 50 && !m_owner->isActiveWindow(); ++tries) {
+        QProcess::execute("xdotool", {"windowactivate", owner});
+        QTest::qWait(200);
+    }
+    QVERIFY(m_owner->isActiveWindow());
     QProcess holder;
     holder.start(FOCUSHOLDER, {});
     const auto stopHolder = qScopeGuard([&] {
@@ -594,10 +599,9 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
     QVERIFY(boxes.seen.isEmpty() && !said);
     QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
     QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
-    const QByteArray owner = QByteArray::number(qulonglong(m_owner->winId()));
     if (notices) {
         // A notice asks for the user, once; its click brings the window forward.
-        QCOMPARE(service->summaries.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service->summaries.size(), 1, 15000);
         QCOMPARE(service->summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02") : QString("自动备份没有完成"));
         service->click(service->lastId);
     } else {

@@ -39,6 +39,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtEndian>
+#include <QWindow>
 #include <QtTest>
 #include <unistd.h>
 
@@ -171,24 +172,31 @@ void TestDialogs::dialogsAndBoxes_openCentredOnTheirOwner()
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     QStringList offsets;
-    // What the window shows, looked at once it is on the screen, then closed with Esc.
-    const auto lookThenEsc = [&] {
-        QTimer::singleShot(800, this, [&] {
-            QWidget* shown = QApplication::activeModalWidget();
-            if (!shown)
-                return;
-            const QPoint off = shown->geometry().center() - owner.geometry().center();
-            offsets << QString("%1,%2").arg(off.x()).arg(off.y());
-            QTest::keyClick(shown, Qt::Key_Escape);
-        });
-    };
+    // What the window shows, looked at once it is on the screen and has kept its place for a
+    // moment, then closed with Esc.
+    QTimer look;
+    QPoint last;
+    int still = 0;
+    connect(&look, &QTimer::timeout, this, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown || !shown->windowHandle() || !shown->windowHandle()->isExposed())
+            return;
+        const QPoint off = shown->geometry().center() - owner.geometry().center();
+        still = off == last ? still + 1 : 0;
+        last = off;
+        if (still < 3)
+            return;
+        offsets << QString("%1,%2").arg(off.x()).arg(off.y());
+        still = 0;
+        last = QPoint();
+        QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    look.start(200);
     for (const QSize size : {QSize(300, 120), QSize(640, 420)}) {
         QDialog dialog(&owner);
         dialog.resize(size);
-        lookThenEsc();
         Modal::exec(&dialog);
     }
-    lookThenEsc();
     MsgBox::notice(&owner, "一段说明文字，让提示框有一定的宽度。");
     QCOMPARE(offsets.size(), 3);
     for (const QString& off : offsets) {
