@@ -506,6 +506,7 @@ void TestNotifier::desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnd
         TMSN_Msg away;
         away.setMsgCaption("投资到期提醒");
         QPointer<TMsgForm> form = away.Show();
+        QVERIFY(form);
         QTRY_COMPARE(service.summaries, QStringList{"投资到期提醒"});
         QVERIFY(form && !form->isVisible());
         delete form;
@@ -525,6 +526,7 @@ void TestNotifier::desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnd
     // The program replaces a notice: the first is withdrawn, and the desktop reports its closing
     // only after the second came back with the same id.
     QPointer<TMsgForm> first = msg.Show();
+    QVERIFY(first);
     QTRY_COMPARE(service.summaries.size(), 1);
     QTest::qWait(200);
     delete first;
@@ -532,6 +534,7 @@ void TestNotifier::desktopNotices_staleClosingIgnored_withdrawnWhenTheProgramEnd
     service.nextId = 1;
     msg.setMsgInfo("第二条");
     QPointer<TMsgForm> second = msg.Show();
+    QVERIFY(second);
     QTRY_COMPARE(service.summaries.size(), 2);
     QTest::qWait(200);
     service.sayClosed(1, 3);

@@ -283,11 +283,13 @@ void TestWayland::nativeWayland_noticeWithdrawnWhenTheProgramClosesIt()
     notifier.setAutoClose(true);
     notifier.setShowDelay(7);
     QPointer<TMsgForm> popup = notifier.Show();
+    QVERIFY(popup);
     QTRY_COMPARE(m_server->notes().size(), before + 1);
     const Notifications::Note note = m_server->notes().last();
     // A message that closes by itself closes after the delay.
     QCOMPARE(note.timeout, 7000);
     // The program replaces it (as a newer reminder does): the desktop's copy goes too.
+    QVERIFY2(popup, "the popup went away by itself");
     popup->close();
     QTRY_VERIFY(popup.isNull());
     QTRY_VERIFY(m_server->closedByProgram().contains(note.id));
@@ -297,6 +299,7 @@ void TestWayland::nativeWayland_noticeWithdrawnWhenTheProgramClosesIt()
 
     // Closed before the desktop has even answered: withdrawn as soon as it answers.
     QPointer<TMsgForm> brief = notifier.Show();
+    QVERIFY(brief);
     brief->close();
     QTRY_COMPARE(m_server->notes().size(), before + 2);
     QTRY_VERIFY(m_server->closedByProgram().contains(m_server->notes().last().id));
@@ -312,6 +315,7 @@ void TestWayland::nativeWayland_clickBeforeTheDesktopAnswered_isNotLost()
     notifier.setMsgCaption("到期提醒");
     notifier.setMsgInfo("一点就开");
     QPointer<TMsgForm> popup = notifier.Show();
+    QVERIFY(popup);
     QSignalSpy clicked(popup.data(), &TMsgForm::messageClicked);
     QTRY_COMPARE(clicked.size(), 1);
 }
