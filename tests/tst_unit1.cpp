@@ -585,17 +585,35 @@ void TestUnit1::toolbar_focusedButtonShowsIt()
     }
 }
 
+namespace {
+// The main window as a user meets it: a set-up database, the program's style, the window shown and
+// active (showActive), dialogs answered with a cancel.
+struct StyledWindow
+{
+    StyledWindow(Tdm& dm, const QString& folder)
+        : ready(FirstRun::run(dm, folder, {[](const QString&) {}, [](int) {}}) && StyleSheet::apply())
+    {}
+    ~StyledWindow() { qApp->setStyleSheet(QString()); }
+    bool showActive()
+    {
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return false;
+        w.activateWindow();
+        return QTest::qWaitFor([this] { return w.isActiveWindow(); });
+    }
+    bool ready;
+    ModalScript modal{[](QDialog*) { return int(QDialog::Rejected); }};
+    TForm1 w;
+};
+} // namespace
+
 void TestUnit1::everyPage_everyFocusableControlShowsTheFocus()
 {
-    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
-    QVERIFY(StyleSheet::apply());
-    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
-    TForm1 w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QTRY_VERIFY(w.isActiveWindow());
+    StyledWindow styled(*m_dm, m_folder->path());
+    QVERIFY(styled.ready);
+    QVERIFY(styled.showActive());
+    TForm1& w = styled.w;
     for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
         page->click();
         QApplication::processEvents();
@@ -660,15 +678,10 @@ void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()
 
 void TestUnit1::tabStops_eachShowsWhereTheKeyboardIs()
 {
-    QVERIFY(FirstRun::run(*m_dm, m_folder->path(), {[](const QString&) {}, [](int) {}}));
-    QVERIFY(StyleSheet::apply());
-    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
-    TForm1 w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QTRY_VERIFY(w.isActiveWindow());
+    StyledWindow styled(*m_dm, m_folder->path());
+    QVERIFY(styled.ready);
+    QVERIFY(styled.showActive());
+    TForm1& w = styled.w;
     // Every stop the Tab key reaches on the welcome page and on a feature page (the toolbar, the
     // strip beside it and the page views among them) looks different with the focus on it.
     for (QToolButton* page : {static_cast<QToolButton*>(nullptr), w.ToolButton4}) {
