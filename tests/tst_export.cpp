@@ -600,9 +600,12 @@ void TestExport::export_cancelAtRandomMoments_theOlderFileOrTheWholeNewOne()
             ++stopped;
             QVERIFY(presser.pressed);
         } else {
-            // Finished: a whole workbook of the same size as the first (only its time stamps differ).
+            // Finished: a whole workbook, its zip directory's end at its end, as large as the first
+            // but for its time stamps (whose compressed length may differ by a few bytes).
             QVERIFY(now.startsWith("PK"));
-            QCOMPARE(now.size(), whole.size());
+            QCOMPARE(now.lastIndexOf("PK\x05\x06"), now.size() - 22);
+            QVERIFY2(qAbs(now.size() - whole.size()) <= 64,
+                     qPrintable(QString("%1 against %2").arg(now.size()).arg(whole.size())));
         }
         QCOMPARE(QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"trials.xlsx"});
         QVERIFY(m_boxes->seen.isEmpty());
