@@ -54,11 +54,3 @@ void FakeNotices::CloseNotification(uint id)
 {
     closed << id;
 }
-
-QString FakeNotices::GetServerInformation(QString& vendor, QString& version, QString& spec)
-{
-    vendor = QStringLiteral("tests");
-    version = QStringLiteral("1");
-    spec = QStringLiteral("1.2");
-    return QStringLiteral("fake notices");
-}

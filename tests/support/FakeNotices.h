@@ -32,7 +32,6 @@ public slots:
                 const QStringList& actions, const QVariantMap& hints, int timeout);
     QStringList GetCapabilities();
     void CloseNotification(uint id);
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec);
 
 private:
     void signal(const char* name, const QVariantList& arguments);
