@@ -602,6 +602,20 @@ struct StyledWindow
         w.activateWindow();
         return QTest::qWaitFor([this] { return w.isActiveWindow(); });
     }
+    // What is wrong with how control shows the focus, taken from elsewhere: empty when its look
+    // changes as it takes the focus.
+    static QString unmarked(QWidget* control, QWidget* elsewhere)
+    {
+        const QString name = control->objectName() + " (" + control->metaObject()->className() + ")";
+        elsewhere->setFocus();
+        if (!QTest::qWaitFor([control] { return !control->hasFocus(); }))
+            return name + " kept the focus";
+        const QImage before = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([control] { return control->hasFocus(); }))
+            return name + " took no focus";
+        return control->grab().toImage() == before ? name : QString();
+    }
     bool ready;
     ModalScript modal{[](QDialog*) { return int(QDialog::Rejected); }};
     TForm1 w;
@@ -622,13 +636,8 @@ void TestUnit1::everyPage_everyFocusableControlShowsTheFocus()
         for (QWidget* control : w.pc1->currentWidget()->findChildren<QWidget*>()) {
             if (!control->isVisibleTo(&w) || !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy())
                 continue;
-            w.pc1->setFocus();
-            QTRY_VERIFY(!control->hasFocus());
-            const QImage before = control->grab().toImage();
-            control->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(control->hasFocus());
-            if (control->grab().toImage() == before)
-                unmarked << control->objectName() + " (" + control->metaObject()->className() + ")";
+            if (const QString wrong = StyledWindow::unmarked(control, w.pc1); !wrong.isEmpty())
+                unmarked << wrong;
             ++looked;
         }
         QVERIFY2(looked >= 3, qPrintable(page->text()));
@@ -696,17 +705,10 @@ void TestUnit1::tabStops_eachShowsWhereTheKeyboardIs()
             QTest::keyClick(f, Qt::Key_Tab);
         }
         QStringList unmarked;
-        for (QWidget* stop : stops) {
-            w.ToolButton12->setFocus();
-            if (stop == w.ToolButton12)
-                w.tb9->setFocus();
-            QTRY_VERIFY(!stop->hasFocus());
-            const QImage before = stop->grab().toImage();
-            stop->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(stop->hasFocus());
-            if (stop->grab().toImage() == before)
-                unmarked << stop->objectName() + " (" + stop->metaObject()->className() + ")";
-        }
+        for (QWidget* stop : stops)
+            if (const QString wrong = StyledWindow::unmarked(stop, stop == w.ToolButton12 ? w.tb9 : w.ToolButton12);
+                !wrong.isEmpty())
+                unmarked << wrong;
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(", ")));
     }
 }

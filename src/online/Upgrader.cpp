@@ -420,7 +420,7 @@ bool removeTree(const QString& path)
 
 QString stagingFolder(const QString& folder)
 {
-    return folder + QStringLiteral(".upgrade/");
+    return folder + kStaging + QLatin1Char('/');
 }
 
 bool systemManaged(const Settings& settings)

@@ -818,6 +818,8 @@ Row Rows::at(qsizetype i) const
     row.kind = Row::Kind(s.kind);
     row.chosen = s.chosen;
     const auto direction = [&] { return recs.field(s.record, columns.direction).trimmed(); };
+    // A field as the file has it, for a row's words and for a skipped row's cells.
+    const auto asWritten = [&](int column) { return recs.field(s.record, column).trimmed().left(100); };
     switch (Reason(s.reason)) {
     case NoReason:
         break;
@@ -839,11 +841,10 @@ Row Rows::at(qsizetype i) const
                          .arg(m_width);
         break;
     case BadDate:
-        row.reason = QStringLiteral("无法识别的日期：“%1”").arg(recs.field(s.record, columns.date).trimmed().left(100));
+        row.reason = QStringLiteral("无法识别的日期：“%1”").arg(asWritten(columns.date));
         break;
     case BadAmount:
-        row.reason =
-            QStringLiteral("无法识别的金额：“%1”").arg(recs.field(s.record, columns.amount).trimmed().left(100));
+        row.reason = QStringLiteral("无法识别的金额：“%1”").arg(asWritten(columns.amount));
         break;
     case NoDirection:
         row.reason = QStringLiteral("没有写明收支（“%1”），不是收入").arg(direction());
@@ -878,14 +879,14 @@ Row Rows::at(qsizetype i) const
         // What the file holds on that line, at a glance.
         row.entry.dem = recs.glance(s.record);
         if (why == RecordProblem || why == Width) {
-            row.dateText = recs.field(s.record, columns.date).trimmed().left(100);
-            row.amountText = recs.field(s.record, columns.amount).trimmed().left(100);
+            row.dateText = asWritten(columns.date);
+            row.amountText = asWritten(columns.amount);
         }
         return row;
     }
     row.entry = entryOf(s);
-    row.dateText = recs.field(s.record, columns.date).trimmed().left(100);
-    row.amountText = recs.field(s.record, columns.amount).trimmed().left(100);
+    row.dateText = asWritten(columns.date);
+    row.amountText = asWritten(columns.amount);
     return row;
 }
 
