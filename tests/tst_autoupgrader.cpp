@@ -9,6 +9,8 @@
 #include "gui/shell/dialogs/AutoUpgrader.h"
 #include "gui/widgets/DailyLook.h"
 #include "gui/widgets/LongTask.h"
+#include "gui/widgets/notifier/MSN_Msg.h"
+#include "gui/widgets/notifier/MsgFrm.h"
 #include "support/FakeNotices.h"
 #include "support/Seams.h"
 #include "support/SignedRelease.h"
@@ -532,17 +534,21 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("notices");
-    for (const char* what : {"the upgrade question", "a failed backup"}) {
-        QTest::addRow("%s, urgency hint", what) << QString(what) << false;
+    for (const char* what : {"the upgrade question", "a failed backup", "a reminder"}) {
+        QTest::addRow("%s, without a notification service", what) << QString(what) << false;
         QTest::addRow("%s, desktop notice", what) << QString(what) << true;
     }
 }
 
 void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
 {
-    // Focus is the window manager's to give: seen only in the X11 desktop of tst_autoupgrader_x11.
-    if (QGuiApplication::platformName() != "xcb" || !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a desktop with a window manager (the tst_autoupgrader_x11 run)");
+    // Focus is the desktop's to give: seen only where something gives it, the X11 desktop of
+    // tst_autoupgrader_x11 (openbox) and the Wayland one of tst_autoupgrader_wayland (weston with a
+    // seat).
+    const bool x11 = QGuiApplication::platformName() == "xcb";
+    const bool wayland = QGuiApplication::platformName() == "wayland" && qEnvironmentVariableIsSet("QUILLET_SEAT_DISPLAY");
+    if (!(x11 || wayland) || !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a desktop that gives the keyboard (the tst_autoupgrader_x11 and _wayland runs)");
     QFETCH(QString, what);
     QFETCH(bool, notices);
     std::unique_ptr<FakeNotices> service;
@@ -550,14 +556,14 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         service = std::make_unique<FakeNotices>();
         QVERIFY(service->isRegistered());
     }
-    // The program's window has the keyboard first (given by the window manager, as a click would),
-    // then the user goes to another program.
+    // The program's window has the keyboard first (given by the window manager, as a click would;
+    // weston gives it to each new window), then the user goes to another program.
     const QByteArray owner = QByteArray::number(qulonglong(m_owner->winId()));
-    for (int tries = 0; tries < 50 && !m_owner->isActiveWindow(); ++tries) {
+    for (int tries = 0; x11 && tries < 50 && !m_owner->isActiveWindow(); ++tries) {
         QProcess::execute("xdotool", {"windowactivate", owner});
         QTest::qWait(200);
     }
-    QVERIFY(m_owner->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_owner->isActiveWindow(), 15000);
     QProcess holder;
     holder.start(FOCUSHOLDER, {});
     const auto stopHolder = qScopeGuard([&] {
@@ -570,9 +576,10 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         heard += holder.readAllStandardOutput();
         return heard.contains(word);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("xdotool", {"search", "--sync", "--name", "focus holder",
-                                                           "windowactivate"}) == 0 || holderSaid("active"),
-                             15000);
+    if (x11)
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("xdotool", {"search", "--sync", "--name", "focus holder",
+                                                               "windowactivate"}) == 0 || holderSaid("active"),
+                                 15000);
     QTRY_VERIFY_WITH_TIMEOUT(holderSaid("active"), 15000);
     heard.clear();
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, 15000);
@@ -582,6 +589,8 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
     bool said = false;
     std::unique_ptr<DailyLook> daily;
     TauAutoUpgrader* upgrader = nullptr;
+    TMSN_Msg notifier;
+    QPointer<TMsgForm> popup;
     if (what == "the upgrade question") {
         Release r;
         r.files = {{"quillet", "new program"}};
@@ -590,11 +599,18 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         upgrader->ShowMessages = TauAutoUpgrader::mAskUpgrade;
         upgrader->CheckUpdate(false);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->paths().contains("/myup/myupwz.inf.minisig"), 15000);
-    } else {
+    } else if (what == "a failed backup") {
         daily = std::make_unique<DailyLook>(m_owner, [] {}, nullptr);
         daily->sayWhenFree([&said] { said = true; }, "自动备份没有完成", "点击这里回到 Quillet 查看原因。");
+    } else {
+        // A reminder is said at once: by the desktop, else by the program's own popup, which
+        // never takes the keyboard.
+        notifier.setMsgCaption("到期提醒");
+        notifier.setMsgInfo("理财“稳盈 90 天”已于 2026-12-13 到期，本金 1,000,000.00 元。");
+        popup = notifier.Show();
+        QVERIFY(popup);
     }
-    // Several rounds of waiting: nothing is said, and the other program keeps the keyboard.
+    // Several rounds of waiting: no question is asked, and the other program keeps the keyboard.
     QTest::qWait(2500);
     QVERIFY(boxes.seen.isEmpty() && !said);
     QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
@@ -602,19 +618,44 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
     if (notices) {
         // A notice asks for the user, once; its click brings the window forward.
         QTRY_COMPARE_WITH_TIMEOUT(service->summaries.size(), 1, 15000);
-        QCOMPARE(service->summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02") : QString("自动备份没有完成"));
+        QCOMPARE(service->summaries[0], what == "the upgrade question" ? QString("发现新版本 V1.02")
+                                        : what == "a failed backup"    ? QString("自动备份没有完成")
+                                                                       : QString("到期提醒"));
+        if (popup) {
+            // Its click is the message's click, which the main window answers by coming forward.
+            QVERIFY(!popup->isVisible());
+            QSignalSpy clicked(popup.data(), &TMsgForm::messageClicked);
+            service->click(service->lastId);
+            QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 15000);
+            QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
+            return;
+        }
         service->click(service->lastId);
-    } else {
+    } else if (popup) {
+        QVERIFY2(popup && popup->isVisible(), "the reminder's popup does not show");
+        // The user closes it with a click in its close area, and still types into the other program.
+        const QPoint corner(popup->width() - 10, 10);
+        QWidget* target = popup->childAt(corner) ? popup->childAt(corner) : popup.data();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(popup.data(), corner));
+        QTRY_VERIFY_WITH_TIMEOUT(!popup || !popup->isVisible(), 15000);
+        QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
+        return;
+    } else if (x11) {
         // The user comes back to the program's window (the urgency hint of its task bar entry is
         // not looked at: openbox does not show it for this program's request).
         QCOMPARE(QProcess::execute("xdotool", {"windowactivate", owner}), 0);
+    }
+    if (wayland) {
+        // Weston 10 has no activation requests: the user comes back by leaving the other program,
+        // which gives the keyboard back to the program's window.
+        holder.kill();
     }
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 15000);
     // Now it is said.
     if (upgrader) {
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 15000);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
-    } else {
+    } else if (daily) {
         QTRY_VERIFY_WITH_TIMEOUT(said, 15000);
     }
 }

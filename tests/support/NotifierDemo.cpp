@@ -1,6 +1,8 @@
 // Shows the notifier's popups on a real screen, for looking at them: each style at its default
 // place, or one style at each of the four places; or one message, then ends by itself as the
-// program does (notice). Usage: notifierdemo styles|positions|notice
+// program does (notice); or, three seconds after its window shows, the reminder of an investment
+// due, as it comes while the user works in another program (reminder).
+// Usage: notifierdemo styles|positions|notice|reminder
 #include "gui/widgets/notifier/MSN_Msg.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
@@ -23,6 +25,15 @@ int main(int argc, char** argv)
         msg.setMsgInfo(QStringLiteral("有 1 笔投资即将到期"));
         msg.Show();
         QTimer::singleShot(1500, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    if (argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("reminder")) {
+        behind.setText(QStringLiteral("Quillet 的主窗口"));
+        TMSN_Msg msg;
+        msg.setMsgCaption(QStringLiteral("投资到期提醒"));
+        msg.setMsgAppName(QStringLiteral("Quillet"));
+        msg.setMsgInfo(QStringLiteral("有 2 笔投资已到期、1 笔即将到期，最早的「稳盈九十天」已于 2026-12-10 到期"));
+        QTimer::singleShot(3000, &app, [&msg] { msg.Show(); });
         return app.exec();
     }
     const bool styles = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("styles");

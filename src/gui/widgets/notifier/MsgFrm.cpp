@@ -15,6 +15,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 // A picture of ours at its own pixel size: the pictures decide the popup's size.
@@ -52,8 +53,17 @@ MsgShared& TMsgForm::shared()
     return s;
 }
 
+bool TMsgForm::nativeWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A Wayland compositor gives the keyboard to every new window of its own and places it where it
+// likes; a popup of a window of the program's is never given the keyboard and sits where the
+// program puts it, relative to that window. So there the popup is one.
 TMsgForm::TMsgForm()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, (nativeWayland() ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("TMsgForm"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -241,6 +251,48 @@ void TMsgForm::showStyled(MsgTypes::TMsgStyle style, int delaySeconds)
         resize(width(), height() + extra);
     }
 
+    tmDelay->setInterval(delaySeconds * 1000);
+    appear();
+}
+
+QWidget* TMsgForm::anchorWindow() const
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active != this && !qobject_cast<TMsgForm*>(active))
+        return active;
+    QWidget* any = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<const TMsgForm*>(w) || w->windowType() == Qt::ToolTip ||
+            w->windowType() == Qt::Popup || w->windowType() == Qt::SplashScreen)
+            continue;
+        if (w->inherits("QMainWindow"))
+            return w;
+        if (!any)
+            any = w;
+    }
+    return any;
+}
+
+void TMsgForm::appear()
+{
+    if (nativeWayland()) {
+        // Anchored to a window of the program's that shows; while none does (the program waits in
+        // the tray), the popup waits for one.
+        QWidget* anchor = anchorWindow();
+        if (!anchor) {
+            QTimer::singleShot(500, this, &TMsgForm::appear);
+            return;
+        }
+        m_anchor = anchor;
+        winId();
+        windowHandle()->setTransientParent(anchor->windowHandle());
+        // No sliding there: the compositor places a popup once, where it is when it shows.
+        const QRect area = workArea();
+        const bool side = FMsgPos == MsgTypes::spLeft || FMsgPos == MsgTypes::spRight;
+        move(side ? (FMsgPos == MsgTypes::spLeft ? area.x() : area.x() + area.width() - width())
+                  : area.x() + area.width() - width(),
+             side ? area.y() + (area.height() - height()) / 2
+                  : (FMsgPos == MsgTypes::spRightTop ? area.y() : area.y() + area.height() - height()));
+    }
     show();
     if (IsRoundForm) {
         QPainterPath rounded;
@@ -254,6 +306,8 @@ void TMsgForm::showStyled(MsgTypes::TMsgStyle style, int delaySeconds)
     const QRect area = workArea();
     const int right = area.x() + area.width();
     const int bottom = area.y() + area.height();
+    if (nativeWayland())
+        return; // placed before it showed
     switch (FMsgPos) {
     case MsgTypes::spLeft:
         move(area.x() + 1 - width(), (bottom - height()) / 2);
@@ -268,11 +322,13 @@ void TMsgForm::showStyled(MsgTypes::TMsgStyle style, int delaySeconds)
         move(right - width(), bottom - 1);
         break;
     }
-    tmDelay->setInterval(delaySeconds * 1000);
 }
 
 QRect TMsgForm::workArea() const
 {
+    // On Wayland the popup's place is within the window it belongs to.
+    if (nativeWayland() && m_anchor)
+        return m_anchor->geometry();
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 800, 600);
 }
@@ -327,6 +383,8 @@ void TMsgForm::moveToward(int step, int direction)
 
 void TMsgForm::tmFadeInTimer()
 {
+    if (nativeWayland() && !isVisible())
+        return; // still waiting for a window to carry it
     ++InTimer;
     InValue = InTimer * 3 / 11 + 1;
     const QRect area = workArea();
@@ -358,7 +416,11 @@ void TMsgForm::tmDelayTimer()
 {
     tmFadeIn->stop();
     tmDelay->stop();
-    if (FormClicked || lAutoClose)
+    if (!(FormClicked || lAutoClose))
+        return;
+    if (nativeWayland())
+        close();
+    else
         tmFadeOut->start();
 }
 

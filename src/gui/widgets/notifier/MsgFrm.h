@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -105,8 +106,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Whether the program runs as a native Wayland client.
+    static bool nativeWayland();
+
 private:
-    // The work area: the screen less the panels, asked each time.
+    // Shows the popup laid out (on Wayland, once a window of the program's shows to carry it).
+    void appear();
+    // On Wayland, the program's window the popup belongs to: the active one, else the main window,
+    // else any window that shows; none while the program shows none.
+    QWidget* anchorWindow() const;
+    QPointer<QWidget> m_anchor;
+    // The work area: the screen less the panels, asked each time (on Wayland, the window the popup
+    // belongs to).
     QRect workArea() const;
     // Moves the window step pixels toward (+1) or away from (-1) its final place.
     void moveToward(int step, int direction);
