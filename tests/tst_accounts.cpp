@@ -64,7 +64,7 @@ std::function<int(QDialog*)> typeIntoEditor(Typed in, std::function<void(TForm2*
             e->Memo1->setPlainText(in.note);
         if (in.category >= 0)
             e->fc1->setCurrentIndex(in.category);
-        e->sb9->click();
+        userClick(e->sb9);
         if (saved)
             saved(e);
         return e->result();
@@ -177,10 +177,10 @@ void TestAccounts::categories_emptyListShowsOneNumberedBlankRow()
     d.ag1ClickCell();
     QVERIFY(d.Edit1->isEnabled());
     QVERIFY(d.Edit1->text().isEmpty());
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QVERIFY(m_boxes->seen.isEmpty());
     // Rename before any row is chosen.
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(m_boxes->texts(), QStringList{"还没有选中想要修改的类别，请重新选择"});
 }
 
@@ -189,7 +189,7 @@ void TestAccounts::categories_add_trimsRefusesDuplicatesEmptyAndTooLong()
     Tsetlb d;
     d.myini();
     d.Edit3->setText("  论坛赚钱 \t");
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(m_boxes->seen.last().caption, QString("提示"));
     QCOMPARE(m_boxes->seen.last().icon, QMessageBox::Question);
     QCOMPARE(m_boxes->texts().last(), QString("类别添加成功"));
@@ -199,26 +199,26 @@ void TestAccounts::categories_add_trimsRefusesDuplicatesEmptyAndTooLong()
     QCOMPARE(gridColumn(d.ag1, 2), QStringList{"0"});
 
     d.Edit3->setText("论坛赚钱 ");
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(m_boxes->texts().last(), QString("该类别名已存在，请换名"));
     QVERIFY(d.Edit3->text().isEmpty());
 
     d.Edit3->setText(" \r\n ");
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(m_boxes->texts().last(), QString("类别名不能为空"));
     // A title of marks that are never kept is empty too.
     d.Edit3->setText(QString(QChar(0x202E)) + QChar(0x200B) + QChar(0xFEFF));
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(m_boxes->texts().last(), QString("类别名不能为空"));
     QCOMPARE(Categories::titles(*m_dm), QStringList{"论坛赚钱"});
 
     // An account's category field holds 30 characters: a longer title could never carry accounts.
     d.Edit3->setText(QString(31, QChar(0x7f51)));
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QVERIFY(m_boxes->texts().last().contains("30"));
     QCOMPARE(Categories::titles(*m_dm).size(), 1);
     d.Edit3->setText(QString(30, QChar(0x7f51)));
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(m_boxes->texts().last(), QString("类别添加成功"));
     QCOMPARE(Categories::titles(*m_dm).size(), 2);
 }
@@ -251,7 +251,7 @@ void TestAccounts::categories_rename_refusals()
     QCOMPARE(d.Edit1->text(), QString("网赚"));
     QVERIFY(!d.Edit1->isEnabled());
     d.Edit2->setText(newTitle);
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(m_boxes->texts(), QStringList{message});
     QCOMPARE(Categories::titles(*m_dm), (QStringList{"网赚", "挂机"}));
     QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 1);
@@ -268,7 +268,7 @@ void TestAccounts::categories_rename_carriesIntoAccountsAndList()
         d->ag1->selectDataRow(1);
         d->ag1ClickCell();
         d->Edit2->setText(" 网赚项目 ");
-        d->SpeedButton1->click();
+        userClick(d->SpeedButton1);
         [&] {
             QCOMPARE(gridColumn(d->ag1, 1), (QStringList{"网赚项目", "挂机"}));
             QCOMPARE(gridColumn(d->ag1, 2), (QStringList{"2", "1"}));
@@ -278,8 +278,8 @@ void TestAccounts::categories_rename_carriesIntoAccountsAndList()
         return int(QDialog::Rejected);
     });
     TForm1 w;
-    w.ToolButton11->click();
-    ui<QToolButton>(w, "sb17")->click();
+    userClick(w.ToolButton11);
+    userClick(ui<QToolButton>(w, "sb17"));
     QCOMPARE(m_boxes->texts(), QStringList{"修改完毕"});
     QCOMPARE(Accounts::inCategory(*m_dm, "网赚项目").size(), 2);
     QCOMPARE(Accounts::inCategory(*m_dm, "网赚").size(), 0);
@@ -301,7 +301,7 @@ void TestAccounts::categories_rename_isAtomic()
     d.ag1->selectDataRow(1);
     d.ag1ClickCell();
     d.Edit2->setText("新名");
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
     QVERIFY(m_boxes->seen[0].text.contains("forced failure"));
@@ -318,7 +318,7 @@ void TestAccounts::categories_delete_refusedWhileAccountsElseRenumbers()
 
     d.ag1->selectDataRow(2);
     m_boxes->answers = {QMessageBox::No};
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
     QCOMPARE(m_boxes->seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(m_boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -326,14 +326,14 @@ void TestAccounts::categories_delete_refusedWhileAccountsElseRenumbers()
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定的类别吗?"));
     QCOMPARE(Categories::titles(*m_dm).size(), 3);
 
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->texts().last(), QString("该类别下面存在网站，不能删除，只能改名"));
     QCOMPARE(m_boxes->seen.last().caption, QString("提示"));
     QCOMPARE(Categories::titles(*m_dm).size(), 3);
     QCOMPARE(Accounts::inCategory(*m_dm, "乙").size(), 1);
 
     d.ag1->selectDataRow(1);
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->texts().last(), QString("删除成功"));
     QCOMPARE(gridColumn(d.ag1, 0), (QStringList{"1", "2"}));
     QCOMPARE(gridColumn(d.ag1, 1), (QStringList{"乙", "丙"}));
@@ -346,16 +346,16 @@ void TestAccounts::categories_quotesAndWildcardsAreExact()
     Tsetlb d;
     d.myini();
     d.Edit3->setText(kNasty);
-    d.SpeedButton3->click();
+    userClick(d.SpeedButton3);
     QCOMPARE(Categories::titles(*m_dm), (QStringList{"a_c", "abc", kNasty}));
     // Deleting "a_c" must not touch "abc", which its wildcard would match.
     d.ag1->selectDataRow(1);
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(Categories::titles(*m_dm), (QStringList{"abc", kNasty}));
     d.ag1->selectDataRow(2);
     d.ag1ClickCell();
     d.Edit2->setText("x%");
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(Categories::titles(*m_dm), (QStringList{"abc", "x%"}));
 }
 
@@ -384,9 +384,9 @@ void TestAccounts::categories_noticesAreOwnedByTheDialogAndInFrontOfIt()
         return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
     d.ag1->selectDataRow(1);
-    d.SpeedButton2->click(); // confirmation, then "该类别下面存在网站，不能删除，只能改名"
+    userClick(d.SpeedButton2); // confirmation, then "该类别下面存在网站，不能删除，只能改名"
     d.ag1->selectDataRow(2);
-    d.SpeedButton2->click(); // confirmation, then "删除成功"
+    userClick(d.SpeedButton2); // confirmation, then "删除成功"
     QCOMPARE(seen.size(), 4);
     for (const Seen& s : seen) {
         QCOMPARE(s.parent, &d);
@@ -403,8 +403,8 @@ void TestAccounts::add_withNoCategoryOpensCategoryDialog()
 {
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.ToolButton11->click();
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(w.ToolButton11);
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QCOMPARE(m_boxes->texts(),
              QStringList{"您尚未建立账号所属的类别，请先点击左侧的类别维护建立一些类别后再来增加吧!"});
     QCOMPARE(modal.shown, QList<QString>{"Tsetlb"});
@@ -426,9 +426,9 @@ void TestAccounts::add_storesTrimmedAndListsPasswordInClear()
                                                        e->fc1->count() == 2 && e->windowTitle() == "账号维护";
                                      }));
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "挂机");
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QVERIFY(editorState);
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
     QCOMPARE(ui<StrGrid>(w, "dg1")->rowCountAll(), 2);
@@ -449,8 +449,8 @@ void TestAccounts::add_duplicateNameInOtherCategoryKeepsEditorOpen()
         kept = e->Edit6->text();
     }));
     TForm1 w;
-    w.ToolButton11->click();
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(w.ToolButton11);
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QCOMPARE(m_boxes->texts(), QStringList{"该网站名称已存在，请换名"});
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(kept, QString("http://other.test"));
@@ -481,13 +481,13 @@ void TestAccounts::save_checksInOrderWithFocus()
     e.Edit6->setText(" ");
     for (const Step& s : steps) {
         e.sb9->setFocus();
-        e.sb9->click();
+        userClick(e.sb9);
         QCOMPARE(m_boxes->texts().last(), s.message);
         QCOMPARE(QApplication::focusWidget(), s.focus);
         QVERIFY(Accounts::inCategory(*m_dm, "网赚").isEmpty());
         s.fix();
     }
-    e.sb9->click();
+    userClick(e.sb9);
     QCOMPARE(m_boxes->texts().last(), QString("添加成功"));
     QCOMPARE(e.result(), int(QDialog::Accepted));
 }
@@ -498,9 +498,9 @@ void TestAccounts::add_toOtherCategoryIsListedOnlyThere()
     addAccount("旧站", "网赚");
     ModalScript modal(typeIntoEditor({.name = "新站", .url = "http://new.test", .category = 1}));
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"旧站"});
     choose(w, "挂机");
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"新站"});
@@ -519,10 +519,10 @@ void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
                   QString::number(e->whatdo)};
     }));
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
     ui<StrGrid>(w, "dg1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton11")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton11"));
     QCOMPARE(loaded, (QStringList{"站甲", "disabled", "pw1", "网赚", "note", "确定修改", "2"}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站乙"});
@@ -532,8 +532,7 @@ void TestAccounts::edit_loadsReadOnlyNameAndMovesAccount()
     QCOMPARE(moved->weburl, QString("http://moved.test"));
 
     // A double click edits as the button does.
-    ui<StrGrid>(w, "dg1")->selectDataRow(1);
-    emit ui<StrGrid>(w, "dg1")->cellDoubleClicked(0, 1);
+    userDoubleClick(ui<StrGrid>(w, "dg1"), 0, 1);
     QCOMPARE(loaded.first(), QString("站乙"));
 }
 
@@ -543,11 +542,11 @@ void TestAccounts::edit_accountDeletedMeanwhile()
     addAccount("站点", "网赚");
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
     Accounts::remove(*m_dm, "站点");
     ui<StrGrid>(w, "dg1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton11")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton11"));
     QCOMPARE(m_boxes->texts(), QStringList{"该条记录不存在，无法编辑"});
     QVERIFY(modal.shown.isEmpty());
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{""});
@@ -559,7 +558,7 @@ void TestAccounts::edit_accountDeletedMeanwhile()
     e.readlb();
     QVERIFY(e.readini("站点"));
     Accounts::remove(*m_dm, "站点");
-    e.sb9->click();
+    userClick(e.sb9);
     QCOMPARE(m_boxes->texts().last(), QString("未找到相应的记录"));
     QCOMPARE(e.result(), int(QDialog::Rejected));
 }
@@ -569,13 +568,13 @@ void TestAccounts::blankRow_editDeleteAndDoubleClickRefused()
     addCategories({"空类"});
     ModalScript modal([](QDialog*) { return int(QDialog::Accepted); });
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "空类");
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 0), QStringList{"1"});
     ui<StrGrid>(w, "dg1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton11")->click();
-    ui<QToolButton>(w, "SpeedButton10")->click();
-    emit ui<StrGrid>(w, "dg1")->cellDoubleClicked(0, 1);
+    userClick(ui<QToolButton>(w, "SpeedButton11"));
+    userClick(ui<QToolButton>(w, "SpeedButton10"));
+    userDoubleClick(ui<StrGrid>(w, "dg1"), 0, 1);
     QCOMPARE(m_boxes->texts(), QStringList(3, "没有选定任何数据哦"));
     QVERIFY(modal.shown.isEmpty());
 }
@@ -586,11 +585,11 @@ void TestAccounts::noRowChosen_headerIsNeverTakenForAnAccount()
     addAccount("站点", "网赚");
     ModalScript modal([](QDialog*) { return int(QDialog::Accepted); });
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
     ui<StrGrid>(w, "dg1")->clearSelection();
-    ui<QToolButton>(w, "SpeedButton11")->click();
-    ui<QToolButton>(w, "SpeedButton10")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton11"));
+    userClick(ui<QToolButton>(w, "SpeedButton10"));
     QCOMPARE(m_boxes->texts(), QStringList(2, "没有选定任何数据哦"));
     QVERIFY(modal.shown.isEmpty());
 
@@ -599,7 +598,7 @@ void TestAccounts::noRowChosen_headerIsNeverTakenForAnAccount()
     d.ag1->clearSelection();
     d.ag1ClickCell();
     QVERIFY(d.Edit1->isEnabled());
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->seen.size(), 2);
 }
 
@@ -608,7 +607,7 @@ void TestAccounts::clickOnCurrentButUnchosenCategory_fillsGrid()
     addCategories({"网赚"});
     addAccount("站点", "网赚");
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     w.show();
     // Gaining the focus makes the first item current without choosing it.
     ui<QListWidget>(w, "lb1")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
@@ -625,14 +624,14 @@ void TestAccounts::delete_confirmedRemovesOnlyThatAccount()
     addAccount("abc", "网赚");
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
     ui<StrGrid>(w, "dg1")->selectDataRow(1);
     m_boxes->answers = {QMessageBox::No};
-    ui<QToolButton>(w, "SpeedButton10")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton10"));
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), (QStringList{"a_c", "abc"}));
-    ui<QToolButton>(w, "SpeedButton10")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton10"));
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"abc"});
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 0), QStringList{"1"});
@@ -644,11 +643,11 @@ void TestAccounts::afterCategoryDialog_noCategoryChosenGridKept()
     addAccount("站点", "网赚");
     ModalScript modal(typeIntoEditor({.name = "新站", .url = "http://n.test", .category = 0}));
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "网赚");
-    ui<QToolButton>(w, "sb17")->click();
+    userClick(ui<QToolButton>(w, "sb17"));
     QVERIFY(ui<QListWidget>(w, "lb1")->selectedItems().isEmpty());
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
     QCOMPARE(gridColumn(ui<StrGrid>(w, "dg1"), 1), QStringList{"站点"});
     choose(w, "网赚");
@@ -662,9 +661,9 @@ void TestAccounts::quotesAndWildcardsInEveryField()
     const QString padded = " " + kNasty + " ";
     ModalScript modal(typeIntoEditor({padded, padded, padded, padded, kNasty, 0}));
     TForm1 w;
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     choose(w, "x%");
-    ui<QToolButton>(w, "SpeedButton9")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton9"));
     QCOMPARE(m_boxes->texts(), QStringList{"添加成功"});
     for (int c = 1; c <= 4; ++c)
         QCOMPARE(ui<StrGrid>(w, "dg1")->cell(c, 1), kNasty);
@@ -673,7 +672,7 @@ void TestAccounts::quotesAndWildcardsInEveryField()
     // Only the category "x%" itself is listed, not "xy".
     QCOMPARE(ui<StrGrid>(w, "dg1")->rowCountAll(), 2);
     ui<StrGrid>(w, "dg1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton10")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton10"));
     QCOMPARE(Accounts::inCategory(*m_dm, "x%").size(), 0);
     QCOMPARE(Accounts::inCategory(*m_dm, "xy").size(), 1);
 }
@@ -721,7 +720,7 @@ void TestAccounts::resetKey_confirmedOnlyWhenNoKeyFits()
     TForm1 w;
     // The key fits: said so, nothing asked, nothing changed.
     const QString check = rawValue(Tdm::dbPath(), "SELECT value FROM keycheck");
-    w.resetKeyAction->trigger();
+    userChoose(w.resetKeyAction);
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen[0].caption, QString("重新设置密钥"));
     QVERIFY(m_boxes->seen[0].text.startsWith("本机的密钥与这个数据库相符"));
@@ -736,7 +735,7 @@ void TestAccounts::resetKey_confirmedOnlyWhenNoKeyFits()
     QVERIFY(Accounts::keyMissingMessage().contains("重新设置密钥"));
     // Asked, and declined: nothing changes.
     m_boxes->answers = {QMessageBox::No};
-    w.resetKeyAction->trigger();
+    userChoose(w.resetKeyAction);
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(m_boxes->seen[0].text.contains("原有的网站密码将一直无法打开"));
@@ -745,7 +744,7 @@ void TestAccounts::resetKey_confirmedOnlyWhenNoKeyFits()
     // Confirmed: a new key, and new passwords can be saved; the old one stays as it was stored.
     m_boxes->seen.clear();
     m_boxes->answers = {QMessageBox::Yes, QMessageBox::Ok};
-    w.resetKeyAction->trigger();
+    userChoose(w.resetKeyAction);
     QCOMPARE(m_boxes->seen.size(), 2);
     QVERIFY(m_boxes->seen[1].text.startsWith("已设置新的密钥"));
     QVERIFY(rawValue(Tdm::dbPath(), "SELECT value FROM keycheck") != check);

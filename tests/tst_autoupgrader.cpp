@@ -309,7 +309,7 @@ void TestAutoUpgrader::mainWindow_quietAtStartUp_buttonChecksAloud()
     QVERIFY(boxes.seen.isEmpty());
     QVERIFY(m_server->received.isEmpty() || !m_server->paths().contains("/myup/myupwz.inf"));
     QSignalSpy finished(w.au1, &TauAutoUpgrader::finished);
-    w.ToolButton12->click();
+    userClick(w.ToolButton12);
     QVERIFY(finished.wait(10000));
     QCOMPARE(w.au1->ShowMessages, TauAutoUpgrader::allMessages());
     QCOMPARE(boxes.texts(),

@@ -280,7 +280,7 @@ void TestBackups::restore_currentBackedUpFirst_chosenInPlace_restartRequested()
     QCOMPARE(row->text(3), QString("1"));
     QVERIFY(dialog.keyNote->text().contains("同一个密钥"));
     dialog.copies->setCurrentItem(row);
-    dialog.restoreChosen->click();
+    userClick(dialog.restoreChosen);
 
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -302,7 +302,7 @@ void TestBackups::restore_currentBackedUpFirst_chosenInPlace_restartRequested()
     boxes.answers << QMessageBox::No;
     BackupDialog second;
     second.copies->setCurrentItem(second.copies->topLevelItem(1));
-    second.restoreChosen->click();
+    userClick(second.restoreChosen);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(restarts.requested.size(), 1);
     QCOMPARE(Backups::list(folder).size(), 2);
@@ -332,7 +332,7 @@ void TestBackups::restore_newerOrDamagedCopyRefused_databaseUntouched()
     for (int row : {1, 0}) {
         boxes.seen.clear();
         dialog.copies->setCurrentItem(dialog.copies->topLevelItem(row));
-        dialog.restoreChosen->click();
+        userClick(dialog.restoreChosen);
         QVERIFY2(boxes.seen.size() == 2, qPrintable(boxes.texts().join(" | "))); // the question, then why not
         QVERIFY2(boxes.seen[1].icon == QMessageBox::Warning, qPrintable(boxes.texts().join(" | ")));
         QVERIFY2(boxes.seen[1].text.startsWith("没有恢复"), qPrintable(boxes.seen[1].text));
@@ -448,7 +448,7 @@ void TestBackups::dialog_backUpNowChangeAndOpenTheFolder()
     BackupDialog dialog;
     QCOMPARE(dialog.copies->topLevelItemCount(), 0);
     QVERIFY(!dialog.restoreChosen->isEnabled());
-    dialog.backUpNow->click();
+    userClick(dialog.backUpNow);
     QCOMPARE(dialog.copies->topLevelItemCount(), 1);
     QCOMPARE(dialog.copies->topLevelItem(0)->text(2), QString("7"));
     QVERIFY2(boxes.texts().last().startsWith("备份完成"), qPrintable(boxes.texts().last()));
@@ -458,7 +458,7 @@ void TestBackups::dialog_backUpNowChangeAndOpenTheFolder()
     QTemporaryDir synced;
     {
         ChooserAnswer chooser(synced.path());
-        dialog.changeFolder->click();
+        userClick(dialog.changeFolder);
         QVERIFY(chooser.asked.first().folderOnly);
     }
     QCOMPARE(Backups::folder(database()), synced.path() + "/");
@@ -472,14 +472,14 @@ void TestBackups::dialog_backUpNowChangeAndOpenTheFolder()
     boxes.seen.clear();
     {
         ChooserAnswer chooser("/proc");
-        dialog.changeFolder->click();
+        userClick(dialog.changeFolder);
     }
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY(boxes.seen[0].text.contains("无法在文件夹"));
     QCOMPARE(Backups::folder(database()), synced.path() + "/");
     // Opened on the desktop.
     UrlRecorder urls;
-    dialog.openFolder->click();
+    userClick(dialog.openFolder);
     QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(synced.path() + "/")});
 }
 

@@ -77,13 +77,13 @@ void TestCommon::errorReport_storeErrorInHandlerIsShownAndStopsIt()
     } screen;
     screen.after = &after;
     ErrorReport::connect(&button, &QPushButton::clicked, &screen, &Screen::handler);
-    button.click();
+    userClick(&button);
     QCOMPARE(boxes.texts(), QStringList{"no such table: weblb"});
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.seen[0].owner.data(), &screen);
     QVERIFY(!after);
     // The program goes on: a second press reports again.
-    button.click();
+    userClick(&button);
     QCOMPARE(boxes.seen.size(), 2);
 }
 

@@ -115,7 +115,7 @@ void TestDialogs::save(const QString& path, bool useDefault)
     TForm14 d;
     d.fe1->setText(path);
     d.ck1->setChecked(useDefault);
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
 }
 
 void TestDialogs::bgdat_layoutOfEachSave_data()
@@ -259,23 +259,23 @@ void TestDialogs::dialog_textsRefusalsAndChooser()
     QVERIFY(!d.ck1->isChecked());
 
     d.fe1->setText("   ");
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->texts(), QStringList{"尚未选定任何背景图片"});
     QVERIFY(!QFileInfo::exists(bgdat()));
 
     ChooserAnswer chooser{QString()}; // a cancel right away empties fe1
     d.fe1->setText("typed by hand");
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QVERIFY(d.fe1->text().isEmpty());
     QCOMPARE(chooser.asked[0].title, QString("请选择一幅背景图片:"));
     QCOMPARE(chooser.asked[0].folder, m_folder->path() + "背景图片/");
     QVERIFY(!chooser.asked[0].save);
     QVERIFY(chooser.asked[0].filter.contains("*.png") && chooser.asked[0].filter.contains("*.jpg"));
     chooser.answer = "/pictures/one.png";
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(d.fe1->text(), QString("/pictures/one.png"));
     chooser.answer.clear(); // a later cancel keeps the name chosen last
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(d.fe1->text(), QString("/pictures/one.png"));
 }
 
@@ -371,7 +371,7 @@ void TestDialogs::infoDialogs_textsAndWhatTheirClicksOpen()
     QCOMPARE(about.Label2->text(), QString(QUILLET_WEBSITE_URL));
     QCOMPARE(about.Label2->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(about.Label2, Qt::LeftButton);
-    about.SpeedButton1->click();
+    userClick(about.SpeedButton1);
     QCOMPARE(urls.opened, (QList<QUrl>{QUrl(QUILLET_WEBSITE_URL), QUrl(QUILLET_SHOP_URL)}));
     for (const QUrl& url : urls.opened)
         QVERIFY(url.host().endsWith(".example"));
@@ -402,12 +402,12 @@ void TestDialogs::commands_openTheirDialogsAndTheWebsite()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     modal.shown.clear();
-    w.N9->trigger();
-    w.N7->trigger();
-    w.ToolButton5->click();
-    w.ToolButton3->click();
+    userChoose(w.N9);
+    userChoose(w.N7);
+    userClick(w.ToolButton5);
+    userClick(w.ToolButton3);
     QCOMPARE(modal.shown, (QStringList{"TForm14", "TForm6", "TForm4", "TForm5"}));
-    w.N5->trigger();
+    userChoose(w.N5);
     QCOMPARE(urls.opened, QList<QUrl>{QUrl(QUILLET_WEBSITE_URL)});
 }
 
@@ -434,7 +434,7 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
 
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.N6->trigger();
+    userChoose(w.N6);
     HelpView* help = Help::of(&w);
     QVERIFY(help);
     QVERIFY(help->window()->isVisible());
@@ -443,7 +443,7 @@ void TestDialogs::help_opensAtItsFirstTopicAndFindsAPage()
     QCOMPARE(help->sidebar()->count(), 3);
     QCOMPARE(help->engine()->contentModel()->rowCount(), 1);
     // A second command brings the same window back.
-    w.N6->trigger();
+    userChoose(w.N6);
     QCOMPARE(w.findChildren<QMainWindow*>("HelpWindow").size(), 1);
     QCOMPARE(Help::of(&w), help);
 
@@ -499,7 +499,7 @@ void TestDialogs::help_missing_nothingHappens()
 {
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.N6->trigger();
+    userChoose(w.N6);
     QVERIFY(!Help::of(&w));
     QVERIFY(m_boxes->seen.isEmpty());
 }
@@ -571,7 +571,7 @@ void TestDialogs::help_readOnlyProgramFolder_readsACopyInTheUsersFolder()
 
         ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
         TForm1 w;
-        w.N6->trigger();
+        userChoose(w.N6);
         HelpView* help = Help::of(&w);
         QVERIFY(help);
         QTRY_COMPARE(help->page()->source().fileName(), QString("index.html"));

@@ -202,8 +202,8 @@ void TestExport::incomeGrid_rightAfterPageUp()
     const QString path = m_out->path() + "/收入.xls";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QCOMPARE(chooser.asked.size(), 1);
     QCOMPARE(chooser.asked[0].title, QString("请输入要保存的文件名"));
     QVERIFY(chooser.asked[0].filter.contains("(*.xls)"));
@@ -222,8 +222,8 @@ void TestExport::incomeGrid_emptyMonth()
     const QString path = m_out->path() + "/empty.xls";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet.size(), 2);
     QCOMPARE(sheet[1].toArray()[0].toObject()["v"].toString(), QString("汇总"));
@@ -238,8 +238,8 @@ void TestExport::investmentGrid_withNegativeAndChinese()
     const QString path = m_out->path() + "/投资.xls";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton15")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton15"));
     compare(ui<StrGrid>(w, "ng1"), path, {4, 5}, 7);
     const QJsonArray sheet = readBack(path);
     QCOMPARE(sheet[3].toArray()[5].toObject()["v"].toDouble(), 989.75);
@@ -259,8 +259,8 @@ void TestExport::xls_amountsFromNumbers_sameBytesAsFromTheirTexts()
     const QString path = m_out->path() + "/投资.xls";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton15")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton15"));
     // The same grid written from the texts it shows, as a user reads them.
     auto* grid = ui<StrGrid>(w, "ng1");
     QList<QList<XlsCell>> rows;
@@ -295,8 +295,8 @@ void TestExport::nameWithoutExtension_getsXls_existingFileReplaced()
     old.close();
     ChooserAnswer chooser(base);
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(!QFileInfo::exists(base));
     QVERIFY(QFileInfo(base + ".xls").size() < 100000);
     compare(ui<StrGrid>(w, "fg1"), base + ".xls", {3}, 5);
@@ -308,8 +308,8 @@ void TestExport::nameWithoutExtension_xlsxChosen_writesXlsx()
     ChooserAnswer chooser(base);
     chooser.filter = "Excel 工作簿 (*.xlsx)";
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(!QFileInfo::exists(base));
     QVERIFY(!QFileInfo::exists(base + ".xls"));
     QVERIFY(QFileInfo::exists(base + ".xlsx"));
@@ -323,13 +323,13 @@ void TestExport::chooser_opensWhereTheLastExportWent()
     const QString first = m_out->path() + "/第二个文件夹/收入.xls";
     ChooserAnswer chooser(first);
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     chooser.answer = m_out->path() + "/投资.xls";
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton15")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton15"));
     chooser.answer.clear();
-    ui<QToolButton>(w, "SpeedButton15")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton15"));
     QCOMPARE(chooser.asked.size(), 3);
     QCOMPARE(chooser.asked[1].folder, m_out->path() + "/第二个文件夹");
     QCOMPARE(chooser.asked[2].folder, m_out->path());
@@ -339,10 +339,10 @@ void TestExport::cancel_writesAndShowsNothing()
 {
     ChooserAnswer chooser{QString()};
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton15")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton15"));
     QCOMPARE(chooser.asked.size(), 2);
     QVERIFY(m_boxes->seen.isEmpty());
     QVERIFY(QDir(m_out->path()).isEmpty());
@@ -351,14 +351,14 @@ void TestExport::cancel_writesAndShowsNothing()
 void TestExport::writeFailure_reachesErrorReportAndLeavesNothing()
 {
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     for (const QString& path : {m_out->path() + "/no/such/folder/a.xls", m_out->path() + "/taken.xls",
                                 m_out->path() + "/no/such/folder/a.xlsx", m_out->path() + "/taken.xlsx"}) {
         QDir(m_out->path()).mkdir("taken.xls"); // a folder in the way of the file
         QDir(m_out->path()).mkdir("taken.xlsx");
         ChooserAnswer chooser(path);
         m_boxes->seen.clear();
-        ui<QToolButton>(w, "SpeedButton7")->click();
+        userClick(ui<QToolButton>(w, "SpeedButton7"));
         QCOMPARE(m_boxes->seen.size(), 1);
         QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
         QVERIFY2(m_boxes->seen[0].text.contains("无法写入文件"), qPrintable(m_boxes->seen[0].text));
@@ -384,9 +384,9 @@ void TestExport::tenThousandRows()
     const QString path = m_out->path() + "/big.xls";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 10002);
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(m_boxes->seen.isEmpty());
     compare(ui<StrGrid>(w, "fg1"), path, {3}, 5);
 }
@@ -404,18 +404,20 @@ void TestExport::calculator_startsFirstFoundOrNothing()
 
     qputenv("PATH", bin.path().toLocal8Bit());
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton8")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton8"));
     QTRY_VERIFY(QFileInfo::exists(marker));
     QFile::remove(marker);
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton16")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton16"));
     QTRY_VERIFY(QFileInfo::exists(marker));
     QFile::remove(marker);
 
     QFile::remove(bin.path() + "/galculator");
-    ui<QToolButton>(w, "SpeedButton16")->click();
-    ui<QToolButton>(w, "SpeedButton8")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton16"));
+    // Back to the income page, where its 计算器 is.
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton8"));
     qputenv("PATH", oldPath);
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(marker));
@@ -498,8 +500,8 @@ void TestExport::xlsx_fromTheIncomeGrid_sameCells()
     const QString path = m_out->path() + "/收入.xlsx";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(m_boxes->seen.isEmpty());
     const QJsonArray rows = readSheets(path)[0].toArray();
     QCOMPARE(rows.size(), 4); // header, two entries, the total
@@ -536,7 +538,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
     old.close();
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 25002);
 
     // Cancelled from its progress window: the older file stays as it was, nothing is left beside it.
@@ -547,7 +549,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
             pressed = true;
         }
     });
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(pressed);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("an older file the user keeps"));
@@ -557,7 +559,7 @@ void TestExport::largeExport_offTheWindowThread_cancelWritesNothing()
     // Let run: every row, while the window kept answering.
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
-    ui<QToolButton>(w, "SpeedButton7")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton7"));
     QVERIFY(answered);
     QVERIFY(m_boxes->seen.isEmpty());
     const QJsonArray rows = readSheets(path)[0].toArray();
@@ -571,7 +573,7 @@ void TestExport::export_cancelAtRandomMoments_theOlderFileOrTheWholeNewOne()
     const QString path = m_out->path() + "/trials.xlsx";
     ChooserAnswer chooser(path);
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* button = ui<QToolButton>(w, "SpeedButton7");
     // A whole export first, for what a finished one holds.
     QTest::mouseClick(button, Qt::LeftButton);

@@ -395,11 +395,11 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
             preview->setChosen(3, true);
             QVERIFY(!preview->rows()[3].chosen);
         }();
-        preview->importButton->click();
+        userClick(preview->importButton);
         return preview->result();
     });
     TForm1 w;
-    w.importAction->trigger();
+    userChoose(w.importAction);
     QVERIFY(previewed);
     QCOMPARE(w.pc1->currentWidget(), static_cast<QWidget*>(w.incomePage()));
     QCOMPARE(boxes.texts().size(), 1);
@@ -415,7 +415,7 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
 
     // Undone from the menu after a question: the entries go, the one typed by hand stays.
     boxes.seen.clear();
-    w.undoImportAction->trigger();
+    userChoose(w.undoImportAction);
     QCOMPARE(boxes.seen.size(), 2);
     QVERIFY(boxes.seen[0].text.contains("3 条"));
     QCOMPARE(Ledger::between(m_db->dm(), QDate(2026, 12, 1), QDate(2026, 12, 31)).size(), 1);
@@ -423,7 +423,7 @@ void TestImport::incomePage_previewWriteNewSourceAndUndo()
     // The source the import added goes with it; the one listed before stays.
     QCOMPARE(Sources::names(m_db->dm()), QStringList{"点击赚"});
     boxes.seen.clear();
-    w.undoImportAction->trigger();
+    userChoose(w.undoImportAction);
     QCOMPARE(boxes.texts(), QStringList{"没有可以撤销的导入"});
 }
 
@@ -639,7 +639,7 @@ void TestImport::hostileFiles_refusedWithoutWaiting()
     MsgRecorder boxes;
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.importAction->trigger();
+    userChoose(w.importAction);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.seen[0].text.contains("不是普通文件"), qPrintable(boxes.seen[0].text));
     QVERIFY(modal.shown.isEmpty());

@@ -60,7 +60,7 @@ void TestInimdb::firstRun_logsEveryStepAndCloses()
     Tinimymb d;
     d.Memo1->setPlainText(FirstRun::promptText());
     d.show();
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(d.Memo1->toPlainText().split('\n'),
              (QStringList{"数据库建立成功", "mylb Create ok", "mycount Create ok", "mymm Create ok",
                           "myoutdo Create ok", "meblb Create ok", "reginfo Create ok"}));
@@ -88,7 +88,7 @@ void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()
 
     Tinimymb d;
     d.show();
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen[0].caption, QString("提示"));
     QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Information);
@@ -110,7 +110,7 @@ void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()
         db.close();
     }
     QSqlDatabase::removeDatabase("raw");
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(d.Memo1->toPlainText().split('\n'),
              (QStringList{"myoutdo Create ok", "meblb Create ok", "reginfo Create ok"}));
     QCOMPARE(m_boxes->texts().last(), QString("初始化成功"));
@@ -120,7 +120,7 @@ void TestInimdb::failure_showsNoticeAndCloseButton_secondPressFinishes()
     Tinimymb again;
     again.show();
     again.sb2->show();
-    again.sb2->click();
+    userClick(again.sb2);
     QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
@@ -133,7 +133,7 @@ void TestInimdb::damagedFile_reachesErrorReportAndKeepsCloseButtonHidden()
     f.close();
     Tinimymb d;
     d.show();
-    d.SpeedButton2->click();
+    userClick(d.SpeedButton2);
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen[0].icon, QMessageBox::Critical);
     QVERIFY2(m_boxes->seen[0].text.contains("not a database"), qPrintable(m_boxes->seen[0].text));

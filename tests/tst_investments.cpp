@@ -98,7 +98,7 @@ QStringList TestInvestments::column(StrGrid* g, int col)
 void TestInvestments::emptyTable_onlyTotalRow()
 {
     TForm1 w;
-    w.ToolButton1->click();
+    userClick(w.ToolButton1);
     QCOMPARE(w.pc1->currentIndex(), 5);
     QCOMPARE(ui<StrGrid>(w, "ng1")->rowCountAll(), 2);
     QCOMPARE(ui<StrGrid>(w, "ng1")->cell(0, 1), QString("汇总"));
@@ -130,14 +130,14 @@ void TestInvestments::add_startingValuesAndTotals()
         e->re1->setValue(amount);
         e->re2->setValue(amount + 10);
         e->Memo1->setPlainText(" 稳健 ");
-        e->sb1->click();
+        userClick(e->sb1);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton12")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton12"));
     amount = 234.5;
-    ui<QToolButton>(w, "SpeedButton12")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton12"));
     QCOMPARE(start, (QStringList{"投资收益", "确定增加", "2026-05-20", "2026-06-19", "0", "0", ""}));
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 0), (QStringList{"1", "2", "汇总"}));
@@ -155,16 +155,16 @@ void TestInvestments::save_refusalsInOrder()
     TForm10 e;
     e.whatdo = 1;
     e.setini();
-    e.sb1->click();
+    userClick(e.sb1);
     e.Edit1->setText(QString(40, QChar(0x9879)));
     QCOMPARE(e.Edit1->text().size(), 30); // the name is held to what the store keeps
     e.re1->setValue(-0.01);
-    e.sb1->click();
+    userClick(e.sb1);
     QCOMPARE(m_boxes->texts(), (QStringList{"请输入一下投资项目的名称", "收入不能输入负的哦"}));
     QVERIFY(Investments::all(*m_dm).isEmpty());
     QCOMPARE(e.result(), int(QDialog::Rejected));
     e.re1->setValue(0);
-    e.sb1->click();
+    userClick(e.sb1);
     QCOMPARE(m_boxes->texts().last(), QString("添加成功"));
     QCOMPARE(Investments::all(*m_dm).first().name, QString(30, QChar(0x9879)));
 }
@@ -177,12 +177,12 @@ void TestInvestments::negativeReturn_lowersGreenTotal()
         e->Edit1->setText("亏损项目");
         e->re1->setValue(50);
         e->re2->setValue(-20.25);
-        e->sb1->click();
+        userClick(e->sb1);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton1->click();
-    ui<QToolButton>(w, "SpeedButton12")->click();
+    userClick(w.ToolButton1);
+    userClick(ui<QToolButton>(w, "SpeedButton12"));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 5), (QStringList{"150", "-20.25", "129.75"}));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4).last(), QString("150"));
 }
@@ -192,11 +192,10 @@ void TestInvestments::totalRow_cannotBeEditedOrDeleted()
     add("甲", 1, 2);
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.ToolButton1->click();
-    ui<StrGrid>(w, "ng1")->selectDataRow(2);
-    emit ui<StrGrid>(w, "ng1")->cellDoubleClicked(1, 0);
-    ui<QToolButton>(w, "SpeedButton14")->click();
-    ui<QToolButton>(w, "SpeedButton13")->click();
+    userClick(w.ToolButton1);
+    userDoubleClick(ui<StrGrid>(w, "ng1"), 1, 0);
+    userClick(ui<QToolButton>(w, "SpeedButton14"));
+    userClick(ui<QToolButton>(w, "SpeedButton13"));
     QCOMPARE(m_boxes->texts(), (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦"}));
     QVERIFY(modal.shown.isEmpty());
 }
@@ -221,13 +220,13 @@ void TestInvestments::edit_loadsAndChangesAllSixFields()
         e->rd->setDate(QDate(2026, 4, 3));
         e->rd2->setDate(QDate(2026, 7, 3));
         e->Memo1->setPlainText("改过");
-        e->sb1->click();
+        userClick(e->sb1);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton1->click();
+    userClick(w.ToolButton1);
     ui<StrGrid>(w, "ng1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton14")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton14"));
     QCOMPARE(loaded, (QStringList{"原项目", "300", "330", "2026-04-02", "2026-06-01", "备注", "确定修改",
                                   QString::number(id)}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
@@ -245,15 +244,14 @@ void TestInvestments::edit_recordDeletedMeanwhile()
         auto* e = qobject_cast<TForm10*>(dialog);
         starting = e->Edit1->text().isEmpty() && e->re1->value() == 0 && e->rd->date() == QDate(2026, 5, 20);
         e->Edit1->setText("x");
-        e->sb1->click();
+        userClick(e->sb1);
         result = e->result();
         return result;
     });
     TForm1 w;
-    w.ToolButton1->click();
+    userClick(w.ToolButton1);
     Investments::remove(*m_dm, id);
-    ui<StrGrid>(w, "ng1")->selectDataRow(1);
-    emit ui<StrGrid>(w, "ng1")->cellDoubleClicked(2, 1);
+    userDoubleClick(ui<StrGrid>(w, "ng1"), 0, 1);
     QVERIFY(starting);
     QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
     QCOMPARE(result, int(QDialog::Rejected));
@@ -265,13 +263,13 @@ void TestInvestments::delete_recomputesTotals()
     add("甲", 1000, 1100);
     add("乙", 234.5, 250);
     TForm1 w;
-    w.ToolButton1->click();
+    userClick(w.ToolButton1);
     ui<StrGrid>(w, "ng1")->selectDataRow(1);
     m_boxes->answers = {QMessageBox::No};
-    ui<QToolButton>(w, "SpeedButton13")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton13"));
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
     QCOMPARE(ui<StrGrid>(w, "ng1")->rowCountAll(), 4);
-    ui<QToolButton>(w, "SpeedButton13")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton13"));
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 2), (QStringList{"乙", ""}));
     QCOMPARE(column(ui<StrGrid>(w, "ng1"), 4).last(), QString("234.5"));
@@ -292,7 +290,7 @@ void TestInvestments::reminder_clickOpensThePageWithTheRecord_closeAcknowledges_
     TForm1 w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ToolButton11->click(); // the user is on another page
+    userClick(w.ToolButton11); // the user is on another page
     TMsgForm* popup = w.reminder->remind();
     QVERIFY(popup);
     QCOMPARE(popup->L_Msg->text(), QString("有 2 笔投资即将到期，最早的「明天到期」将于 2026-12-14 到期"));
@@ -390,11 +388,11 @@ void TestInvestments::reminderSettings_dialogWithinItsLimits()
         d->daysAhead->setValue(45); // kept to 30
         d->remindersOn->setChecked(false);
         spinFollowsTheBox = !d->daysAhead->isEnabled();
-        d->saveButton->click();
+        userClick(d->saveButton);
         return d->result();
     });
     TForm1 w;
-    w.remindersAction->trigger();
+    userChoose(w.remindersAction);
     QCOMPARE(modal.shown, QList<QString>{"ReminderSettings"});
     QCOMPARE(seen, QString("到期提醒设置 1 3 0..30"));
     QVERIFY(spinFollowsTheBox);

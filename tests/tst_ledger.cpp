@@ -129,7 +129,7 @@ void TestLedger::emptyMonth_onlyTotalRowAndNoProgress()
 {
     add("上月", 50, QDate(2026, 2, 28));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(w.pc1->currentIndex(), 4);
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 2);
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(0, 1), QString("汇总"));
@@ -149,7 +149,7 @@ void TestLedger::listing_textFormsAndExactTotal()
     const qint64 b = add(" 任务 ", 0.2, QDate(2026, 3, 15));
     add("任务", 12.5, QDate(2026, 3, 10));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(column(w, 0), (QStringList{"1", "2", "3", "汇总"}));
     QCOMPARE(column(w, 1), (QStringList{"2026-03-01", "2026-03-15", "2026-03-10", ""}));
     QCOMPARE(column(w, 2), (QStringList{"广告", "任务", "任务", ""}));
@@ -167,11 +167,11 @@ void TestLedger::entryDatedTomorrow_outsideListingInsideDefaultQuery()
     add("明天", 5, QDate(2026, 3, 16));
     add("今天", 7, QDate(2026, 3, 15));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(ui<QDateEdit>(w, "td1")->date(), QDate(2026, 3, 1));
     QCOMPARE(ui<QDateEdit>(w, "td2")->date(), QDate(2026, 3, 16));
     QCOMPARE(column(w, 2), (QStringList{"今天", ""}));
-    ui<QToolButton>(w, "sb1")->click();
+    userClick(ui<QToolButton>(w, "sb1"));
     QCOMPARE(column(w, 2), (QStringList{"明天", "今天", ""}));
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("12"));
     QCOMPARE(m_boxes->texts(), QStringList{"查询完毕"});
@@ -184,19 +184,19 @@ void TestLedger::query_bothEndsCountAndReversedPeriodIsEmpty()
     add("三月初", 2, QDate(2026, 3, 1));
     add("三月五", 4, QDate(2026, 3, 5));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(column(w, 2), (QStringList{"三月初", "三月五", ""}));
     const int barBefore = ui<TargetBar>(w, "pp1")->state().position;
     ui<QDateEdit>(w, "td1")->setDate(QDate(2026, 2, 28));
     ui<QDateEdit>(w, "td2")->setDate(QDate(2026, 3, 1));
-    ui<QToolButton>(w, "sb1")->click();
+    userClick(ui<QToolButton>(w, "sb1"));
     QCOMPARE(column(w, 2), (QStringList{"二月底", "三月初", ""}));
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 3), QString("3"));
     QCOMPARE(ui<TargetBar>(w, "pp1")->state().position, barBefore);
 
     ui<QDateEdit>(w, "td1")->setDate(QDate(2026, 3, 5));
     ui<QDateEdit>(w, "td2")->setDate(QDate(2026, 3, 1));
-    ui<QToolButton>(w, "sb1")->click();
+    userClick(ui<QToolButton>(w, "sb1"));
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 2);
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, 1), QString("0"));
     QCOMPARE(m_boxes->texts().last(), QString("查询完毕"));
@@ -207,13 +207,12 @@ void TestLedger::totalRow_cannotBeEditedOrDeleted()
     add("广告", 3, QDate(2026, 3, 2));
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    w.ToolButton4->click();
-    ui<StrGrid>(w, "fg1")->selectDataRow(2);
-    emit ui<StrGrid>(w, "fg1")->cellDoubleClicked(1, 0);
-    ui<QToolButton>(w, "SpeedButton6")->click();
-    ui<QToolButton>(w, "SpeedButton4")->click();
+    userClick(w.ToolButton4);
+    userDoubleClick(ui<StrGrid>(w, "fg1"), 1, 0);
+    userClick(ui<QToolButton>(w, "SpeedButton6"));
+    userClick(ui<QToolButton>(w, "SpeedButton4"));
     ui<StrGrid>(w, "fg1")->clearSelection();
-    ui<QToolButton>(w, "SpeedButton6")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton6"));
     QCOMPARE(m_boxes->texts(),
              (QStringList{"本行不可编辑修改", "本行不可编辑修改", "选中行无数据可删除哦", "本行不可编辑修改"}));
     QVERIFY(modal.shown.isEmpty());
@@ -244,13 +243,13 @@ void TestLedger::add_registersTrimmedSourceOnceAndStoresExactAmount()
         e->rd->setDate(QDate(2026, 3, 3));
         e->Memo1->setPlainText(round == 0 ? " 设计稿 " : "");
         ++round;
-        e->sb1->click();
+        userClick(e->sb1);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton4->click();
-    ui<QToolButton>(w, "SpeedButton3")->click();
-    ui<QToolButton>(w, "SpeedButton3")->click();
+    userClick(w.ToolButton4);
+    userClick(ui<QToolButton>(w, "SpeedButton3"));
+    userClick(ui<QToolButton>(w, "SpeedButton3"));
     QCOMPARE(offered, (QStringList{"工资", "兼职", "威客任务"}));
     QCOMPARE(chosen, -1);
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "添加成功"}));
@@ -268,13 +267,13 @@ void TestLedger::add_refusalsInOrderWriteNothing()
     TForm7 e;
     e.whatdo = 1;
     e.setini();
-    e.sb1->click();
+    userClick(e.sb1);
     e.fc1->setEditText("来源");
     e.re1->setValue(-0.01);
-    e.sb1->click();
+    userClick(e.sb1);
     e.fc1->setEditText(QString(51, 'x'));
     e.re1->setValue(1);
-    e.sb1->click();
+    userClick(e.sb1);
     QCOMPARE(m_boxes->texts(),
              (QStringList{"请选择或输入一下收入来源", "收入不能输入负的哦", "收入来源名称不能超过50个字符"}));
     QVERIFY(Sources::names(*m_dm).isEmpty());
@@ -290,15 +289,15 @@ void TestLedger::add_closeSavesNothingAndListsMonthAgain()
         auto* e = qobject_cast<TForm7*>(dialog);
         e->fc1->setEditText("不保存");
         e->re1->setValue(9);
-        e->SpeedButton2->click();
+        userClick(e->SpeedButton2);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     ui<QDateEdit>(w, "td1")->setDate(QDate(2025, 1, 1));
-    ui<QToolButton>(w, "sb1")->click();
+    userClick(ui<QToolButton>(w, "sb1"));
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 4);
-    ui<QToolButton>(w, "SpeedButton3")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton3"));
     QCOMPARE(column(w, 2), (QStringList{"本月", ""}));
     QVERIFY(Sources::names(*m_dm).isEmpty());
 }
@@ -320,14 +319,14 @@ void TestLedger::edit_loadsAndSavesAllFourFields()
         e->re1->setValue(9.75);
         e->rd->setDate(QDate(2026, 3, 6));
         e->Memo1->setPlainText("");
-        e->sb1->click();
+        userClick(e->sb1);
         return e->result();
     });
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     const QString id = ui<StrGrid>(w, "fg1")->cell(5, 1);
     ui<StrGrid>(w, "fg1")->selectDataRow(1);
-    ui<QToolButton>(w, "SpeedButton6")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton6"));
     QCOMPARE(loaded, (QStringList{"旧来源", "8.25", "2026-03-04", "旧备注", "确定修改", "2", id}));
     QCOMPARE(m_boxes->texts(), QStringList{"修改成功"});
     QCOMPARE(ui<StrGrid>(w, "fg1")->cell(1, 1), QString("2026-03-06"));
@@ -348,15 +347,14 @@ void TestLedger::edit_entryDeletedMeanwhile()
         blank = e->fc1->currentText().isEmpty() && e->re1->value() == 0 && e->Memo1->toPlainText().isEmpty();
         e->fc1->setEditText("补登来源");
         e->re1->setValue(3);
-        e->sb1->click();
+        userClick(e->sb1);
         result = e->result();
         return result;
     });
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     Ledger::remove(*m_dm, id);
-    ui<StrGrid>(w, "fg1")->selectDataRow(1);
-    emit ui<StrGrid>(w, "fg1")->cellDoubleClicked(1, 1);
+    userDoubleClick(ui<StrGrid>(w, "fg1"), 0, 1);
     QVERIFY(blank);
     QCOMPARE(m_boxes->texts(), QStringList{"未找到相应的记录"});
     QCOMPARE(result, int(QDialog::Rejected));
@@ -370,15 +368,15 @@ void TestLedger::delete_removesOnlyThatEntryAndRenumbers()
     add("乙", 2, QDate(2026, 3, 2));
     add("丙", 4, QDate(2026, 3, 3));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     ui<StrGrid>(w, "fg1")->selectDataRow(2);
     m_boxes->answers = {QMessageBox::No};
-    ui<QToolButton>(w, "SpeedButton4")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton4"));
     QCOMPARE(m_boxes->seen[0].caption, QString("删除确认"));
     QCOMPARE(m_boxes->seen[0].text, QString("确定要删除选定行数据吗?"));
     QCOMPARE(ui<StrGrid>(w, "fg1")->rowCountAll(), 5);
     ui<StrGrid>(w, "fg1")->selectDataRow(2);
-    ui<QToolButton>(w, "SpeedButton4")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton4"));
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
     QCOMPARE(column(w, 0), (QStringList{"1", "2", "汇总"}));
     QCOMPARE(column(w, 2), (QStringList{"甲", "丙", ""}));
@@ -390,11 +388,11 @@ void TestLedger::sources_dialog()
     ModalScript modal([&](QDialog* dialog) {
         auto* d = qobject_cast<Tnewlb*>(dialog);
         d->ag1->selectDataRow(1);
-        d->SpeedButton1->click();
+        userClick(d->SpeedButton1);
         return int(QDialog::Rejected);
     });
     TForm1 w;
-    w.N2->trigger();
+    userChoose(w.N2);
     QCOMPARE(modal.shown, QList<QString>{"Tnewlb"});
     QCOMPARE(m_boxes->texts(), QStringList{"没有选定任何内容，无法删除"});
 
@@ -409,10 +407,10 @@ void TestLedger::sources_dialog()
     QCOMPARE(d.ag1->cell(1, 1), QString("工资"));
     d.ag1->selectDataRow(1);
     m_boxes->answers = {QMessageBox::No};
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(m_boxes->seen.size(), 2);
     QCOMPARE(Sources::names(*m_dm).size(), 2);
-    d.SpeedButton1->click();
+    userClick(d.SpeedButton1);
     QCOMPARE(m_boxes->texts().last(), QString("删除完毕"));
     QCOMPARE(Sources::names(*m_dm), QStringList{"兼职"});
     QCOMPARE(d.ag1->cell(0, 1), QString("1"));
@@ -449,7 +447,7 @@ void TestLedger::target_bar()
         add("收入", total, QDate(2026, 3, 15));
     add("下月", 1000, QDate(2026, 4, 1));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(ui<TargetBar>(w, "pp1")->state().minimum, 0);
     QCOMPARE(ui<TargetBar>(w, "pp1")->state().maximum, maximum);
     QCOMPARE(ui<TargetBar>(w, "pp1")->state().position, position);
@@ -468,21 +466,21 @@ void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
         offered << d->re1->value();
         yearMonth = {d->Edit1->text(), d->Edit2->text(), d->Edit1->isEnabled() ? "on" : "off"};
         d->re1->setValue(toSave);
-        (save ? d->SpeedButton1 : d->SpeedButton2)->click();
+        userClick(save ? d->SpeedButton1 : d->SpeedButton2);
         return d->result();
     });
     add("收入", 200, QDate(2026, 3, 2));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     ui<QDateEdit>(w, "td1")->setDate(QDate(2020, 1, 1));
-    ui<QToolButton>(w, "SpeedButton5")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton5"));
     QCOMPARE(yearMonth, (QStringList{"2026", "03", "off"}));
     QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 80);
     toSave = 400;
-    ui<QToolButton>(w, "SpeedButton5")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton5"));
     save = false;
     toSave = 1;
-    ui<QToolButton>(w, "SpeedButton5")->click();
+    userClick(ui<QToolButton>(w, "SpeedButton5"));
     QCOMPARE(offered, (QList<double>{100, 250, 400}));
     QCOMPARE(m_boxes->texts(), (QStringList{"添加成功", "修改成功"}));
     QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 50);
@@ -494,7 +492,7 @@ void TestLedger::target_dialog_offersStoredOr100AndAnswersAddThenChange()
     }
     // A new month starts without a target.
     Clock::set(QDate(2026, 4, 1));
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(ui<TargetBar>(w, "pp1")->percent(), 0);
 }
 
@@ -520,7 +518,7 @@ void TestLedger::chart_twelveMonths()
     QFETCH(QString, last);
     Clock::set(today);
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().size(), 1);
     QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->label(), QString("你好吗"));
@@ -546,7 +544,7 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     add("e", 16, QDate(2023, 4, 1));    // the oldest bar
     add("f", 0.25, QDate(2023, 2, 28)); // outside
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->at(0), 16.0);
     QCOMPARE(set->at(10), 1.5);
@@ -557,7 +555,7 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     add("g", 100, QDate(2024, 3, 2));
     w.incomePage()->listcount();
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 6.0);
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 106.0);
 }
 
@@ -580,10 +578,10 @@ void TestLedger::totals_exactWhereDoublesGoWrong()
     for (double a : amounts)
         add("来源", a, QDate(2026, 3, 2));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* fg1 = ui<StrGrid>(w, "fg1");
     QCOMPARE(fg1->cell(3, fg1->rowCountAll() - 1), total);
-    ui<QToolButton>(w, "sb1")->click();
+    userClick(ui<QToolButton>(w, "sb1"));
     QCOMPARE(fg1->cell(3, fg1->rowCountAll() - 1), total);
 }
 
@@ -594,7 +592,7 @@ void TestLedger::amounts_rightAlignedAndColumnWidensToFit()
     TForm1 w;
     w.resize(1000, 700);
     w.show();
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* fg1 = ui<StrGrid>(w, "fg1");
     const QFontMetrics metrics(fg1->font());
     const int last = fg1->rowCountAll() - 1;
@@ -607,7 +605,7 @@ void TestLedger::amounts_rightAlignedAndColumnWidensToFit()
     // Never narrower than the listing's own width, however short the amounts.
     Ledger::remove(*m_dm, 1);
     Ledger::remove(*m_dm, 2);
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(fg1->columnWidth(3), 64);
     // Column 0 stays in view when the grid scrolls sideways.
     fg1->setColWidth(2, 3000);
@@ -628,7 +626,7 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     TForm1 w;
     w.resize(1000, 700);
     w.show();
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     QApplication::processEvents();
@@ -650,7 +648,7 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     // An empty ledger: 0 to 1, nothing else.
     Ledger::remove(*m_dm, 1);
     Ledger::remove(*m_dm, 2);
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     QCOMPARE(values->max(), 1.0);
     QCOMPARE(values->tickCount(), 2);
 }
@@ -663,7 +661,7 @@ void TestLedger::chart_barTooltipStaysWhileThePointerRests()
     w.resize(1000, 700);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     QApplication::processEvents();
@@ -689,7 +687,7 @@ void TestLedger::chart_everyMonthLabelledAtEveryWidth()
     TForm1 w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     auto* months = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
@@ -719,7 +717,7 @@ void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
         add("月", 439225.6994 + 10007.31 * m, QDate(2026, 1 + m, 3));
     TForm1 w;
     w.show();
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* chart = w.incomePage()->Chart1;
     ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     for (const int width : {865, 640, 420, 1800}) {
@@ -762,7 +760,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
             i % 3 == 0 ? QString() : QString("备注：第%1批").arg(i % 11));
     add("本月", 7, QDate(2026, 3, 2));
     TForm1 w;
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     auto* page = w.incomePage();
     const QStringList monthShown = column(w, 2);
     QCOMPARE(monthShown, (QStringList{"本月", ""}));
@@ -772,7 +770,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     page->td2->setDate(QDate(2026, 3, 1));
     bool windowAnswered = false;
     QTimer::singleShot(0, [&] { windowAnswered = true; }); // runs only if the window keeps answering
-    page->sb1->click();
+    userClick(page->sb1);
     QVERIFY(windowAnswered);
     QCOMPARE(m_boxes->texts().last(), QString("查询完毕"));
     const QList<Entry> expected = Ledger::between(*m_dm, QDate(2024, 1, 1), QDate(2026, 3, 1));
@@ -794,7 +792,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
     QVERIFY(!LongTask::progress());
 
     // Cancelled: the grid keeps what it showed, and nothing is said.
-    w.ToolButton4->click();
+    userClick(w.ToolButton4);
     const int boxes = int(m_boxes->seen.size());
     page->td1->setDate(QDate(2024, 1, 1));
     page->td2->setDate(QDate(2026, 3, 1));
@@ -806,7 +804,7 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
             pressed = true;
         }
     });
-    page->sb1->click();
+    userClick(page->sb1);
     QVERIFY(pressed);
     // What the reading did is what the page shows: stopped, the grid as it was and nothing said;
     // or done before the press reached it, the whole listing and its notice.

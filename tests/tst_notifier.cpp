@@ -249,7 +249,9 @@ void TestNotifier::sb1_onlyWithAnAddress()
     QCOMPARE(form->sb1->isVisibleTo(form), shown);
     QCOMPARE(form->sb1->text(), QString("参加秒杀"));
     QCOMPARE(form->sb1->geometry(), QRect(8, 127, 97, 26));
-    form->sb1->click();
+    // Only a button that shows can be clicked.
+    if (shown)
+        userClick(form->sb1);
     QTest::mouseClick(form->L_Msg, Qt::LeftButton);
     QCOMPARE(urls.opened.size(), opens ? 2 : 0);
     if (opens)
@@ -420,34 +422,33 @@ void TestNotifier::drag_snapsToTheEdgeBelowTwenty()
     TMSN_Msg msg;
     msg.setStyle(TMSN_Msg::MsQQ);
     TMsgForm* form = msg.Show();
-    form->move(300, 200);
-    form->M_Image4MouseDown(QPoint(50, 10));
+    QVERIFY(form);
+    // The user presses the left button on the picture at (50, 10) of the popup standing at
+    // (300, 200), and moves the pointer to pointer (in the picture's place) with the button down.
+    const auto drag = [form](QPoint pointer) {
+        form->move(300, 200);
+        QTest::mousePress(form->M_Image4, Qt::LeftButton, {}, QPoint(50, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(pointer), form->M_Image4->mapToGlobal(QPointF(pointer)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->M_Image4, &move);
+        QTest::mouseRelease(form->M_Image4, Qt::LeftButton, {}, pointer);
+        return form->pos();
+    };
     struct Case
     {
         QPoint pointer;
         QPoint place;
     };
-    // From left 300: a pointer at x 50 + (5 - 300) puts the left at 5, which snaps to 0.
-    for (const Case& c : {Case{{50 - 295, 10}, {0, 200}}, Case{{50 - 281, 10}, {19 - 19, 200}}}) {
-        form->M_Image4MouseMove(c.pointer);
-        QCOMPARE(form->pos(), c.place);
-        form->move(300, 200);
-    }
-    form->M_Image4MouseMove(QPoint(50 - 330, 10)); // left -30
-    QCOMPARE(form->pos(), QPoint(0, 200));
-    form->move(300, 200);
-    form->M_Image4MouseMove(QPoint(50 + 100, 10 - 185)); // left 400, top 15
-    QCOMPARE(form->pos(), QPoint(400, 0));
-    form->move(300, 200);
-    form->M_Image4MouseMove(QPoint(50 - 300, 10 + 100)); // exactly 0 stays 0
-    QCOMPARE(form->pos(), QPoint(0, 300));
-    // Through the real picture: a press and a move with the left button down.
-    form->move(300, 200);
-    QTest::mousePress(form->M_Image4, Qt::LeftButton, {}, QPoint(60, 12));
-    QMouseEvent move(QEvent::MouseMove, QPointF(60 - 290, 12), form->M_Image4->mapToGlobal(QPointF(60 - 290, 12)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->M_Image4, &move);
-    QCOMPARE(form->pos(), QPoint(0, 200));
+    const Case cases[] = {
+        {{50 - 295, 10}, {0, 200}},         // left 5 snaps to 0
+        {{50 - 281, 10}, {0, 200}},         // left 19 too
+        {{50 - 330, 10}, {0, 200}},         // left -30 as well
+        {{50 + 100, 10 - 185}, {400, 0}},   // left 400 stays, top 15 snaps
+        {{50 - 300, 10 + 100}, {0, 300}},   // exactly 0 stays 0
+        {{50 - 280, 10 - 180}, {20, 20}},   // 20 is far enough from the edge
+    };
+    for (const Case& c : cases)
+        QCOMPARE(drag(c.pointer), c.place);
 }
 
 void TestNotifier::show_leavesTheKeyboardFocusWhereItWas()

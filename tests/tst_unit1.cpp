@@ -255,7 +255,7 @@ void TestUnit1::firstActivation_setUpThroughTheDialogCreatesDatabase()
 {
     MsgRecorder boxes;
     ModalScript modal([](QDialog* d) {
-        d->findChild<QToolButton*>("SpeedButton2")->click();
+        userClick(d->findChild<QToolButton*>("SpeedButton2"));
         return d->result();
     });
     TForm1 w;
@@ -336,17 +336,17 @@ void TestUnit1::incomeButton_onLastDayOfMonth_setsQueryDates()
           Case{{2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}}, Case{{2026, 3, 1}, {2026, 3, 1}, {2026, 3, 2}}}) {
         Clock::set(c.today);
         ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
-        w.ToolButton4->click();
+        userClick(w.ToolButton4);
         QCOMPARE(ui<QDateEdit>(w, "td1")->date(), c.start);
         QCOMPARE(ui<QDateEdit>(w, "td2")->date(), c.end);
         QCOMPARE(w.pc1->currentIndex(), 4);
         QCOMPARE(ui<QTabWidget>(w, "fpc")->currentIndex(), 0);
     }
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     QCOMPARE(w.pc1->currentIndex(), 2);
-    w.ToolButton1->click();
+    userClick(w.ToolButton1);
     QCOMPARE(w.pc1->currentIndex(), 5);
-    w.ToolButton6->click();
+    userClick(w.ToolButton6);
     QCOMPARE(w.pc1->currentIndex(), 1);
     QVERIFY(boxes.seen.isEmpty());
 }
@@ -366,7 +366,7 @@ void TestUnit1::fileHeldByAnotherProgram_saidInAMomentWithoutFreezing()
     for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
         QElapsedTimer clock;
         clock.start();
-        page->click();
+        userClick(page);
         // The window's thread waits a moment at most, then the user is told what happened.
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!boxes.seen.isEmpty());
@@ -375,7 +375,7 @@ void TestUnit1::fileHeldByAnotherProgram_saidInAMomentWithoutFreezing()
     // Released, the same command works.
     QVERIFY(hold.exec("ROLLBACK"));
     boxes.seen.clear();
-    w.ToolButton11->click();
+    userClick(w.ToolButton11);
     QVERIFY(boxes.seen.isEmpty());
     hold = QSqlQuery();
     other.close();
@@ -394,7 +394,7 @@ void TestUnit1::damagedDatabase_reachesErrorReport()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
-        page->click();
+        userClick(page);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
         QVERIFY2(boxes.seen[0].text.contains("not a database"), qPrintable(boxes.seen[0].text));
@@ -470,7 +470,7 @@ void TestUnit1::keyboard_enterSavesEveryEditor_tabLeavesEveryGrid()
     const QList<QPair<QToolButton*, const char*>> pages = {
         {w.ToolButton11, "dg1"}, {w.ToolButton4, "fg1"}, {w.ToolButton1, "ng1"}};
     for (const auto& [button, name] : pages) {
-        button->click();
+        userClick(button);
         auto* grid = ui<StrGrid>(w, name);
         grid->setFocus();
         grid->setCurrentCell(0, 1);
@@ -629,7 +629,7 @@ void TestUnit1::everyPage_everyFocusableControlShowsTheFocus()
     QVERIFY(styled.showActive());
     TForm1& w = styled.w;
     for (QToolButton* page : {w.ToolButton11, w.ToolButton4, w.ToolButton1}) {
-        page->click();
+        userClick(page);
         QApplication::processEvents();
         QStringList unmarked;
         int looked = 0;
@@ -656,7 +656,7 @@ void TestUnit1::newsBox_theirEndLeavesAListBeingOpened()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     QTRY_VERIFY_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().startsWith("你的IP："), 15000);
-    w.tb9->click();
+    userClick(w.tb9);
     auto* plain = w.adweb->findChild<QTextBrowser*>("plain");
     QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
     QSignalSpy loaded(w.adweb, &WebPane::loaded);
@@ -664,7 +664,7 @@ void TestUnit1::newsBox_theirEndLeavesAListBeingOpened()
     QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
     QVERIFY(loaded.isEmpty());
     // Back on the welcome page, the news are there.
-    w.ToolButton6->click();
+    userClick(w.ToolButton6);
     QVERIFY(plain->toPlainText().contains("最新消息:"));
 }
 

@@ -123,7 +123,7 @@ void TestWebViews::projectList_online_scrollBarsAndMaximised_thenKnowledgeAndHom
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!w.isMaximized());
     QSignalSpy loaded(w.adweb, &WebPane::loaded);
-    w.tb9->click();
+    userClick(w.tb9);
     QCOMPARE(w.pc1->currentIndex(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(w.adweb->showsEngine(), 15000);
     QCOMPARE(w.adweb->url(), QUrl(m_server->url() + kList));
@@ -134,14 +134,14 @@ void TestWebViews::projectList_online_scrollBarsAndMaximised_thenKnowledgeAndHom
     QVERIFY(m_server->paths().count(kList) >= 2);
 
     // "返回主页": the welcome page, state and scroll bars left as they were.
-    w.ToolButton6->click();
+    userClick(w.ToolButton6);
     QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "wel.htm");
     QVERIFY(!w.adweb->showsEngine());
     QVERIFY(w.isMaximized());
     QVERIFY(w.adweb->scrollBars());
 
     // "网赚知识": the knowledge page, no scroll bars, a restored window.
-    w.ToolButton7->click();
+    userClick(w.ToolButton7);
     QCOMPARE(w.pc1->currentIndex(), 1);
     QCOMPARE(w.adweb->url().toLocalFile(), m_folder->path() + "myabout/index.html");
     QVERIFY(!w.adweb->scrollBars());
@@ -167,7 +167,7 @@ void TestWebViews::projectList_errorStatusOrNoServer_showsTheStandIn()
     w.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.adweb->setScrollBars(true);
-    w.tb9->click();
+    userClick(w.tb9);
     QTRY_COMPARE_WITH_TIMEOUT(w.adweb->url().toLocalFile(), m_folder->path() + "login.htm", 15000);
     QVERIFY(!w.adweb->scrollBars());
     QVERIFY(!w.isMaximized());
@@ -183,7 +183,7 @@ void TestWebViews::projectList_engineRefusesARedirect_showsTheStandInWithWhy()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* plain = w.adweb->findChild<QTextBrowser*>();
-    w.tb9->click();
+    userClick(w.tb9);
     // At once, a sign that the list is coming.
     QVERIFY(plain->isVisible());
     QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
@@ -240,7 +240,7 @@ void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
     auto* plain = w.adweb->findChild<QTextBrowser*>();
     QElapsedTimer clock;
     clock.start();
-    w.tb9->click();
+    userClick(w.tb9);
     qint64 peakTree = 0, peakHelper = 0;
     const QString standIn = m_folder->path() + "login.htm";
     while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
@@ -257,7 +257,7 @@ void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
     // Stopped near its bound (256 MiB more than the helpers held before the page), not gigabytes later.
     QVERIFY2(peakHelper < 512 * 1024 * 1024LL, qPrintable(QString::number(peakHelper >> 20)));
     // The window answers.
-    w.ToolButton6->click();
+    userClick(w.ToolButton6);
     QCOMPARE(w.adweb->url().fileName(), QString("wel.htm"));
 }
 
@@ -306,9 +306,9 @@ void TestWebViews::projectList_answerAfterAnotherCommand_isDropped()
     TForm1 w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.tb9->click();
+    userClick(w.tb9);
     QTRY_COMPARE(m_server->paths().count(kList), 1);
-    w.ToolButton11->click(); // the user moves on to the accounts page
+    userClick(w.ToolButton11); // the user moves on to the accounts page
     QCOMPARE(w.pc1->currentIndex(), 2);
     QTest::qWait(2500);
     QCOMPARE(w.pc1->currentIndex(), 2);
@@ -323,7 +323,7 @@ void TestWebViews::closing_whileTheListIsProbed_endsAtOnce()
     m_server->replies[kStrip].hang = true;
     auto* w = new TForm1;
     w->show();
-    w->tb9->click();
+    userClick(w->tb9);
     QTRY_COMPARE(m_server->paths().count(kList), 1);
     QElapsedTimer clock;
     clock.start();
@@ -355,7 +355,7 @@ void TestWebViews::engine_noContextMenuInThePageView_andCtrlNOpensNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QSignalSpy listLoaded(w.adweb, &WebPane::loaded);
     QSignalSpy stripLoaded(w.ad, &WebPane::loaded);
-    w.tb9->click();
+    userClick(w.tb9);
     QTRY_VERIFY_WITH_TIMEOUT(!listLoaded.isEmpty() && !stripLoaded.isEmpty(), 30000);
     QVERIFY(w.adweb->showsEngine() && w.ad->showsEngine());
     QTest::qWait(500);
@@ -390,10 +390,12 @@ void TestWebViews::localPage_remoteLinkOpensInTheSameViewThroughTheEngine()
     auto* pane = new WebPane(&host);
     pane->load(QUrl::fromLocalFile(local));
     auto* plain = pane->findChild<QTextBrowser*>("plain");
-    emit plain->anchorClicked(QUrl("wel.htm"));
+    QVERIFY(userClickLink(plain, "欢迎"));
     QCOMPARE(pane->url().toLocalFile(), m_folder->path() + "wel.htm");
     QVERIFY(!pane->hasEngine());
-    emit plain->anchorClicked(QUrl(m_server->url() + "/elsewhere.htm"));
+    // Back on the first page, the other link.
+    pane->load(QUrl::fromLocalFile(local));
+    QVERIFY(userClickLink(plain, "去看看"));
     QVERIFY(pane->showsEngine());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->paths().contains("/elsewhere.htm"), 15000);
     QCOMPARE(pane->url(), QUrl(m_server->url() + "/elsewhere.htm"));

@@ -5,7 +5,14 @@
 #include "gui/widgets/OpenUrl.h"
 #include "gui/widgets/Restart.h"
 
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QToolBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -187,4 +194,150 @@ void CancelPresser::look()
         return;
     pressed = true;
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+namespace {
+bool failed(const QString& why)
+{
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    return false;
+}
+
+// The place a user aims at on button.
+QPoint aimAt(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    if (qobject_cast<QCheckBox*>(button))
+        return button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button).center();
+    if (qobject_cast<QRadioButton*>(button))
+        return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+    return button->rect().center();
+}
+} // namespace
+
+// Shows window, as the user sees it, when the test has not.
+bool onScreen(QWidget* window)
+{
+    if (window->isVisible())
+        return true;
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
+bool userClick(QAbstractButton* button)
+{
+    if (!button)
+        return failed(QStringLiteral("no button to click"));
+    const QString name = button->objectName().isEmpty() ? button->text() : button->objectName();
+    QWidget* window = button->window();
+    // The user clicks in a window on the screen: one a test built without showing shows now, laid
+    // out as the user would see it (a tool bar too narrow for its buttons hides some of them).
+    if (!onScreen(window))
+        return failed(QStringLiteral("the window of %1 did not show").arg(button->objectName()));
+    if (!button->isVisibleTo(window))
+        return failed(QStringLiteral("the button %1 is hidden: no user can click it").arg(name));
+    const QPoint point = aimAt(button);
+    if (!button->isVisible())
+        return failed(QStringLiteral("the button %1 does not show").arg(name));
+    // What shows at that point: a child of the window, or the window itself (a button alone).
+    QWidget* under = window->childAt(button->mapTo(window, point));
+    if (!under)
+        under = window;
+    if (under != button && !button->isAncestorOf(under))
+        return failed(QStringLiteral("the button %1 is under %2").arg(name, under ? under->objectName() : QString("nothing")));
+    QTest::mouseClick(button, Qt::LeftButton, {}, point);
+    return true;
+}
+
+bool userChoose(QAction* action)
+{
+    if (!action)
+        return failed(QStringLiteral("no action to choose"));
+    if (!action->isVisible())
+        return failed(QStringLiteral("the item %1 is hidden: no user can choose it").arg(action->text()));
+    QMenu* menu = nullptr;
+    for (QObject* o : action->associatedObjects()) {
+        if (auto* m = qobject_cast<QMenu*>(o))
+            menu = m;
+        else if (auto* bar = qobject_cast<QToolBar*>(o); bar && !menu) {
+            if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
+                return userClick(b);
+        }
+    }
+    if (!menu)
+        return failed(QStringLiteral("the item %1 is in no menu").arg(action->text()));
+    // The chain of menus down to the item's, outermost first.
+    QList<QPointer<QMenu>> chain{menu};
+    for (;;) {
+        QMenu* outer = nullptr;
+        for (QObject* o : chain.first()->menuAction()->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o))
+                outer = m;
+        if (!outer)
+            break;
+        chain.prepend(outer);
+    }
+    QMenuBar* bar = nullptr;
+    for (QObject* o : chain.first()->menuAction()->associatedObjects())
+        if (auto* b = qobject_cast<QMenuBar*>(o))
+            bar = b;
+    if (bar && bar->isVisible()) {
+        const QRect title = bar->actionGeometry(chain.first()->menuAction());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    } else {
+        chain.first()->popup(QCursor::pos());
+    }
+    if (!chain.first()->isVisible())
+        return failed(QStringLiteral("the menu %1 did not open").arg(chain.first()->title()));
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QMenu* outer = chain[i - 1].data();
+        const QRect item = outer->actionGeometry(chain[i]->menuAction());
+        QTest::mouseMove(outer, item.center());
+        chain[i]->popup(outer->mapToGlobal(item.topRight()));
+    }
+    const QRect item = menu->actionGeometry(action);
+    if (!menu->isVisible())
+        return failed(QStringLiteral("the menu of %1 did not open").arg(action->text()));
+    if (item.isEmpty())
+        return failed(QStringLiteral("the item %1 does not show in its menu").arg(action->text()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, item.center());
+    // A choice that closed the window took its menus with it.
+    for (const QPointer<QMenu>& m : chain)
+        if (m)
+            m->hide();
+    return true;
+}
+
+bool userDoubleClick(QAbstractItemView* view, int row, int column)
+{
+    if (!view || !onScreen(view->window()))
+        return failed(QStringLiteral("no view on the screen to double-click"));
+    const QModelIndex index = view->model()->index(row, column);
+    if (!index.isValid())
+        return failed(QStringLiteral("no cell at %1, %2").arg(row).arg(column));
+    view->scrollTo(index);
+    const QPoint point = view->visualRect(index).center();
+    if (!view->viewport()->rect().contains(point))
+        return failed(QStringLiteral("the cell at %1, %2 does not show").arg(row).arg(column));
+    // A double click is a click, then a second press that the window system marks as double.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+    return true;
+}
+
+bool userClickLink(QTextBrowser* browser, const QString& text)
+{
+    if (!browser || !onScreen(browser->window()))
+        return failed(QStringLiteral("no page on the screen"));
+    const QTextCursor found = browser->document()->find(text);
+    if (found.isNull())
+        return failed(QStringLiteral("no link %1 on the page").arg(text));
+    QTextCursor middle = found;
+    middle.setPosition(found.selectionStart() + (found.selectionEnd() - found.selectionStart()) / 2);
+    const QPoint point = browser->cursorRect(middle).center();
+    if (browser->anchorAt(point).isEmpty())
+        return failed(QStringLiteral("%1 is no link").arg(text));
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+    return true;
 }

@@ -6,6 +6,10 @@
 #include "gui/widgets/MsgBox.h"
 #include "support/Fixtures.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QTextBrowser>
+#include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -113,3 +117,20 @@ template <typename T> T* ui(const QObject& root, const char* name)
         qFatal("no control named %s under %s", name, qPrintable(root.objectName()));
     return found;
 }
+
+// The user clicks button with the mouse: a press and a release at its middle (a check box or a
+// radio button at its box), in its window on the screen (shown first if the test has not). A button
+// the user could not see, hidden or under another control, fails the running test; a disabled one
+// takes the click and does nothing, as it does for the user. Returns whether the click was made.
+bool userClick(QAbstractButton* button);
+// The user chooses action with the mouse from the menu it is in: the menu opened from its title on
+// the window's menu bar when that shows (else where the pointer is, as a context menu opens), a
+// submenu from its item, then a click on the item; or its button on a tool bar. An action in no
+// menu or tool bar, or hidden, fails the running test.
+bool userChoose(QAction* action);
+// The user double-clicks the cell at row and column of view with the mouse, scrolled to it first
+// as the user would, in its window on the screen. Returns whether the cell could be reached.
+bool userDoubleClick(QAbstractItemView* view, int row, int column);
+// The user clicks the link whose text is text in browser, in its window on the screen. Returns
+// whether the link was found.
+bool userClickLink(QTextBrowser* browser, const QString& text);
