@@ -463,6 +463,10 @@ void TestImport::longStatement_100000Rows()
     const Imports::Written w = Imports::write(m_db->dm(), entries);
     QCOMPARE(w.entries, 100000);
     QCOMPARE(w.newSources.size(), 20);
+    // The days written, as the listing after the import shows them.
+    QCOMPARE(w.firstDay, QDate::fromString(rawValue(Tdm::dbPath(), "SELECT min(fda) FROM mycount"), Qt::ISODate));
+    QCOMPARE(w.lastDay, QDate::fromString(rawValue(Tdm::dbPath(), "SELECT max(fda) FROM mycount"), Qt::ISODate));
+    QVERIFY(w.firstDay < w.lastDay);
     QCOMPARE(rawValue(Tdm::dbPath(), "SELECT count(*) FROM mycount"), QString("100000"));
     QCOMPARE(rawValue(Tdm::dbPath(), "SELECT sum(fm) FROM mycount WHERE dem = '第99999笔'"),
              QString::number(entries.last().fm));

@@ -50,6 +50,10 @@ Written write(Tdm& dm, qsizetype count, const EntryAt& entryAt, const Job& job)
                                job.report(i, count);
                            }
                            const Entry e = entryAt(i);
+                           if (!w.firstDay.isValid() || e.fda < w.firstDay)
+                               w.firstDay = e.fda;
+                           if (!w.lastDay.isValid() || e.fda > w.lastDay)
+                               w.lastDay = e.fda;
                            return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
                        });
         db->exec(QStringLiteral("INSERT INTO myimport (entry) SELECT id FROM mycount WHERE id > ?"), {before});

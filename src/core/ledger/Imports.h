@@ -5,6 +5,7 @@
 #include "core/ledger/Ledger.h"
 #include "core/util/Job.h"
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ struct Written
 {
     int entries = 0;
     QStringList newSources; // the source names that were not listed yet, in the order met
+    QDate firstDay;         // the first and last day of the entries written; invalid when none were
+    QDate lastDay;
 };
 
 // The entries to write, one at a time: a long statement's rows become entries only as they are

@@ -436,14 +436,7 @@ void ImportDialog::importChosen()
         return;
     }
     m_written = written.entries;
-    m_writtenDays = {};
-    for (const qint32 i : picked) {
-        const QDate day = rows.day(i);
-        if (!m_writtenDays.first.isValid() || day < m_writtenDays.first)
-            m_writtenDays.first = day;
-        if (!m_writtenDays.second.isValid() || day > m_writtenDays.second)
-            m_writtenDays.second = day;
-    }
+    m_writtenDays = {written.firstDay, written.lastDay};
     rememberMapping();
     accept();
 }
