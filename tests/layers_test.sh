@@ -3,17 +3,24 @@
 # layer or one below it. Usage: layers_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1/src" || exit 2
+# A module (modules/<name>/) is reached from outside its folder through its one header alone; the
+# loader is modules/Module.h. Those the core calls:
+core_modules="modules/Module.h modules/xlsx/XlsxWriter.h modules/sheets/Sheets.h modules/crypto/Crypto.h"
 # The folders each layer may include from (besides its own and the generated QuilletConfig.h).
 declare -A allowed=(
-    [core]="core/"
-    [online]="core/ online/"
-    [gui/widgets]="core/ gui/widgets/"
-    [gui/pages]="core/ gui/widgets/ gui/pages/"
-    [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/"
-    [gui/browser]="gui/widgets/EngineView.h"
-    [gui/chart]="core/ gui/pages/ledger/ChartPane.h gui/chart/"
-    [gui/help]="gui/shell/dialogs/HelpView.h gui/help/"
-    [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/"
+    [core]="core/ $core_modules"
+    [online]="core/ online/ $core_modules"
+    [gui/widgets]="core/ gui/widgets/ $core_modules modules/browser/EngineView.h"
+    [gui/pages]="core/ gui/widgets/ gui/pages/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h"
+    [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h modules/help/HelpView.h"
+    [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h modules/help/HelpView.h"
+    [modules]="core/ modules/Module.h"
+    [modules/browser]="modules/browser/"
+    [modules/chart]="core/ modules/chart/"
+    [modules/help]="modules/help/"
+    [modules/xlsx]="core/ modules/Module.h modules/xlsx/"
+    [modules/sheets]="core/ modules/Module.h modules/sheets/"
+    [modules/crypto]="core/ modules/Module.h modules/crypto/"
 )
 bad=0
 checked=0

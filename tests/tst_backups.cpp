@@ -9,7 +9,7 @@
 #include "core/store/Secrets.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 #include "core/store/mydm.h"
 #include "core/util/Clock.h"
 #include "core/util/UserSettings.h"
@@ -337,7 +337,7 @@ void TestBackups::restore_newerOrDamagedCopyRefused_databaseUntouched()
         QVERIFY2(boxes.seen[1].icon == QMessageBox::Warning, qPrintable(boxes.texts().join(" | ")));
         QVERIFY2(boxes.seen[1].text.startsWith("没有恢复"), qPrintable(boxes.seen[1].text));
         if (row == 1)
-            QVERIFY(boxes.seen[1].text.contains(Upgrade::newerVersionMessage(newer.path, Schema::kVersion + 1)));
+            QVERIFY(boxes.seen[1].text.contains(Migrations::newerVersionMessage(newer.path, Schema::kVersion + 1)));
         else
             QVERIFY2(boxes.seen[1].text.contains("损坏") || boxes.seen[1].text.contains("不是"),
                      qPrintable(boxes.seen[1].text));

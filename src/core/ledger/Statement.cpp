@@ -1,7 +1,7 @@
 // Statement files read into income entries.
 #include "core/ledger/Statement.h"
 
-#include "core/ledger/Sheets.h"
+#include "modules/sheets/Sheets.h"
 #include "core/ledger/Sources.h"
 #include "core/store/StoreError.h"
 #include "core/util/Dates.h"

@@ -4,7 +4,7 @@
 #include "core/store/Schema.h"
 #include "core/store/SqliteFile.h"
 #include "core/store/StoreError.h"
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 #include "core/util/mylib.h"
 
 #include <QFile>
@@ -310,7 +310,7 @@ private:
 void checkWhole(const CopyFile& copy, const QString& path, const Job& job)
 {
     if (copy.version() > Schema::kVersion)
-        throw StoreError(Upgrade::newerVersionMessage(path, copy.version()));
+        throw StoreError(Migrations::newerVersionMessage(path, copy.version()));
     if (copy.version() < 0)
         throw copy.refused(QStringLiteral("它的版本号（%1）不对。").arg(copy.version()));
     bool sound = false;

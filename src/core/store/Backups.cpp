@@ -4,7 +4,7 @@
 #include "core/store/BackupsInternal.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 #include "core/store/SqliteFile.h"
 #include "core/store/mydm.h"
 #include "core/util/UserSettings.h"
@@ -360,7 +360,7 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
         // The program's own folder keeps to its user (0700, copies 0600); a folder the user chose
         // keeps the rights the user gave it.
         if (isDefaultFolder(database, folder))
-            Upgrade::narrowRights(folder + name);
+            Migrations::narrowRights(folder + name);
         return Copy{folder + name, takenOf(name), QFileInfo(folder + name).size()};
     } catch (...) {
         QFile::remove(temp);

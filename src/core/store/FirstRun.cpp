@@ -2,7 +2,7 @@
 
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 #include "core/store/mydm.h"
 #include "core/util/mylib.h"
 
@@ -41,7 +41,7 @@ bool needed(const QString& folder)
 {
     Tmylib::mycreate(folder, QStringLiteral("syslib"));
     const QString path = Tdm::dbPath(folder);
-    Upgrade::narrowRights(path);
+    Migrations::narrowRights(path);
     if (!entryExists(path))
         return true;
     // A file left half-made (a zero-byte file, tables missing) is offered the set-up again.
@@ -110,7 +110,7 @@ bool run(Tdm& dm, const QString& folder, const Sink& sink)
 {
     Tmylib::mycreate(folder, QStringLiteral("syslib"));
     const QString path = Tdm::dbPath(folder);
-    Upgrade::narrowRights(path);
+    Migrations::narrowRights(path);
     sink.progress(1);
     if (!entryExists(path))
         return createWhole(dm, path, sink);

@@ -1,7 +1,7 @@
 // The passwords' key sealed with a passphrase.
 #include "core/store/KeyFile.h"
 
-#include "core/store/Crypto.h"
+#include "modules/crypto/Crypto.h"
 #include "core/store/StoreError.h"
 #include "core/util/UserSettings.h"
 #include "core/util/mylib.h"

@@ -1,7 +1,7 @@
 #include "core/store/mydm.h"
 
 #include "core/store/StoreError.h"
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 #include "core/util/mylib.h"
 
 #include <QDir>
@@ -133,7 +133,7 @@ QSqlDatabase Tdm::openGeneral()
         QMutexLocker lock(&guard);
         if (!prepared.contains(path)) {
             try {
-                Upgrade::prepare(db, path);
+                Migrations::prepare(db, path);
             } catch (...) {
                 db.close();
                 throw;

@@ -1,7 +1,7 @@
 #include "gui/widgets/WebPane.h"
 
-#include "core/util/Module.h"
-#include "gui/widgets/EngineView.h"
+#include "modules/Module.h"
+#include "modules/browser/EngineView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The help window, made by the help module.
 #include "gui/shell/dialogs/Help.h"
 
-#include "core/util/Module.h"
+#include "modules/Module.h"
 #include "core/util/mylib.h"
-#include "gui/shell/dialogs/HelpView.h"
+#include "modules/help/HelpView.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Writes a table to an Excel workbook (.xlsx) with libxlsxwriter: the same cells as the .xls writer
 // (texts as text cells, cells marked as numbers as number cells), further worksheets when a table
 // is longer than one holds, each starting with the header row. The writer is a module of its own
-// (core/xlsx/), loaded with the first .xlsx written.
+// (this folder), loaded with the first .xlsx written.
 #include "core/util/XlsWriter.h"
 
 namespace XlsxWriter {

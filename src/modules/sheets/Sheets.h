@@ -2,7 +2,7 @@
 // Statements that are spreadsheets (.xlsx, .xls): the first worksheet of a workbook read into rows
 // of the texts its cells show (numbers and dates stored as spreadsheet numbers written as the cell
 // shows them), so that the statement reader takes them as it takes a CSV file's. The reader is a
-// module of its own (core/sheets/: QuaZip and Qt's XML reader for .xlsx, libfreexl for .xls),
+// module of its own (this folder: QuaZip and Qt's XML reader for .xlsx, libfreexl for .xls),
 // loaded with the first spreadsheet read.
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // Spreadsheet statements, through the module that reads them.
-#include "core/ledger/Sheets.h"
+#include "modules/sheets/Sheets.h"
 
 #include "core/ledger/Ledger.h"
 #include "core/store/StoreError.h"
-#include "core/util/Module.h"
+#include "modules/Module.h"
 
 namespace Sheets {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The help window as the help module (gui/help/) gives it. Qt Help is a library of its own, so the
+// The help window as the help module (this folder) gives it. Qt Help is a library of its own, so the
 // program loads that module only when the help is first asked for; this header is all the two
 // share.
 #include <QList>

@@ -1,4 +1,4 @@
-#include "core/store/Upgrade.h"
+#include "core/store/Migrations.h"
 
 #include "core/store/Schema.h"
 #include "core/store/Secrets.h"
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Upgrade {
+namespace Migrations {
 
 namespace {
 
@@ -136,4 +136,4 @@ void prepare(QSqlDatabase& db, const QString& path)
         upgrade(db);
 }
 
-} // namespace Upgrade
+} // namespace Migrations

@@ -1,5 +1,5 @@
 #pragma once
-// The income page's twelve-month chart as the chart module (gui/chart/) gives it. Qt Charts brings
+// The income page's twelve-month chart as the chart module (this folder) gives it. Qt Charts brings
 // the OpenGL libraries with it, so the program loads that module only when the income page is
 // first made; this header is all the two share.
 #include <QList>

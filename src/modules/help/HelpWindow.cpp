@@ -1,5 +1,5 @@
 // The help window.
-#include "gui/help/HelpWindow.h"
+#include "modules/help/HelpWindow.h"
 
 #include <QHBoxLayout>
 #include <QHelpContentWidget>

@@ -1,6 +1,6 @@
-#include "core/util/XlsxWriter.h"
+#include "modules/xlsx/XlsxWriter.h"
 
-#include "core/util/Module.h"
+#include "modules/Module.h"
 
 #include <QDir>
 

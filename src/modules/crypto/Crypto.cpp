@@ -1,7 +1,7 @@
-#include "core/store/Crypto.h"
+#include "modules/crypto/Crypto.h"
 
 #include "core/store/StoreError.h"
-#include "core/util/Module.h"
+#include "modules/Module.h"
 
 namespace Crypto {
 

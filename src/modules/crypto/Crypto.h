@@ -1,5 +1,5 @@
 #pragma once
-// Cryptography and the desktop's secret store as the crypto module (core/crypto/) gives them:
+// Cryptography and the desktop's secret store as the crypto module (this folder) gives them:
 // libsodium, and QtKeychain with its D-Bus, are loaded the first time a password is sealed or
 // opened, a key is looked for, or a release's signature is checked. This header is all the two
 // share; the sizes come from libsodium's header.

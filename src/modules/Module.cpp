@@ -1,4 +1,4 @@
-#include "core/util/Module.h"
+#include "modules/Module.h"
 
 #include <QCoreApplication>
 #include <QDir>
