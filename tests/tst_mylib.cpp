@@ -1,5 +1,7 @@
 // Program folder routines.
 #include "ReferenceRoutines.h"
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "core/util/mylib.h"
 
 #include <QRandomGenerator>
@@ -83,28 +85,28 @@ void TestMylib::getdatapath_aFolderThePackagesInstalledIsNeverWrittenEvenByRoot(
     const QString list = lists.path() + "/quillet.list";
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const QString oldList = Tmylib::packageList();
-    Tmylib::packageList() = list;
+    const QString oldList = Folders::packageList();
+    Folders::packageList() = list;
     auto restore = qScopeGuard([&] {
         qputenv("XDG_DATA_HOME", oldData);
-        Tmylib::packageList() = oldList;
+        Folders::packageList() = oldList;
         Tmylib::setProgramFolder(QString());
     });
     Tmylib::setProgramFolder(program.path());
     // No list, or a list of other folders: the program folder is the user's.
-    QCOMPARE(Tmylib::getdatapath(), program.path() + "/");
+    QCOMPARE(Folders::data(), program.path() + "/");
     QFile names(list);
     QVERIFY(names.open(QIODevice::WriteOnly));
     names.write("/.\n/usr\n/usr/lib/quillet\n");
     names.close();
-    QCOMPARE(Tmylib::getdatapath(), program.path() + "/");
+    QCOMPARE(Folders::data(), program.path() + "/");
     // The list names it: what the program writes goes to the user's data folder.
     QVERIFY(names.open(QIODevice::Append));
     names.write(QDir::cleanPath(program.path()).toUtf8() + "\n");
     names.close();
-    QCOMPARE(Tmylib::getdatapath(), data.path() + "/Quillet/");
+    QCOMPARE(Folders::data(), data.path() + "/Quillet/");
     QVERIFY(QFileInfo(data.path() + "/Quillet").isDir());
-    QVERIFY(Tmylib::systemOwned(program.path() + "/"));
+    QVERIFY(Folders::systemOwned(program.path() + "/"));
     QVERIFY(QDir(program.path()).isEmpty());
 }
 
@@ -657,11 +659,11 @@ void TestMylib::systemError_chineseThenTheSystemsWords()
     const QList<QPair<int, QString>> cases = {{ENOTDIR, "文件夹"}, {EACCES, "权限"},   {ENOSPC, "磁盘空间已满"},
                                               {EROFS, "只读"},     {ENOENT, "不存在"}, {EIO, "磁盘"}};
     for (const auto& [code, said] : cases) {
-        const QString text = Tmylib::systemError(code);
+        const QString text = SystemError::text(code);
         QVERIFY2(text.contains(said), qPrintable(text));
         QVERIFY2(text.endsWith("（" + QString::fromLocal8Bit(std::strerror(code)) + "）"), qPrintable(text));
     }
-    QVERIFY(Tmylib::systemError(EXDEV).startsWith("操作系统报告了一个错误"));
+    QVERIFY(SystemError::text(EXDEV).startsWith("操作系统报告了一个错误"));
 }
 
 QTEST_GUILESS_MAIN(TestMylib)

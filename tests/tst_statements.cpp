@@ -9,6 +9,7 @@
 #include "core/ledger/Targets.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Money.h"
 #include "core/util/mylib.h"
 #include "support/Fixtures.h"
@@ -199,7 +200,7 @@ void TestStatements::cleanText()
     QFETCH(QString, typed);
     QFETCH(bool, note);
     QFETCH(QString, kept);
-    QCOMPARE(Tmylib::cleanText(typed, note), kept);
+    QCOMPARE(CleanText::stored(typed, note), kept);
 }
 
 void TestStatements::hostileInput_refusedByTheStoreItself()

@@ -1,5 +1,7 @@
 #include "online/Upgrader.h"
 
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "core/util/mylib.h"
 #include "online/Minisign.h"
 
@@ -76,7 +78,7 @@ QByteArray sha256(const QByteArray& bytes)
 
 QString systemError()
 {
-    return Tmylib::systemError(errno);
+    return SystemError::text(errno);
 }
 
 QByteArray encoded(const QString& path)
@@ -425,7 +427,7 @@ QString stagingFolder(const QString& folder)
 
 bool systemManaged(const Settings& settings)
 {
-    return Tmylib::systemOwned(settings.folder, settings.packageList);
+    return Folders::systemOwned(settings.folder, settings.packageList);
 }
 
 bool isVersionNumber(const QString& text)

@@ -6,6 +6,7 @@
 // folder and "系统数据" are never touched. A journal written before the first file is replaced lets
 // the next start finish or undo an install that was cut off, so the folder is wholly the old or
 // wholly the new release. No link is ever followed when the staging folder is made or cleaned.
+#include "core/util/Folders.h"
 #include "core/util/mylib.h"
 #include "online/HttpClient.h"
 
@@ -67,7 +68,7 @@ struct Settings
     int stallMs = 30000;
     // The package manager's list of the files it installed for this program: a folder named there
     // is upgraded through the system's software updates, even when this user may write it.
-    QString packageList = Tmylib::packageList();
+    QString packageList = Folders::packageList();
 };
 
 struct Result

@@ -1,6 +1,7 @@
 #include "core/accounts/Accounts.h"
 #include <QScopeGuard>
 #include <QDir>
+#include "core/util/CleanText.h"
 #include "core/util/Clock.h"
 #include "core/store/KeyFile.h"
 
@@ -31,7 +32,7 @@ Account fromRecord(const QSqlRecord& r, const QByteArray& key)
 QString storedPass(const QString& typed, const QByteArray& key)
 {
     // A password is kept as typed, less the controls: no mark is taken out of it.
-    const QString pass = Tmylib::trim(Tmylib::cleanText(typed, false));
+    const QString pass = Tmylib::trim(CleanText::stored(typed, false));
     if (pass.toUcs4().size() > kPass)
         throw StoreError(QStringLiteral("密码不能超过%1个字符").arg(kPass));
     return pass.isEmpty() ? pass : Secrets::seal(pass, key);
@@ -122,19 +123,19 @@ std::optional<Account> find(Tdm& dm, const QString& webname)
 
 void add(Tdm& dm, const Account& a)
 {
-    const QString pass = Tmylib::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
+    const QString pass = CleanText::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
     DbSession db(dm);
     db->insert(
         QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
-        {Tmylib::field(a.weburl), Tmylib::field(a.regname), pass, Tmylib::title(a.lb), Tmylib::note(a.dem),
-         Tmylib::title(a.webname)});
+        {CleanText::field(a.weburl), CleanText::field(a.regname), pass, CleanText::title(a.lb), CleanText::note(a.dem),
+         CleanText::title(a.webname)});
 }
 
 bool update(Tdm& dm, const Account& a)
 {
     const bool keepPass = a.pass == Secrets::undecryptable();
     const QString pass =
-        keepPass || Tmylib::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
+        keepPass || CleanText::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
     DbSession db(dm);
     // The first record of that name, as the editor found it.
     const QString record = QStringLiteral("(SELECT id FROM reginfo WHERE webname = ? ORDER BY id LIMIT 1)");
@@ -142,13 +143,13 @@ bool update(Tdm& dm, const Account& a)
     if (keepPass)
         return db->exec(QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, lb = ?, dem = ? WHERE id = ") +
                             record,
-                        {Tmylib::field(a.weburl), Tmylib::field(a.regname), Tmylib::title(a.lb), Tmylib::note(a.dem),
-                         Tmylib::title(a.webname)}) > 0;
+                        {CleanText::field(a.weburl), CleanText::field(a.regname), CleanText::title(a.lb), CleanText::note(a.dem),
+                         CleanText::title(a.webname)}) > 0;
     return db->exec(
                QStringLiteral("UPDATE reginfo SET weburl = ?, regname = ?, pass = ?, lb = ?, dem = ? WHERE id = ") +
                    record,
-               {Tmylib::field(a.weburl), Tmylib::field(a.regname), pass, Tmylib::title(a.lb), Tmylib::note(a.dem),
-                Tmylib::title(a.webname)}) > 0;
+               {CleanText::field(a.weburl), CleanText::field(a.regname), pass, CleanText::title(a.lb), CleanText::note(a.dem),
+                CleanText::title(a.webname)}) > 0;
 }
 
 bool keyFits(Tdm& dm)

@@ -2,6 +2,7 @@
 
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 
 namespace Categories {
@@ -38,7 +39,7 @@ void refuseDuplicate(Tdm& dm, const QString& title)
 
 void add(Tdm& dm, const QString& typed)
 {
-    const QString title = Tmylib::title(typed);
+    const QString title = CleanText::title(typed);
     refuseDuplicate(dm, title);
     DbSession db(dm);
     db->insert(QStringLiteral("INSERT INTO weblb (title) VALUES (?)"), {title});
@@ -46,7 +47,7 @@ void add(Tdm& dm, const QString& typed)
 
 void rename(Tdm& dm, const QString& oldTitle, const QString& typed)
 {
-    const QString newTitle = Tmylib::title(typed);
+    const QString newTitle = CleanText::title(typed);
     if (newTitle != oldTitle)
         refuseDuplicate(dm, newTitle);
     DbSession db(dm);

@@ -1,6 +1,7 @@
 #include "core/investments/Investments.h"
 
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Dates.h"
 #include "core/util/mylib.h"
 
@@ -27,7 +28,7 @@ QVariant day(const QDate& d)
 
 QVariantList fields(const Investment& i)
 {
-    return {Tmylib::title(i.name), i.fin, i.fout, day(i.fda), day(i.fda2), Tmylib::note(i.dem)};
+    return {CleanText::title(i.name), i.fin, i.fout, day(i.fda), day(i.fda2), CleanText::note(i.dem)};
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/ledger/Sources.h"
 #include "core/store/Schema.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Dates.h"
 #include "core/util/mylib.h"
 
@@ -18,7 +19,7 @@ QStringList newSources(Tdm& dm, qsizetype count, const EntryAt& entryAt)
         listed.insert(name);
     QStringList added;
     for (qsizetype i = 0; i < count; ++i) {
-        const QString name = Tmylib::title(entryAt(i).fin);
+        const QString name = CleanText::title(entryAt(i).fin);
         if (!listed.contains(name)) {
             listed.insert(name);
             added << name;
@@ -54,7 +55,7 @@ Written write(Tdm& dm, qsizetype count, const EntryAt& entryAt, const Job& job)
                                w.firstDay = e.fda;
                            if (!w.lastDay.isValid() || e.fda > w.lastDay)
                                w.lastDay = e.fda;
-                           return QVariantList{Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
+                           return QVariantList{CleanText::title(e.fin), e.fm, Dates::toText(e.fda), CleanText::note(e.dem)};
                        });
         db->exec(QStringLiteral("INSERT INTO myimport (entry) SELECT id FROM mycount WHERE id > ?"), {before});
         // The last moment to stop: what follows is the commit.

@@ -1,6 +1,7 @@
 #include "core/ledger/Ledger.h"
 
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Dates.h"
 #include "core/util/Money.h"
 #include "core/util/mylib.h"
@@ -87,7 +88,7 @@ qsizetype expectedCount(Tdm& dm, const QDate& from, const QDate& to)
 
 QVariantList fields(const Entry& e)
 {
-    return {Tmylib::title(e.fin), e.fm, Dates::toText(e.fda), Tmylib::note(e.dem)};
+    return {CleanText::title(e.fin), e.fm, Dates::toText(e.fda), CleanText::note(e.dem)};
 }
 } // namespace
 

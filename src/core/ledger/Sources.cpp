@@ -1,6 +1,7 @@
 #include "core/ledger/Sources.h"
 
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 
 namespace Sources {
@@ -16,7 +17,7 @@ QStringList names(Tdm& dm)
 
 void registerName(Tdm& dm, const QString& name)
 {
-    const QString n = Tmylib::title(name);
+    const QString n = CleanText::title(name);
     DbSession db(dm);
     if (db->select(QStringLiteral("SELECT id FROM mylb WHERE lb = ?"), {n}).isEmpty())
         db->insert(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {n});
@@ -25,7 +26,7 @@ void registerName(Tdm& dm, const QString& name)
 void remove(Tdm& dm, const QString& name)
 {
     DbSession db(dm);
-    db->exec(QStringLiteral("DELETE FROM mylb WHERE lb = ?"), {Tmylib::title(name)});
+    db->exec(QStringLiteral("DELETE FROM mylb WHERE lb = ?"), {CleanText::title(name)});
 }
 
 } // namespace Sources

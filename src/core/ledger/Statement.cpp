@@ -1,6 +1,8 @@
 // Statement files read into income entries.
 #include "core/ledger/Statement.h"
 
+#include "core/util/CleanText.h"
+#include "core/util/SystemError.h"
 #include "modules/sheets/Sheets.h"
 #include "core/ledger/Sources.h"
 #include "core/store/StoreError.h"
@@ -519,7 +521,7 @@ Table readFile(const QString& path, const std::atomic_bool* cancel)
     // Opened without waiting: a pipe chosen by mistake would otherwise hold the reading forever.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw StoreError(Tmylib::systemError(errno));
+        throw StoreError(SystemError::text(errno));
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -773,7 +775,7 @@ namespace {
 QString keyOf(const Entry& e)
 {
     return Dates::toText(e.fda) + QLatin1Char('\x1f') + QString::number(e.fm) + QLatin1Char('\x1f') +
-           Tmylib::title(e.fin) + QLatin1Char('\x1f') + Tmylib::note(e.dem);
+           CleanText::title(e.fin) + QLatin1Char('\x1f') + CleanText::note(e.dem);
 }
 
 QString fieldText(const Records& recs, qsizetype record, int column)
@@ -800,7 +802,7 @@ QDate Rows::day(qsizetype i) const
 Entry Rows::entryOf(const Slot& s) const
 {
     return Entry{0, m_sources[s.source], s.amount, s.day == 0 ? QDate() : QDate::fromJulianDay(s.day),
-                 Tmylib::note(fieldText(*m_records, s.record, m_reading.columns.note))};
+                 CleanText::note(fieldText(*m_records, s.record, m_reading.columns.note))};
 }
 
 QString Rows::keyOf(const Slot& s) const
@@ -909,7 +911,7 @@ Rows interpret(const Table& table, const Reading& reading, const std::atomic_boo
     out.m_width = int(table.header.size());
     out.m_slots.reserve(size_t(recs.size()));
     QHash<QString, qint32> sourceAt;
-    const QString given = Tmylib::title(reading.source);
+    const QString given = CleanText::title(reading.source);
     // The lines before and after the table, as the file has them.
     const auto outside = [&](qsizetype at, Rows::Reason why) {
         Rows::Slot s;
@@ -942,7 +944,7 @@ Rows interpret(const Table& table, const Reading& reading, const std::atomic_boo
                 columns.amount < 0 ? std::nullopt
                                    : parseAmount(recs.field(i, columns.amount).trimmed().left(100), reading.form);
             const QString direction = folded(fieldText(recs, i, columns.direction));
-            const QString name = columns.source < 0 ? given : Tmylib::title(fieldText(recs, i, columns.source));
+            const QString name = columns.source < 0 ? given : CleanText::title(fieldText(recs, i, columns.source));
             s.amount = amount.value_or(0);
             s.day = day.isValid() ? qint32(day.toJulianDay()) : 0;
             auto at = sourceAt.constFind(name);

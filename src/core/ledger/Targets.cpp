@@ -1,6 +1,7 @@
 #include "core/ledger/Targets.h"
 
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 
 #include <cmath>
@@ -47,8 +48,8 @@ std::optional<double> find(Tdm& dm, const QString& year, const QString& month)
 
 bool save(Tdm& dm, const QString& typedYear, const QString& typedMonth, double amount)
 {
-    const QString year = Tmylib::field(typedYear);
-    const QString month = Tmylib::field(typedMonth);
+    const QString year = CleanText::field(typedYear);
+    const QString month = CleanText::field(typedMonth);
     DbSession db(dm);
     const auto rows = db->select(kLookup, {year, month});
     if (!rows.isEmpty()) {

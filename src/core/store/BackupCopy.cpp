@@ -5,6 +5,9 @@
 #include "core/store/SqliteFile.h"
 #include "core/store/StoreError.h"
 #include "core/store/Migrations.h"
+#include "core/util/CleanText.h"
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "core/util/mylib.h"
 
 #include <QFile>
@@ -47,11 +50,11 @@ QString cleaned(Kind kind, const QString& text)
 {
     switch (kind) {
     case Kind::Title:
-        return Tmylib::title(text);
+        return CleanText::title(text);
     case Kind::Field:
-        return Tmylib::field(text);
+        return CleanText::field(text);
     case Kind::Note:
-        return Tmylib::note(text);
+        return CleanText::note(text);
     case Kind::Keep:
         break;
     }
@@ -207,7 +210,7 @@ private:
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            throw notUsable(errno == ELOOP ? QStringLiteral("它是一个链接，不是备份文件。") : Tmylib::systemError(errno));
+            throw notUsable(errno == ELOOP ? QStringLiteral("它是一个链接，不是备份文件。") : SystemError::text(errno));
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
@@ -445,21 +448,21 @@ Copy restore(const QString& database, const QString& chosen, const QString& fold
     const int fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         throw StoreError(QStringLiteral("无法在数据库所在的文件夹“%1”中写入：%2")
-                             .arg(shown(QFileInfo(database).absolutePath()), Tmylib::systemError(errno)));
+                             .arg(shown(QFileInfo(database).absolutePath()), SystemError::text(errno)));
     ::close(fd);
     try {
         writeRows(copy, temp,
                   Job{job.stop, [&job](qint64 d, qint64 t) { job.report(t + d, 2 * qMax<qint64>(t, 1)); }, {}});
-        Tmylib::syncToDisk(temp);
+        Folders::syncToDisk(temp);
         job.stopIfAsked();
         job.finish();
         if (::rename(nativeTemp.constData(), QFile::encodeName(database).constData()) != 0)
-            throw StoreError(QStringLiteral("无法用备份替换数据库文件：%1").arg(Tmylib::systemError(errno)));
+            throw StoreError(QStringLiteral("无法用备份替换数据库文件：%1").arg(SystemError::text(errno)));
     } catch (...) {
         ::unlink(nativeTemp.constData());
         throw;
     }
-    Tmylib::syncToDisk(QFileInfo(database).absolutePath());
+    Folders::syncToDisk(QFileInfo(database).absolutePath());
     return current;
 }
 

@@ -7,6 +7,8 @@
 #include "core/store/Migrations.h"
 #include "core/store/SqliteFile.h"
 #include "core/store/mydm.h"
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "core/util/UserSettings.h"
 #include "core/util/mylib.h"
 
@@ -65,9 +67,9 @@ void prepareFolder(const QString& database, const QString& folder)
             throw cannotWrite(folder, QStringLiteral("这个文件夹不存在（也许它所在的磁盘没有接上）。"
                                                      "请接上磁盘，或在“备份与恢复”中另选一个文件夹。"));
         if (!QDir().mkpath(folder))
-            throw cannotWrite(folder, Tmylib::systemError(errno));
+            throw cannotWrite(folder, SystemError::text(errno));
     } else if (!info.isDir()) {
-        throw cannotWrite(folder, Tmylib::systemError(ENOTDIR));
+        throw cannotWrite(folder, SystemError::text(ENOTDIR));
     }
 }
 
@@ -86,7 +88,7 @@ QString newTemporary(const QString& folder)
     QByteArray pattern = QFile::encodeName(folder + kTempPrefix + QStringLiteral("XXXXXX") + kTempSuffix);
     const int fd = ::mkstemps(pattern.data(), int(kTempSuffix.size()));
     if (fd < 0)
-        throw cannotWrite(folder, Tmylib::systemError(errno));
+        throw cannotWrite(folder, SystemError::text(errno));
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
     return QFile::decodeName(pattern);
@@ -134,7 +136,7 @@ bool isTemporary(const QString& fileName)
 
 QString defaultFolder(const QString& database)
 {
-    return Tmylib::withSlash(QFileInfo(database).absolutePath() + QStringLiteral("/backup"));
+    return Folders::withSlash(QFileInfo(database).absolutePath() + QStringLiteral("/backup"));
 }
 
 bool isDefaultFolder(const QString& database, const QString& folder)
@@ -145,7 +147,7 @@ bool isDefaultFolder(const QString& database, const QString& folder)
 QString folder(const QString& database)
 {
     const QString chosen = QSettings(UserSettings::path(), QSettings::IniFormat).value(kSettingKey).toString();
-    return chosen.isEmpty() ? defaultFolder(database) : Tmylib::withSlash(chosen);
+    return chosen.isEmpty() ? defaultFolder(database) : Folders::withSlash(chosen);
 }
 
 void setFolder(const QString& folder)
@@ -154,7 +156,7 @@ void setFolder(const QString& folder)
     if (folder.isEmpty())
         settings.remove(kSettingKey);
     else
-        settings.setValue(kSettingKey, Tmylib::withSlash(folder));
+        settings.setValue(kSettingKey, Folders::withSlash(folder));
     settings.sync();
 }
 
@@ -331,7 +333,7 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
 {
     const QMutexLocker lock(&oneAtATime());
     const Store::OwnWork busy(QStringLiteral("备份数据库"));
-    const QString folder = Tmylib::withSlash(rawFolder);
+    const QString folder = Folders::withSlash(rawFolder);
     if (!QFileInfo(database).isFile())
         throw StoreError(QStringLiteral("找不到数据库文件“%1”，无法备份。").arg(shown(database)));
     prepareFolder(database, folder);
@@ -352,11 +354,11 @@ Copy make(const QString& database, const QString& rawFolder, const QDateTime& no
             if (!whole(copy, check, job, pages))
                 throw StoreError(QStringLiteral("备份的副本没有通过完整性检查，已经删除。数据库本身没有改动。"));
         }
-        Tmylib::syncToDisk(temp);
+        Folders::syncToDisk(temp);
         const QString name = freeName(folder, now);
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + name).constData()) != 0)
-            throw cannotWrite(folder, Tmylib::systemError(errno));
-        Tmylib::syncToDisk(folder);
+            throw cannotWrite(folder, SystemError::text(errno));
+        Folders::syncToDisk(folder);
         // The program's own folder keeps to its user (0700, copies 0600); a folder the user chose
         // keeps the rights the user gave it.
         if (isDefaultFolder(database, folder))

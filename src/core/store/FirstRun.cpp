@@ -4,6 +4,8 @@
 #include "core/store/StoreError.h"
 #include "core/store/Migrations.h"
 #include "core/store/mydm.h"
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "core/util/mylib.h"
 
 #include "QuilletConfig.h"
@@ -64,7 +66,7 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
     const QByteArray native = QFile::encodeName(temp);
     const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        sink.log(Tmylib::systemError(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(temp) + QLatin1Char(')'));
+        sink.log(SystemError::text(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(temp) + QLatin1Char(')'));
         return false;
     }
     ::close(fd);
@@ -95,12 +97,12 @@ bool createWhole(Tdm& dm, const QString& path, const Sink& sink)
         return false;
     }
     if (::rename(native.constData(), QFile::encodeName(path).constData()) != 0) {
-        sink.log(Tmylib::systemError(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
+        sink.log(SystemError::text(errno) + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')'));
         QFile::remove(temp);
         return false;
     }
     // The rename itself reaches the disk with its folder.
-    Tmylib::syncToDisk(QFileInfo(path).absolutePath());
+    Folders::syncToDisk(QFileInfo(path).absolutePath());
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The passwords' key sealed with a passphrase.
 #include "core/store/KeyFile.h"
 
+#include "core/util/Folders.h"
+#include "core/util/SystemError.h"
 #include "modules/crypto/Crypto.h"
 #include "core/store/StoreError.h"
 #include "core/util/UserSettings.h"
@@ -117,7 +119,7 @@ void write(const QString& path, const QByteArray& key, const QString& passphrase
     file.write(text);
     if (!file.commit())
         throw fail();
-    Tmylib::syncToDisk(path);
+    Folders::syncToDisk(path);
 }
 
 QByteArray read(const QString& path, const QString& passphrase)
@@ -125,7 +127,7 @@ QByteArray read(const QString& path, const QString& passphrase)
     // Only a small regular file, opened without waiting.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw StoreError(QStringLiteral("无法读取“%1”：%2").arg(shown(path), Tmylib::systemError(errno)));
+        throw StoreError(QStringLiteral("无法读取“%1”：%2").arg(shown(path), SystemError::text(errno)));
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxBytes) {
         ::close(fd);

@@ -2,6 +2,8 @@
 
 #include "core/store/StoreError.h"
 #include "core/store/Migrations.h"
+#include "core/util/CleanText.h"
+#include "core/util/Folders.h"
 #include "core/util/mylib.h"
 
 #include <QDir>
@@ -73,7 +75,7 @@ Tdm::~Tdm()
 
 QString Tdm::dbPath()
 {
-    return dbPath(Tmylib::getdatapath());
+    return dbPath(Folders::data());
 }
 
 QString Tdm::dbPath(const QString& folder)
@@ -429,7 +431,7 @@ StoreError errorOf(const QSqlError& error, const QString& file)
 
 QString boundText(const QString& text)
 {
-    return Tmylib::cleanText(text, true);
+    return CleanText::stored(text, true);
 }
 
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds)

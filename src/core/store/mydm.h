@@ -1,6 +1,7 @@
 #pragma once
 // Tdm: the data module. Every screen reaches the database file through its general query,
 // one statement at a time: openconn, one statement with bound values, closedb.
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -125,8 +126,8 @@ public:
 // What the program's own long work on another thread than this one is doing; empty when none.
 QString ownWorkElsewhere();
 // A text as every statement binds it, whatever called: NUL and the other controls below 32 taken out
-// but line breaks, a lone surrogate made U+FFFD (see Tmylib::cleanText). The rules of each table
-// clean their fields further (Tmylib::field, note, title).
+// but line breaks, a lone surrogate made U+FFFD (see CleanText::stored). The rules of each table
+// clean their fields further (CleanText::field, note, title).
 QString boundText(const QString& text);
 // Runs one statement on db with bound values, texts cleaned by boundText; raises StoreError with
 // the store's message.

@@ -1,5 +1,7 @@
 #include "core/util/mylib.h"
 
+#include "core/util/Folders.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,67 +30,16 @@ QString& programFolderOverride()
 }
 } // namespace
 
-QString Tmylib::withSlash(QString folder)
-{
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-void Tmylib::syncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 QString Tmylib::getpath()
 {
     if (!programFolderOverride().isEmpty())
-        return withSlash(programFolderOverride());
-    return withSlash(QCoreApplication::applicationDirPath());
+        return Folders::withSlash(programFolderOverride());
+    return Folders::withSlash(QCoreApplication::applicationDirPath());
 }
 
 void Tmylib::setProgramFolder(const QString& folder)
 {
     programFolderOverride() = folder;
-}
-
-QString& Tmylib::packageList()
-{
-    static QString list = QStringLiteral("/var/lib/dpkg/info/quillet.list");
-    return list;
-}
-
-bool Tmylib::systemOwned(const QString& folder, const QString& list)
-{
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return true;
-    QFile names(list.isEmpty() ? packageList() : list);
-    if (!names.open(QIODevice::ReadOnly))
-        return false;
-    const QString plain = QDir::cleanPath(folder);
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    while (!names.atEnd()) {
-        const QString line = QString::fromUtf8(names.readLine()).trimmed();
-        if (line == plain || (!canonical.isEmpty() && line == canonical))
-            return true;
-    }
-    return false;
-}
-
-QString Tmylib::getdatapath()
-{
-    const QString program = getpath();
-    if (!systemOwned(program))
-        return program;
-    // Installed by the system: nothing is ever written there.
-    const QString data =
-        withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + QStringLiteral("Quillet/");
-    QDir().mkpath(data);
-    return data;
 }
 
 void Tmylib::mycreate(const QString& S, const QString& sub)
@@ -102,121 +53,6 @@ void Tmylib::mycreate(const QString& S, const QString& sub)
     }
     // A missing S, a file named sub or a missing write right make this fail; nothing is reported.
     QDir().mkdir(S + sub);
-}
-
-QString Tmylib::cleanText(const QString& s, bool keepLineBreaks)
-{
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const char16_t u = c.unicode();
-        // C0 controls, DEL and the C1 controls: none is text.
-        if (u < 32 || (u >= 0x7F && u <= 0x9F)) {
-            if (keepLineBreaks && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
-                out += c;
-            continue;
-        }
-        // The line and paragraph separators are line breaks where a text may have them.
-        if (u == 0x2028 || u == 0x2029) {
-            if (keepLineBreaks)
-                out += QLatin1Char('\n');
-            continue;
-        }
-        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            out += c;
-            out += s[++i];
-            continue;
-        }
-        out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
-    }
-    return out;
-}
-
-namespace {
-// The marks that change how a line reads without being seen: the bidirectional controls and marks
-// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and the invisible zero-width ones (U+200B,
-// U+2060, U+FEFF). The joiners U+200C and U+200D stay: scripts and emoji need them.
-bool isFormatMark(char16_t u)
-{
-    return u == 0x061C || u == 0x200B || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-           u == 0x2060 || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
-}
-QString withoutFormatMarks(QString s)
-{
-    s.removeIf([](QChar c) { return isFormatMark(c.unicode()); });
-    return s;
-}
-} // namespace
-
-QString Tmylib::field(const QString& s)
-{
-    return trim(withoutFormatMarks(cleanText(s, false)));
-}
-
-QString Tmylib::note(const QString& s)
-{
-    return trim(cleanText(s, true));
-}
-
-QString Tmylib::shownText(const QString& s)
-{
-    // A long run of combining marks would draw over the lines above and below: at most four a letter.
-    const QString clean = withoutFormatMarks(cleanText(s, true));
-    QString out;
-    out.reserve(clean.size());
-    int marks = 0;
-    for (const QChar c : clean) {
-        const auto category = c.category();
-        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-                          category == QChar::Mark_Enclosing;
-        marks = mark ? marks + 1 : 0;
-        if (marks <= 4)
-            out += c;
-    }
-    return out;
-}
-
-QString Tmylib::title(const QString& s)
-{
-    return field(s);
-}
-
-QString Tmylib::systemError(int code)
-{
-    QString told;
-    switch (code) {
-    case ENOTDIR:
-        told = QStringLiteral("路径中应是文件夹的地方是一个文件。请移走或改名这个文件后再试。");
-        break;
-    case EISDIR:
-        told = QStringLiteral("这个位置已有一个同名的文件夹。请移走或改名这个文件夹后再试。");
-        break;
-    case ENOENT:
-        told = QStringLiteral("文件或它所在的文件夹不存在。");
-        break;
-    case EACCES:
-    case EPERM:
-        told = QStringLiteral("没有权限。请检查这个文件和它所在文件夹的权限。");
-        break;
-    case EROFS:
-        told = QStringLiteral("这里是只读的文件系统，无法写入。请换一个可以写入的位置。");
-        break;
-    case ENOSPC:
-    case EDQUOT:
-        told = QStringLiteral("磁盘空间已满。请清理磁盘后再试。");
-        break;
-    case EEXIST:
-        told = QStringLiteral("同名的文件已经存在。");
-        break;
-    case EIO:
-        told = QStringLiteral("读写磁盘时出错。请检查磁盘后再试。");
-        break;
-    default:
-        told = QStringLiteral("操作系统报告了一个错误。");
-        break;
-    }
-    return told + QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral("）");
 }
 
 QString Tmylib::trim(const QString& s)

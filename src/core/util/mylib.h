@@ -1,5 +1,7 @@
 #pragma once
-// Tmylib: the stateless utility component: the program folder and text routines.
+// Tmylib: the stateless utility component: the program folder and text routines. Where the program
+// writes is core/util/Folders; how texts are cleaned, core/util/CleanText; system errors in words,
+// core/util/SystemError.
 #include <QString>
 #include <QStringList>
 
@@ -10,52 +12,11 @@ public:
     static QString getpath();
     // Points getpath() at another folder; an empty text returns it to the executable's folder.
     static void setProgramFolder(const QString& folder);
-    // The folder the program writes in (syslib/, 系统数据/), ending in "/": the program folder when
-    // it is the user's (the build tree, an unpacked copy), else the same layout under the user's
-    // data folder ($XDG_DATA_HOME/Quillet/), made when first asked for. A folder the system's
-    // packages installed is never the user's, even for root. The files shipped with the program are
-    // always read from getpath().
-    static QString getdatapath();
-    // The package manager's list of the files it installed for this program (dpkg's); a test may
-    // point it elsewhere.
-    static QString& packageList();
-    // Whether folder is the system's: this user cannot write into it, or the package manager's list
-    // (packageList() when empty) names it.
-    static bool systemOwned(const QString& folder, const QString& list = QString());
-
-    // folder with a "/" at its end.
-    static QString withSlash(QString folder);
-    // Writes what the system holds of path (a file, or a folder and so the names in it) to the disk;
-    // nothing when it cannot be opened.
-    static void syncToDisk(const QString& path);
-
     // Makes sure folder S (ending in "/") holds a sub-folder named sub; any failure is silent.
     static void mycreate(const QString& S, const QString& sub);
 
-    // s as the store can keep it: NUL, the other C0 controls, DEL and the C1 controls removed (line
-    // breaks kept when keepLineBreaks, U+2028 and U+2029 then made line breaks, else removed), lone
-    // surrogates replaced by U+FFFD.
-    static QString cleanText(const QString& s, bool keepLineBreaks);
-
-    // A one-line field as the store keeps it (an address, a user name, a password typed): cleanText
-    // without line breaks, without the bidirectional and invisible zero-width marks, so that it
-    // reads as it is stored; then trimmed.
-    static QString field(const QString& s);
-    // A note as the store keeps it: cleanText keeping its line breaks, then trimmed.
-    static QString note(const QString& s);
-    // A text that came from outside (a server's answer) as the program shows it: cleanText keeping
-    // line breaks, without the bidirectional and zero-width marks, at most four combining marks on
-    // a letter.
-    static QString shownText(const QString& s);
-    // A name that identifies a record (a category title, an income source, a website, an
-    // investment): a field, so that it reads as it is stored and sorted.
-    static QString title(const QString& s);
     // Removes the characters U+0020 and below from both ends of a text.
     static QString trim(const QString& s);
-
-    // A system error (an errno value) as the program tells it: what happened and what to do in
-    // Chinese, then the system's own words in brackets.
-    static QString systemError(int code);
 
     // Keeps processing pending events until MSecs milliseconds have passed; at least once.
     static void Delay(int MSecs);

@@ -1,6 +1,7 @@
 // The main window's online content: page views, the toolbar strip and the news box.
 #include "gui/shell/OnlineContent.h"
 
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 #include "gui/shell/StartPage.h"
 #include "gui/widgets/WebPane.h"
@@ -77,7 +78,7 @@ void OnlineContent::Myshow1()
     const auto add = [this](const QString& text) {
         const int room = kNewsChars - m_news->document()->characterCount();
         if (room > 0)
-            m_news->appendPlainText(Tmylib::shownText(text).left(room));
+            m_news->appendPlainText(CleanText::shown(text).left(room));
     };
     add(QStringLiteral("你的IP：") + myip[0]);
     add(myip[1]);

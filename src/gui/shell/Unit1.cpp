@@ -3,6 +3,7 @@
 
 #include "core/store/FirstRun.h"
 #include "core/util/BackgroundSetting.h"
+#include "core/util/Folders.h"
 #include "core/util/RegionalSettings.h"
 #include "core/util/mylib.h"
 #include "gui/pages/accounts/AccountsPage.h"
@@ -125,7 +126,7 @@ void TForm1::FormCreate()
     isfirst = 0;
     // Hints: the status tip of whatever the pointer rests on reaches MyHint through event().
     myini();
-    mts1->loadBackground(BackgroundSetting::chosenPicture(Tmylib::getdatapath()));
+    mts1->loadBackground(BackgroundSetting::chosenPicture(Folders::data()));
     pc1->setCurrentIndex(0);
     mts1->placeNews(pc1->contentsRect().size(), 35);
     online->mywelcome();
@@ -177,7 +178,7 @@ void TForm1::FormActivate()
 
 void TForm1::myinimdb()
 {
-    if (!FirstRun::needed(Tmylib::getdatapath()))
+    if (!FirstRun::needed(Folders::data()))
         return;
     Tinimymb dialog(this);
     dialog.Memo1->setPlainText(FirstRun::promptText());

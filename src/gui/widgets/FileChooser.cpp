@@ -1,5 +1,6 @@
 #include "gui/widgets/FileChooser.h"
 
+#include "core/util/Folders.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/Seam.h"
@@ -117,7 +118,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter, c
 {
     QString start = folder;
     if (start.isEmpty())
-        start = lastSaveFolder().isEmpty() ? Tmylib::getdatapath() : lastSaveFolder();
+        start = lastSaveFolder().isEmpty() ? Folders::data() : lastSaveFolder();
     Request request{true, title, start, filter, defaultSuffix, QString()};
     QString path = ask(parent, request);
     if (path.isEmpty())

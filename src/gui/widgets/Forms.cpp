@@ -1,5 +1,6 @@
 #include "gui/widgets/Forms.h"
 
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 
 #include <QAbstractButton>
@@ -60,7 +61,7 @@ void cleanInput(QWidget* root)
 {
     for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
         QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-            const QString clean = Tmylib::cleanText(text, false);
+            const QString clean = CleanText::stored(text, false);
             if (clean != text) {
                 const int cursor = edit->cursorPosition() - int(text.size() - clean.size());
                 edit->setText(clean);
@@ -71,7 +72,7 @@ void cleanInput(QWidget* root)
     for (QPlainTextEdit* note : root->findChildren<QPlainTextEdit*>()) {
         QObject::connect(note, &QPlainTextEdit::textChanged, note, [note] {
             const QString text = note->toPlainText();
-            const QString clean = Tmylib::cleanText(text, true);
+            const QString clean = CleanText::stored(text, true);
             if (clean != text) {
                 const int cursor = note->textCursor().position() - int(text.size() - clean.size());
                 note->setPlainText(clean);

@@ -2,6 +2,7 @@
 // cryptography libraries; the program loads it with the first .xlsx export (XlsxWriter::write).
 #include "modules/xlsx/XlsxWriter.h"
 
+#include "core/util/SystemError.h"
 #include "core/util/mylib.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ void writeWorkbook(const QString& path, const XlsTable& rows, const QList<int>& 
         throw ExportCancelled();
     }
     if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const QString reason = Tmylib::systemError(errno);
+        const QString reason = SystemError::text(errno);
         QFile::remove(temp.fileName());
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     }

@@ -4,6 +4,7 @@
 #include "core/accounts/Accounts.h"
 #include "core/accounts/Categories.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
@@ -104,14 +105,14 @@ void TForm2::refuse(const QString& text, QWidget* focus)
 
 void TForm2::sb9Click()
 {
-    if (Tmylib::title(Edit5->text()).isEmpty())
+    if (CleanText::title(Edit5->text()).isEmpty())
         return refuse(QStringLiteral("请输入网站名称"), Edit5);
     if (Tmylib::trim(Edit6->text()).isEmpty())
         return refuse(QStringLiteral("请输入网站地址"), Edit6);
-    if (Tmylib::title(fc1->currentText()).isEmpty())
+    if (CleanText::title(fc1->currentText()).isEmpty())
         return refuse(QStringLiteral("没有选择所属分类，如果还没有分类信息，请先进行添加分类"), fc1);
 
-    const Account a{Tmylib::title(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
+    const Account a{CleanText::title(Edit5->text()), Edit6->text(),       Edit7->text(), Edit8->text(),
                     fc1->currentText(),          Memo1->toPlainText()};
     if (whatdo == 1 && Accounts::find(*dm, a.webname)) {
         MsgBox::notice(this, QStringLiteral("该网站名称已存在，请换名"));

@@ -3,6 +3,7 @@
 
 #include "core/accounts/Categories.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
@@ -140,8 +141,8 @@ void Tsetlb::ag1ClickCell()
 
 void Tsetlb::SpeedButton1Click()
 {
-    const QString oldTitle = Tmylib::title(Edit1->text());
-    const QString newTitle = Tmylib::title(Edit2->text());
+    const QString oldTitle = CleanText::title(Edit1->text());
+    const QString newTitle = CleanText::title(Edit2->text());
     if (oldTitle.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("还没有选中想要修改的类别，请重新选择"));
         return;
@@ -182,7 +183,7 @@ void Tsetlb::SpeedButton2Click()
 
 void Tsetlb::SpeedButton3Click()
 {
-    const QString title = Tmylib::title(Edit3->text());
+    const QString title = CleanText::title(Edit3->text());
     if (title.isEmpty()) {
         mymsg(QStringLiteral("类别名不能为空"));
         return;

@@ -3,6 +3,7 @@
 
 #include "core/investments/Investments.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "core/util/mylib.h"
@@ -94,7 +95,7 @@ void TForm10::readini(const QString& id)
 
 void TForm10::sb1Click()
 {
-    const QString name = Tmylib::title(Edit1->text());
+    const QString name = CleanText::title(Edit1->text());
     if (name.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("请输入一下投资项目的名称"));
         return;

@@ -4,6 +4,7 @@
 #include "core/ledger/Ledger.h"
 #include "core/ledger/Sources.h"
 #include "core/store/mydm.h"
+#include "core/util/CleanText.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "core/util/mylib.h"
@@ -86,7 +87,7 @@ void TForm7::readini(const QString& id)
 
 void TForm7::sb1Click()
 {
-    const QString source = Tmylib::title(fc1->currentText());
+    const QString source = CleanText::title(fc1->currentText());
     if (source.isEmpty()) {
         MsgBox::notice(this, QStringLiteral("请选择或输入一下收入来源"));
         return;

@@ -1,6 +1,7 @@
 // The help window, made by the help module.
 #include "gui/shell/dialogs/Help.h"
 
+#include "core/util/Folders.h"
 #include "modules/Module.h"
 #include "core/util/mylib.h"
 #include "modules/help/HelpView.h"
@@ -20,7 +21,7 @@ QString collectionFile()
         return shipped + QStringLiteral("quillet.qhc");
     // Installed: the help engine keeps its own data beside the collection, so the collection
     // is read from a copy in the user's data folder, made again when the shipped one changes.
-    const QString copy = Tmylib::getdatapath() + QStringLiteral("help/");
+    const QString copy = Folders::data() + QStringLiteral("help/");
     QDir().mkpath(copy);
     for (const QString& name : {QStringLiteral("quillet.qhc"), QStringLiteral("quillet.qch")}) {
         const QFileInfo from(shipped + name);

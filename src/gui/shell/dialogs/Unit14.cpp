@@ -2,6 +2,7 @@
 #include "gui/shell/dialogs/Unit14.h"
 
 #include "core/util/BackgroundSetting.h"
+#include "core/util/Folders.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
@@ -71,7 +72,7 @@ void TForm14::SpeedButton2Click()
         MsgBox::notice(this, QStringLiteral("尚未选定任何背景图片"));
         return;
     }
-    const QString folder = Tmylib::getdatapath();
+    const QString folder = Folders::data();
     Tmylib::mycreate(folder, QStringLiteral("系统数据"));
     BackgroundSetting::write(BackgroundSetting::filePath(folder), BackgroundSetting::encode(path, ck1->isChecked()));
     MsgBox::notice(this, QStringLiteral("保存完毕"));

@@ -2,6 +2,7 @@
 
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
+#include "core/util/Folders.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
@@ -55,7 +56,7 @@ void Tinimymb::myini()
     pb1->setRange(1, 100);
     pb1->setValue(1);
     const bool ok = FirstRun::run(
-        *dm, Tmylib::getdatapath(),
+        *dm, Folders::data(),
         {[this](const QString& line) { Memo1->appendPlainText(line); }, [this](int value) { pb1->setValue(value); }});
     if (ok) {
         MsgBox::notice(this, QStringLiteral("初始化成功"));
