@@ -39,24 +39,10 @@ trap cleanup EXIT
 
 backend=(--backend=headless-backend.so)
 if [ -n "$seat" ]; then
-    # The server picks a free display and writes its number once it listens.
-    exec 3>"$runtime/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    number=""
-    for _ in $(seq 200); do
-        number=$(head -n1 "$runtime/display" 2>/dev/null)
-        [ -n "$number" ] && break
-        sleep 0.05
-    done
-    if [ -z "$number" ]; then
-        echo "wayland_session: Xvfb did not come up" >&2
-        cat "$runtime/xvfb.log" >&2
-        exit 1
-    fi
+    source "$(dirname "$0")/start_xvfb.sh"
+    start_xvfb "$runtime" || exit 1
     backend=(--backend=x11-backend.so --use-pixman)
-    export QUILLET_SEAT_DISPLAY=":$number"
+    export QUILLET_SEAT_DISPLAY="$xvfb_display"
 fi
 
 export XDG_RUNTIME_DIR="$runtime"

@@ -25,23 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display and writes its number once it listens.
-exec 3>"$runtime/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-number=""
-for _ in $(seq 200); do
-    number=$(head -n1 "$runtime/display" 2>/dev/null)
-    [ -n "$number" ] && break
-    sleep 0.05
-done
-if [ -z "$number" ]; then
-    echo "x11_session: Xvfb did not come up" >&2
-    cat "$runtime/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$number"
+source "$(dirname "$0")/start_xvfb.sh"
+start_xvfb "$runtime" || exit 1
+export DISPLAY="$xvfb_display"
 
 bus=$(dbus-daemon --config-file="$(dirname "$0")/support/private-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || exit 1
 export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
