@@ -55,7 +55,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString(argv[1]).toInt() : 100000;
-    const int rounds = argc > 2 ? QString(argv[2]).toInt() : 3;
+    // At least seven rounds: the ratio told is the median of the rounds' own.
+    const int rounds = std::max(7, argc > 2 ? QString(argv[2]).toInt() : 7);
     QTemporaryDir dir;
     const QString statement = dir.filePath(QStringLiteral("statement.csv"));
     {
@@ -128,8 +129,20 @@ int main(int argc, char** argv)
     std::printf("%-34s %12s %12s %7s\n", "", "program MiB", "sqlite3 MiB", "ratio");
     std::printf("%-34s %12.1f %12.1f %7.2f\n", "memory at the peak (program: added)", median(writePeaks), shellMiB,
                 shellMiB > 0 ? median(writePeaks) / shellMiB : 0.0);
-    std::printf("%-34s %12s %12s %7s\n", "", "program ms", "sqlite3 ms", "ratio");
-    std::printf("%-34s %12.1f %12.1f %7.2f\n", "statement read, previewed, written", median(whole), median(shell),
-                median(shell) > 0 ? median(whole) / median(shell) : 0.0);
+    // The program and the shell take turns in each round, so a change of the machine's load moves
+    // both alike: the ratio is taken round by round.
+    QList<double> ratios;
+    for (qsizetype i = 0; i < whole.size() && i < shell.size(); ++i)
+        if (shell[i] > 0)
+            ratios << whole[i] / shell[i];
+    std::sort(ratios.begin(), ratios.end());
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load =
+        loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    std::printf("\nin turns with the shell, %d rounds (load average %s)\n", rounds, load.constData());
+    std::printf("%-34s %12s %12s %7s %15s\n", "", "program ms", "sqlite3 ms", "ratio", "range");
+    std::printf("%-34s %12.1f %12.1f %7.2f %7.2f-%-7.2f\n", "statement read, previewed, written", median(whole),
+                median(shell), ratios.isEmpty() ? 0.0 : ratios[ratios.size() / 2],
+                ratios.isEmpty() ? 0.0 : ratios.first(), ratios.isEmpty() ? 0.0 : ratios.last());
     return 0;
 }

@@ -1,8 +1,10 @@
 // Times the income page on a large ledger (1,000,000 entries over ten years by default): the monthly
 // listing, a one-year and an all-dates query, the chart, bringing up the page, the memory of the
-// rows shown, closing the window after a query, and exporting 100,000 rows. Beside each statement's
-// time in the program it prints the time of the sqlite3 shell for the same statements on the same
-// file, and their ratio. Usage: bench_ledger [entries] [rounds]
+// rows shown, closing the window after a query, exporting 100,000 rows, and the backups. Each time
+// is taken in turns with its floor (the sqlite3 shell on the same statements and file, a scan of
+// every column, a synced write of the same bytes) in the same rounds, at least seven, and told as
+// the median of the rounds' ratios with their range, beside the machine's load average.
+// Usage: bench_ledger [entries] [rounds]
 #include "core/ledger/Ledger.h"
 #include "core/store/Backups.h"
 #include "core/store/FirstRun.h"
@@ -79,23 +81,90 @@ long pssKiB()
     return -1;
 }
 
-// The sqlite3 shell's time for statements on file, in ms.
-double shellMs(const QString& file, const QStringList& statements)
+double median(QList<double> values)
 {
-    return shellMs(file, statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n"));
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timedMs(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 double medianMs(int rounds, const std::function<void()>& work)
 {
     QList<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times << double(t.nsecsElapsed()) / 1e6;
+    for (int i = 0; i < rounds; ++i)
+        times << timedMs(work);
+    return median(times);
+}
+
+// A figure of the program beside its floor, timed in turns in the same rounds (program, floor,
+// program, floor, ...), so that a change of the machine's load between them moves both alike: the
+// ratio is taken round by round, and its median and range are what is told.
+struct Paired
+{
+    QList<double> program;
+    QList<double> floor;
+    double programMs() const { return median(program); }
+    double floorMs() const { return median(floor); }
+    QList<double> ratios() const
+    {
+        QList<double> r;
+        // A round whose floor took no measurable time (the shell's start alone) gives no ratio.
+        for (qsizetype i = 0; i < program.size() && i < floor.size(); ++i)
+            if (floor[i] > 0)
+                r << program[i] / floor[i];
+        std::sort(r.begin(), r.end());
+        return r;
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+};
+
+Paired paired(int rounds, const std::function<double()>& program, const std::function<double()>& floor)
+{
+    Paired p;
+    for (int i = 0; i < rounds; ++i) {
+        p.program << program();
+        p.floor << floor();
+    }
+    return p;
+}
+
+// The same with the program's work timed here.
+Paired timedPaired(int rounds, const std::function<void()>& program, const std::function<double()>& floor)
+{
+    return paired(rounds, std::function<double()>([&program] { return timedMs(program); }), floor);
+}
+
+// The machine's load average over 1, 5 and 15 minutes.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("?");
+}
+
+void printHeader(const char* title)
+{
+    std::printf("\n%s (load average %s)\n%-28s %9s %11s %11s %7s %15s  %s\n", title, loadAverage().constData(),
+                "", "rows", "program ms", "floor ms", "ratio", "range", "floor; goal");
+}
+
+void printPaired(const char* what, int rows, const Paired& p, const char* floorAndGoal)
+{
+    const QList<double> r = p.ratios();
+    const QByteArray rowText = rows < 0 ? QByteArray("") : QByteArray::number(rows);
+    std::printf("%-28s %9s %11.1f %11.1f %7.2f %7.2f-%-7.2f  %s\n", what, rowText.constData(), p.programMs(),
+                p.floorMs(), r.isEmpty() ? 0.0 : r[r.size() / 2], r.isEmpty() ? 0.0 : r.first(),
+                r.isEmpty() ? 0.0 : r.last(), floorAndGoal);
 }
 } // namespace
 
@@ -104,7 +173,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int entries = argc > 1 ? QString(argv[1]).toInt() : 1000000;
-    const int rounds = argc > 2 ? QString(argv[2]).toInt() : 5;
+    // At least seven rounds: a median of per-round ratios needs them.
+    const int rounds = std::max(7, argc > 2 ? QString(argv[2]).toInt() : 7);
 
     QTemporaryDir dir;
     Tmylib::setProgramFolder(dir.path());
@@ -133,13 +203,6 @@ int main(int argc, char** argv)
     std::printf("filled %d entries over ten years in %.0f ms\n", entries, double(fill.elapsed()));
 
     const QString file = Tdm::dbPath();
-    auto shell = [&](const QStringList& statements) {
-        QList<double> times;
-        for (int i = 0; i < rounds; ++i)
-            times << shellMs(file, statements);
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
     auto range = [](const QDate& from, const QDate& to, bool scan) {
         return QStringLiteral("SELECT id, fin, fm, fda, dem FROM mycount%1 WHERE fda >= '%2' AND fda <= '%3'%4")
             .arg(scan ? QStringLiteral(" NOT INDEXED") : QString(), Dates::toText(from), Dates::toText(to),
@@ -170,58 +233,68 @@ int main(int argc, char** argv)
     const int monthRows = page->fg1->rowCountAll() - 2;
     const long pageShownPss = pssKiB();
 
-    struct Row
-    {
-        const char* what;
-        int rows;
-        double program;
-        double sqlite;
+    // The floors: the sqlite3 shell running the same statements on the same file, and a scan that
+    // touches every column of the rows a query lists without showing them.
+    const auto shellFloor = [&](const QStringList& statements) {
+        return std::function<double()>([&file, statements] {
+            return shellMs(file, statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n"));
+        });
     };
-    QList<Row> table;
-    table << Row{"monthly listing", monthRows, medianMs(rounds, [&] { page->listcount(); }),
-                 shell({range(QDate(today.year(), today.month(), 1), today, false)})};
+    const auto scan = [&](const QDate& from, const QDate& to) {
+        return shellFloor({QStringLiteral("SELECT sum(id), sum(length(fin)), sum(fm), sum(length(fda)), "
+                                          "sum(length(dem)) FROM mycount NOT INDEXED WHERE fda >= '%1' AND fda <= '%2'")
+                               .arg(Dates::toText(from), Dates::toText(to))});
+    };
+
+    const Paired month = timedPaired(rounds, [&] { page->listcount(); },
+                                shellFloor({range(QDate(today.year(), today.month(), 1), today, false)}));
     page->td1->setDate(today.addYears(-1));
     page->td2->setDate(today);
-    const double year = medianMs(rounds, [&] { page->sb1Click(); });
+    const Paired year = timedPaired(rounds, [&] { page->sb1Click(); }, shellFloor({range(today.addYears(-1), today, true)}));
+    const Paired yearScan = timedPaired(rounds, [&] { page->sb1Click(); }, scan(today.addYears(-1), today));
     const int yearRows = page->fg1->rowCountAll() - 2;
     const long yearPss = pssKiB();
-    table << Row{"one-year query", yearRows, year, shell({range(today.addYears(-1), today, true)})};
 
-    // Exports of the rows of the one-year query (the first 100,000 of them when there are more).
+    // The export of the rows of the one-year query (the first 100,000 of them when there are
+    // more), beside a write of the same bytes synced to the disk, as the export syncs its file.
     QTemporaryDir out;
     FileChooser::setHandler(
         [&out](const FileChooser::Request& r) { return out.path() + QStringLiteral("/export.") + r.defaultSuffix; });
-    const double xls = medianMs(rounds, [&] { page->SpeedButton7Click(); });
+    const QString xlsFile = out.path() + QStringLiteral("/export.xls");
+    const Paired xls = timedPaired(rounds, [&] { page->SpeedButton7Click(); }, [&] {
+        return commandMs(QStringLiteral("dd"), {QStringLiteral("if=") + xlsFile,
+                                                QStringLiteral("of=") + out.path() + QStringLiteral("/dd.xls"),
+                                                QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"),
+                                                QStringLiteral("status=none")});
+    });
     FileChooser::setHandler(
         [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/export.xlsx"); });
-    QElapsedTimer exportTimer;
-    exportTimer.start();
-    page->SpeedButton7Click();
-    const double xlsx = double(exportTimer.nsecsElapsed()) / 1e6;
+    const double xlsx = timedMs([&] { page->SpeedButton7Click(); });
 
     page->td1->setDate(QDate(1900, 1, 1));
     page->td2->setDate(QDate(2999, 12, 31));
     resetPeak();
     const long beforeAll = peakKiB();
-    const double all = medianMs(rounds, [&] { page->sb1Click(); });
+    page->sb1Click();
     const long allPeak = peakKiB();
-    table << Row{"all-dates query", page->fg1->rowCountAll() - 2, all,
-                 shell({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)})};
-    table << Row{"twelve-month chart", 12, medianMs(rounds, [&] { page->mysetpic(); }), shell(chartStatements)};
+    const Paired all = timedPaired(rounds, [&] { page->sb1Click(); },
+                              shellFloor({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)}));
+    const Paired allScan = timedPaired(rounds, [&] { page->sb1Click(); }, scan(QDate(1900, 1, 1), QDate(2999, 12, 31)));
+    const int allRows = page->fg1->rowCountAll() - 2;
+    const Paired chart = timedPaired(rounds, [&] { page->mysetpic(); }, shellFloor(chartStatements));
     const double reopen = medianMs(rounds, [&] {
         w->ToolButton4->click();
         QCoreApplication::processEvents();
     });
+
     // A backup of the whole file, on a worker thread as the program takes it, while the window's
     // event loop goes on: the longest gap between two turns of the loop is what a user would feel.
     QTemporaryDir backups;
     const QString backupFolder = backups.path() + QStringLiteral("/");
     QDateTime backupMoment(today, QTime(8, 0));
     double longestGap = 0;
-    QList<double> copyTimes;
-    // The daily copy gets the quick check (six days of seven), the weekly one and a restore the full one.
-    Backups::Check check = Backups::Check::Quick;
-    const auto timeBackup = [&] {
+    double copyMs = 0;
+    const auto timeBackup = [&](Backups::Check check) {
         backupMoment = backupMoment.addSecs(60);
         QString made;
         QElapsedTimer started;
@@ -234,7 +307,7 @@ int main(int argc, char** argv)
             job.progress = [&](qint64 done, qint64 total) {
                 if (2 * done >= total && !copied) {
                     copied = true;
-                    copyTimes << double(started.nsecsElapsed()) / 1e6;
+                    copyMs = double(started.nsecsElapsed()) / 1e6;
                 }
             };
             made = Backups::make(file, backupFolder, backupMoment, job, check).path;
@@ -255,65 +328,42 @@ int main(int argc, char** argv)
         worker->wait();
         delete worker;
         QFile::remove(made);
+        return double(started.nsecsElapsed()) / 1e6;
     };
-    const double backup = medianMs(rounds, timeBackup);
-    check = Backups::Check::Full;
-    const double fullBackup = medianMs(rounds, timeBackup);
     const QString shellCopy = backupFolder + QStringLiteral("shell.mdb");
     // The shell's .backup writes over the copy it made the round before, as a new file would be.
-    const double shellBackup = shell({QStringLiteral(".backup '%1'\nSELECT 1").arg(shellCopy)});
     const auto shellWith = [&](const char* pragma) {
-        return shell({QStringLiteral(".backup '%1'\nATTACH '%1' AS copy").arg(shellCopy),
-                      QStringLiteral("PRAGMA copy.cache_size = -65536"), QStringLiteral("PRAGMA copy.%1").arg(pragma)});
+        return shellFloor({QStringLiteral(".backup '%1'\nATTACH '%1' AS copy").arg(shellCopy),
+                           QStringLiteral("PRAGMA copy.cache_size = -65536"), QStringLiteral("PRAGMA copy.%1").arg(pragma)});
     };
-    const double shellQuick = shellWith("quick_check");
-    const double shellChecked = shellWith("integrity_check");
+    // The daily copy gets the quick check (six days of seven), the weekly one and a restore the full one.
+    const Paired daily = paired(rounds, [&] { return timeBackup(Backups::Check::Quick); }, shellWith("quick_check"));
+    const Paired copy = paired(
+        rounds,
+        [&] {
+            timeBackup(Backups::Check::Quick);
+            return copyMs;
+        },
+        shellFloor({QStringLiteral(".backup '%1'\nSELECT 1").arg(shellCopy)}));
+    const Paired weekly = paired(rounds, [&] { return timeBackup(Backups::Check::Full); }, shellWith("integrity_check"));
 
     // Closing after the all-dates query.
     page->sb1Click();
-    QElapsedTimer closing;
-    closing.start();
-    delete w;
-    const double close = double(closing.nsecsElapsed()) / 1e6;
+    const double close = timedMs([&] { delete w; });
 
-    // The floors: a scan that touches every column of the rows a query lists, without showing them.
-    auto scan = [&](const QDate& from, const QDate& to) {
-        return shell({QStringLiteral("SELECT sum(id), sum(length(fin)), sum(fm), sum(length(fda)), sum(length(dem)) "
-                                     "FROM mycount NOT INDEXED WHERE fda >= '%1' AND fda <= '%2'")
-                          .arg(Dates::toText(from), Dates::toText(to))});
-    };
-    const double allScan = scan(QDate(1900, 1, 1), QDate(2999, 12, 31));
-    const double yearScan = scan(today.addYears(-1), today);
-    // The floor of an export: dd copying the same bytes.
-    const QString xlsFile = out.path() + QStringLiteral("/export.xls");
-    const double dd = medianMs(rounds, [&] {
-        commandMs(QStringLiteral("dd"),
-                  {QStringLiteral("if=") + xlsFile, QStringLiteral("of=") + out.path() + QStringLiteral("/dd.xls"),
-                   QStringLiteral("bs=1M"), QStringLiteral("status=none")});
-    });
-    std::printf("\n%-24s %12s %12s %7s %s\n", "against its floor", "program ms", "floor ms", "ratio", "goal");
-    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "all-dates query", all, allScan, allScan > 0 ? all / allScan : 0.0,
-                "at most 2 (a scan of every column)");
-    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "one-year query", year, yearScan,
-                yearScan > 0 ? year / yearScan : 0.0, "at most 1.3 (its own scan)");
-    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", ".xls export", xls, dd, dd > 0 ? xls / dd : 0.0,
-                "at most 5 (dd of the same bytes)");
-    // The export syncs its file to the disk before it takes the name (a crash never leaves a
-    // half-written workbook): beside dd doing the same.
-    const double ddSynced =
-        commandMs(QStringLiteral("dd"),
-                  {QStringLiteral("if=") + xlsFile, QStringLiteral("of=") + out.path() + QStringLiteral("/dd2.xls"),
-                   QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
-    std::printf("%-24s %12.1f %12.1f %7.2f %s\n", "  beside a synced write", xls, ddSynced,
-                ddSynced > 0 ? xls / ddSynced : 0.0, "(dd conv=fsync of the same bytes)");
+    printHeader("against its floor, timed in turns in the same rounds");
+    printPaired("all-dates query", allRows, allScan, "a scan of every column; at most 2");
+    printPaired("one-year query", yearRows, yearScan, "its own scan; at most 1.3");
+    printPaired(".xls export", yearRows, xls, "dd conv=fsync of the same bytes; at most 5");
     std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB); the process held %.1f MiB "
                 "before it\n",
                 double(allPeak) / 1024, double(beforeAll) / 1024);
 
-    std::printf("\n%-20s %9s %12s %12s %7s\n", "operation", "rows", "program ms", "sqlite3 ms", "ratio");
-    for (const Row& r : table)
-        std::printf("%-20s %9d %12.1f %12.1f %7.2f\n", r.what, r.rows, r.program, r.sqlite,
-                    r.sqlite > 0 ? r.program / r.sqlite : 0.0);
+    printHeader("beside the sqlite3 shell running the same statements");
+    printPaired("monthly listing", monthRows, month, "");
+    printPaired("one-year query", yearRows, year, "");
+    printPaired("all-dates query", allRows, all, "");
+    printPaired("twelve-month chart", 12, chart, "");
     std::printf("\nopening the income page: %.1f ms the first time, %.1f ms after (goal: under 60 ms)\n", firstOpen,
                 reopen);
     std::printf("memory for %d rows on screen: %.1f MiB above the page with this month's %d rows (goal for 100,000: "
@@ -321,21 +371,15 @@ int main(int argc, char** argv)
                 yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
     std::printf("memory of the process with the empty program: %.1f MiB\n", double(emptyPss) / 1024);
     std::printf("closing the window after the all-dates query: %.1f ms (goal: under 100 ms)\n", close);
-    std::printf("\ndaily backup of the %.1f MiB file (copy, quick_check, sync, rename): %.1f ms\n",
-                double(QFileInfo(file).size()) / (1024 * 1024), backup);
-    std::printf("  sqlite3 .backup and quick_check:         %8.1f ms  ratio %.2f (the same work)\n", shellQuick,
-                shellQuick > 0 ? backup / shellQuick : 0.0);
-    std::printf("  sqlite3 .backup alone:                   %8.1f ms  ratio %.2f (goal: at most 1.2)\n", shellBackup,
-                shellBackup > 0 ? backup / shellBackup : 0.0);
-    std::sort(copyTimes.begin(), copyTimes.end());
-    const double copyOnly = copyTimes.isEmpty() ? 0 : copyTimes[copyTimes.size() / 2];
-    std::printf("  of which the copy itself:                %8.1f ms  ratio %.2f to sqlite3 .backup\n", copyOnly,
-                shellBackup > 0 ? copyOnly / shellBackup : 0.0);
-    std::printf("weekly backup (copy, integrity_check, sync, rename): %.1f ms\n", fullBackup);
-    std::printf("  sqlite3 .backup and integrity_check:     %8.1f ms  ratio %.2f (the same work)\n", shellChecked,
-                shellChecked > 0 ? fullBackup / shellChecked : 0.0);
-    std::printf("  the window's longest unresponsive moment during it: %.1f ms (goal: under 50 ms)\n", longestGap);
-    std::printf("export of %d rows: .xls %.0f ms, .xlsx %.0f ms (goal for 100,000: under 1 s each)\n", yearRows, xls,
-                xlsx);
+
+    printHeader(QStringLiteral("backups of the %1 MiB file").arg(double(QFileInfo(file).size()) / (1024 * 1024), 0, 'f', 1)
+                    .toUtf8()
+                    .constData());
+    printPaired("daily (copy, quick_check)", -1, daily, "sqlite3 .backup and quick_check");
+    printPaired("  the copy itself", -1, copy, "sqlite3 .backup alone; at most 1.2");
+    printPaired("weekly (copy, integrity)", -1, weekly, "sqlite3 .backup and integrity_check");
+    std::printf("the window's longest unresponsive moment during them: %.1f ms (goal: under 50 ms)\n", longestGap);
+    std::printf("export of %d rows: .xls %.0f ms, .xlsx %.0f ms (goal for 100,000: under 1 s each)\n", yearRows,
+                xls.programMs(), xlsx);
     return 0;
 }
