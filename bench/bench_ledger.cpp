@@ -36,19 +36,29 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
-// The peak resident memory of this process in KiB since the last resetPeak().
-long peakKiB()
+// A memory figure of this process in KiB from /proc/self/status: "VmHWM:" the peak since the
+// last resetPeak(), "VmRSS:" what it holds now.
+long statusKiB(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
     return -1;
+}
+long peakKiB()
+{
+    return statusKiB("VmHWM:");
+}
+long rssKiB()
+{
+    return statusKiB("VmRSS:");
 }
 
 void resetPeak()
@@ -281,6 +291,15 @@ int main(int argc, char** argv)
                               shellFloor({range(QDate(1900, 1, 1), QDate(2999, 12, 31), true)}));
     const Paired allScan = timedPaired(rounds, [&] { page->sb1Click(); }, scan(QDate(1900, 1, 1), QDate(2999, 12, 31)));
     const int allRows = page->fg1->rowCountAll() - 2;
+    // The .xls export of every row listed: what it holds above the listing while it writes.
+    FileChooser::setHandler(
+        [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/all.xls"); });
+    const long listingKiB = rssKiB();
+    resetPeak();
+    const double allXls = timedMs([&] { page->SpeedButton7Click(); });
+    const long allXlsPeak = peakKiB();
+    const double allXlsMiB = double(QFileInfo(out.path() + QStringLiteral("/all.xls")).size()) / (1024 * 1024);
+    QFile::remove(out.path() + QStringLiteral("/all.xls"));
     const Paired chart = timedPaired(rounds, [&] { page->mysetpic(); }, shellFloor(chartStatements));
     const double reopen = medianMs(rounds, [&] {
         w->ToolButton4->click();
@@ -358,6 +377,9 @@ int main(int argc, char** argv)
     std::printf("peak memory of the all-dates query: %.1f MiB (goal: under 150 MiB); the process held %.1f MiB "
                 "before it\n",
                 double(allPeak) / 1024, double(beforeAll) / 1024);
+    std::printf(".xls export of all %d rows (%.1f MiB): %.0f ms, peak memory %.1f MiB above the listing (goal: under "
+                "64 MiB)\n",
+                allRows, allXlsMiB, allXls, double(allXlsPeak - listingKiB) / 1024);
 
     printHeader("beside the sqlite3 shell running the same statements");
     printPaired("monthly listing", monthRows, month, "");

@@ -441,10 +441,17 @@ void TestExport::longTables_goOnOverFurtherSheets()
     for (int i = 1; i <= dataRows; ++i)
         rows << QList<XlsCell>{{QString::number(i)}, {QString::number(i) + ".5", true}, {i % 2 ? "单" : ""}};
     const QString path = m_out->path() + "/long." + suffix;
-    if (suffix == "xls")
+    if (suffix == "xls") {
         XlsWriter::write(path, rows, {40, 80, 80});
-    else
+        // Written to the file as it is made, in pieces and with its tables and header put in last:
+        // the same bytes as the workbook made whole in memory.
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 2 * 1024 * 1024);
+        QVERIFY(written.readAll() == XlsWriter::build(rows, {40, 80, 80}, "Sheet1"));
+    } else {
         XlsxWriter::write(path, rows, {40, 80, 80}, "Sheet1", perSheet);
+    }
     const QJsonArray sheets = readSheets(path);
     const int per = perSheet - 1;
     QCOMPARE(sheets.size(), (dataRows + per - 1) / per);

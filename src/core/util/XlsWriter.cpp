@@ -40,6 +40,70 @@ QString cutText(const QString& text, int max)
 
 namespace {
 
+// ---- Where the bytes go -----------------------------------------------------------------------
+
+// The document as it is made: bytes appended at its end, and a few written again once known (the
+// sheets' places in the globals, the header). In memory for build(), or straight into the file for
+// write(), so that a long table is never held whole.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void append(const char* data, qsizetype size) = 0;
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    // Writes size bytes over what was appended at at.
+    virtual void patch(qint64 at, const char* data, qsizetype size) = 0;
+    virtual qint64 size() const = 0;
+    // Called between rows: a place to give up when asked.
+    virtual void between() {}
+};
+
+class MemorySink : public Sink
+{
+public:
+    QByteArray bytes;
+    using Sink::append;
+    void append(const char* data, qsizetype size) override { bytes.append(data, size); }
+    void patch(qint64 at, const char* data, qsizetype size) override { std::memcpy(bytes.data() + at, data, size); }
+    qint64 size() const override { return bytes.size(); }
+};
+
+class FileSink : public Sink
+{
+public:
+    FileSink(QSaveFile& file, const QString& path, const std::atomic_bool* cancel)
+        : m_file(file), m_path(path), m_cancel(cancel)
+    {}
+    using Sink::append;
+    void append(const char* data, qsizetype size) override
+    {
+        if (m_file.write(data, size) != size)
+            failed();
+        m_size += size;
+    }
+    void patch(qint64 at, const char* data, qsizetype size) override
+    {
+        if (!m_file.seek(at) || m_file.write(data, size) != size || !m_file.seek(m_size))
+            failed();
+    }
+    qint64 size() const override { return m_size; }
+    void between() override
+    {
+        if (m_cancel && m_cancel->load())
+            throw ExportCancelled();
+    }
+
+private:
+    [[noreturn]] void failed()
+    {
+        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    }
+    QSaveFile& m_file;
+    QString m_path;
+    const std::atomic_bool* m_cancel;
+    qint64 m_size = 0;
+};
+
 // ---- BIFF8 records --------------------------------------------------------------------------
 
 class Biff
@@ -144,11 +208,12 @@ QByteArray xf(bool style)
 
 constexpr quint16 kCellXf = 15;
 
-// Appends one worksheet to into: header, then rows [first, end) of rows.
-void appendWorksheet(QByteArray& into, const XlsTable& rows, int first, int end, int columns, const QList<int>& widths)
+// Appends one worksheet to into: header, then rows [first, end) of rows. The records gather in a
+// buffer that goes to into whenever it holds a MiB.
+void appendWorksheet(Sink& into, const XlsTable& rows, int first, int end, int columns, const QList<int>& widths)
 {
+    constexpr qsizetype kBuffer = 1 << 20;
     Biff sheet;
-    sheet.data = std::move(into);
     sheet.record(0x0809, bof(0x0010));
     for (int c = 0; c < widths.size() && c < columns; ++c) {
         QByteArray b;
@@ -241,18 +306,23 @@ void appendWorksheet(QByteArray& into, const XlsTable& rows, int first, int end,
             qToLittleEndian<quint16>(text.utf16(), length, p + 13);
         }
     };
-    // Room for a typical sheet at once: the buffer grows a few times, not once a cell.
-    out.reserve(out.size() + qsizetype(end - first + 1) * columns * 24);
+    out.reserve(kBuffer + 64 * 1024);
     if (rows.rows > 0)
         writeRow(0, 0);
-    for (int r = first; r < end; ++r)
+    for (int r = first; r < end; ++r) {
         writeRow(r, 1 + r - first);
+        if (out.size() >= kBuffer) {
+            into.append(out);
+            out.resize(0);
+            into.between();
+        }
+    }
     sheet.record(0x000A, {});
-    into = std::move(sheet.data);
+    into.append(out);
 }
 
 // Appends the workbook stream to out.
-void appendWorkbook(QByteArray& out, const XlsTable& rows, const QList<int>& widths, const QString& sheetName)
+void appendWorkbook(Sink& out, const XlsTable& rows, const QList<int>& widths, const QString& sheetName)
 {
     const int columns = rows.columns;
     if (columns > 256)
@@ -301,10 +371,13 @@ void appendWorkbook(QByteArray& out, const XlsTable& rows, const QList<int>& wid
     }
     globals.record(0x000A, {});
 
-    const qsizetype base = out.size();
-    out += globals.data;
+    const qint64 base = out.size();
+    out.append(globals.data);
     for (int s = 0; s < sheets; ++s) {
-        qToLittleEndian(quint32(out.size() - base), out.data() + base + positionsAt[s]);
+        // Each sheet's place in the stream, known once the sheets before it are written.
+        char position[4];
+        qToLittleEndian(quint32(out.size() - base), position);
+        out.patch(base + positionsAt[s], position, 4);
         const int first = 1 + s * perSheet;
         appendWorksheet(out, rows, first, std::min(rows.rows, first + perSheet), columns, widths);
     }
@@ -340,16 +413,17 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
     return e;
 }
 
-// The compound document around the workbook stream that out holds after its first sector, which
-// is left for the header: the stream, the sector tables and the directory, all in out.
-QByteArray compoundDocument(QByteArray out)
+// Ends the compound document around the workbook stream that out holds after its first sector,
+// which was left for the header: pads the stream, appends the sector tables and the directory, and
+// writes the header over the first sector.
+void finishCompoundDocument(Sink& out)
 {
     // A stream under 4096 bytes would belong in the mini stream; padding keeps it in ordinary sectors.
     const auto streamSize = [&out] { return out.size() - kSector; };
     if (streamSize() < 4096)
-        out.append(QByteArray(4096 - streamSize(), '\0'));
+        out.append(QByteArray(int(4096 - streamSize()), '\0'));
     const quint32 dataSectors = quint32((streamSize() + kSector - 1) / kSector);
-    out.append(QByteArray(int(dataSectors) * kSector - streamSize(), '\0'));
+    out.append(QByteArray(int(qint64(dataSectors) * kSector - streamSize()), '\0'));
     const quint32 workbookSize = quint32(streamSize());
 
     // Sectors: workbook, DIFAT, FAT, directory. The FAT must also cover itself and the DIFAT.
@@ -377,7 +451,8 @@ QByteArray compoundDocument(QByteArray out)
         fat[int(fatStart + s)] = kFatSector;
     fat[int(dirSector)] = kEndOfChain;
 
-    char* header = out.data();
+    QByteArray headerSector(kSector, '\0');
+    char* header = headerSector.data();
     const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(header, signature, sizeof signature);
     qToLittleEndian(quint16(0x003E), header + 24);
@@ -402,12 +477,12 @@ QByteArray compoundDocument(QByteArray out)
             put32(sector, 4 * i, index < fatSectors ? fatStart + index : kFree);
         }
         put32(sector, 508, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
-        out += sector;
+        out.append(sector);
     }
     QByteArray fatBytes(fat.size() * 4, '\0');
     for (int i = 0; i < fat.size(); ++i)
         put32(fatBytes, 4 * i, fat[i]);
-    out += fatBytes;
+    out.append(fatBytes);
 
     QByteArray directory;
     directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
@@ -417,8 +492,8 @@ QByteArray compoundDocument(QByteArray out)
     unused[67] = 0;
     directory += unused;
     directory += unused;
-    out += directory;
-    return out;
+    out.append(directory);
+    out.patch(0, headerSector.constData(), kSector);
 }
 
 } // namespace
@@ -430,9 +505,11 @@ QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, co
 
 QByteArray build(const XlsTable& table, const QList<int>& widths, const QString& sheetName)
 {
-    QByteArray document(kSector, '\0'); // the header's sector, filled last
+    MemorySink document;
+    document.append(QByteArray(kSector, '\0')); // the header's sector, written last
     appendWorkbook(document, table, widths, sheetName);
-    return compoundDocument(std::move(document));
+    finishCompoundDocument(document);
+    return document.bytes;
 }
 
 void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName,
@@ -444,13 +521,19 @@ void write(const QString& path, const QList<QList<XlsCell>>& rows, const QList<i
 void write(const QString& path, const XlsTable& table, const QList<int>& widths, const QString& sheetName,
            const std::atomic_bool* cancel)
 {
-    const QByteArray bytes = build(table, widths, sheetName);
     if (cancel && cancel->load())
         throw ExportCancelled();
+    // Written into the file as it is made (the file takes its name only once whole), so that a long
+    // table never sits in memory as a workbook.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    file.write(bytes);
+    FileSink document(file, path, cancel);
+    document.append(QByteArray(kSector, '\0')); // the header's sector, written last
+    appendWorkbook(document, table, widths, sheetName);
+    finishCompoundDocument(document);
+    if (cancel && cancel->load())
+        throw ExportCancelled();
     if (!file.commit())
         throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
