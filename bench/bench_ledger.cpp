@@ -12,7 +12,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
 #include "core/util/mylib.h"
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/shell/AutoBackup.h"
 #include "gui/shell/Unit1.h"

@@ -3,24 +3,22 @@
 # layer or one below it. Usage: layers_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1/src" || exit 2
-# A module (modules/<name>/) is reached from outside its folder through its one header alone; the
-# loader is modules/Module.h. Those the core calls:
-core_modules="modules/Module.h modules/xlsx/XlsxWriter.h modules/sheets/Sheets.h modules/crypto/Crypto.h"
+# The modules live in the layer that reaches them, a folder each (core/modules/<name>/,
+# gui/modules/<name>/); from outside its folder a module is reached through its one header alone.
+interfaces="core/modules/Module.h core/modules/xlsx/XlsxWriter.h core/modules/sheets/Sheets.h
+core/modules/crypto/Crypto.h gui/modules/browser/EngineView.h gui/modules/chart/ChartPane.h
+gui/modules/help/HelpView.h"
 # The folders each layer may include from (besides its own and the generated QuilletConfig.h).
 declare -A allowed=(
-    [core]="core/ $core_modules"
-    [online]="core/ online/ $core_modules"
-    [gui/widgets]="core/ gui/widgets/ $core_modules modules/browser/EngineView.h"
-    [gui/pages]="core/ gui/widgets/ gui/pages/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h"
-    [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h modules/help/HelpView.h"
-    [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/ $core_modules modules/browser/EngineView.h modules/chart/ChartPane.h modules/help/HelpView.h"
-    [modules]="core/ modules/Module.h"
-    [modules/browser]="modules/browser/"
-    [modules/chart]="core/ modules/chart/"
-    [modules/help]="modules/help/"
-    [modules/xlsx]="core/ modules/Module.h modules/xlsx/"
-    [modules/sheets]="core/ modules/Module.h modules/sheets/"
-    [modules/crypto]="core/ modules/Module.h modules/crypto/"
+    [core]="core/"
+    [online]="core/ online/"
+    [gui/widgets]="core/ gui/widgets/ gui/modules/browser/EngineView.h"
+    [gui/pages]="core/ gui/widgets/ gui/pages/ gui/modules/browser/EngineView.h gui/modules/chart/ChartPane.h"
+    [gui/shell]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ gui/modules/browser/EngineView.h gui/modules/chart/ChartPane.h gui/modules/help/HelpView.h"
+    [gui/modules/browser]="gui/modules/browser/"
+    [gui/modules/chart]="core/ gui/modules/chart/"
+    [gui/modules/help]="gui/modules/help/"
+    [app]="core/ online/ gui/widgets/ gui/pages/ gui/shell/ app/ gui/modules/browser/EngineView.h gui/modules/chart/ChartPane.h gui/modules/help/HelpView.h"
 )
 bad=0
 checked=0
@@ -39,6 +37,14 @@ while IFS= read -r file; do
         for prefix in ${allowed[$layer]}; do
             case "$inc" in "$prefix"*) ok=1 ;; esac
         done
+        # Inside a module's folder only its own files, or its one header, are reached.
+        case "$inc" in
+        core/modules/*/* | gui/modules/*/*)
+            home=${inc%/*}/
+            case "$file" in "$home"*) ;; *)
+                case " $(echo $interfaces) " in *" $inc "*) ;; *) ok=0 ;; esac ;;
+            esac ;;
+        esac
         if [ $ok -eq 0 ]; then
             echo "layers: $file ($layer) includes $inc"; bad=1
         fi

@@ -10,7 +10,7 @@
 #include "gui/pages/accounts/Unit2.h"
 #include "gui/pages/accounts/mysetlb.h"
 #include "gui/pages/investments/InvestmentsPage.h"
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/shell/StartPage.h"

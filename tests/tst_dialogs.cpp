@@ -5,7 +5,7 @@
 #include "gui/shell/StartPage.h"
 #include "gui/shell/Unit1.h"
 #include "gui/shell/dialogs/Help.h"
-#include "modules/help/HelpView.h"
+#include "gui/modules/help/HelpView.h"
 #include "gui/shell/dialogs/Unit14.h"
 #include "gui/shell/dialogs/Unit4.h"
 #include "gui/shell/dialogs/Unit5.h"

@@ -8,7 +8,7 @@
 #include "gui/pages/investments/MaturityReminder.h"
 #include "gui/pages/investments/ReminderSettings.h"
 #include "gui/pages/investments/Unit10.h"
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/shell/StartPage.h"

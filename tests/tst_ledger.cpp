@@ -7,7 +7,7 @@
 #include "core/store/mydm.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/pages/ledger/Unit7.h"

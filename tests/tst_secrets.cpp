@@ -5,7 +5,7 @@
 #include "core/ledger/Ledger.h"
 #include "core/store/Backups.h"
 #include "core/store/FirstRun.h"
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 #include "core/store/KeyFile.h"
 #include "core/store/Schema.h"
 #include "core/store/Secrets.h"

@@ -3,8 +3,8 @@
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
-#include "modules/Module.h"
-#include "modules/crypto/Crypto.h"
+#include "core/modules/Module.h"
+#include "core/modules/crypto/Crypto.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "gui/pages/accounts/Unit2.h"
 #include "gui/pages/investments/InvestmentsPage.h"
 #include "gui/pages/investments/Unit10.h"
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/pages/ledger/TargetBar.h"
 #include "gui/pages/ledger/Unit7.h"

@@ -1,6 +1,6 @@
 #include "online/Minisign.h"
 
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 #include "core/store/StoreError.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "core/util/CleanText.h"
 #include "core/util/SystemError.h"
-#include "modules/sheets/Sheets.h"
+#include "core/modules/sheets/Sheets.h"
 #include "core/ledger/Sources.h"
 #include "core/store/StoreError.h"
 #include "core/util/Dates.h"

@@ -3,7 +3,7 @@
 
 #include "core/util/Folders.h"
 #include "core/util/SystemError.h"
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 #include "core/store/StoreError.h"
 #include "core/util/UserSettings.h"
 #include "core/util/mylib.h"

@@ -1,6 +1,6 @@
 #include "core/store/Secrets.h"
 
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 #include "core/store/StoreError.h"
 #include "core/util/Clock.h"
 

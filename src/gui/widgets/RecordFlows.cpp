@@ -2,7 +2,7 @@
 
 #include "core/util/Money.h"
 #include "core/util/XlsWriter.h"
-#include "modules/xlsx/XlsxWriter.h"
+#include "core/modules/xlsx/XlsxWriter.h"
 #include "gui/widgets/FileChooser.h"
 #include "gui/widgets/LongTask.h"
 #include "gui/widgets/MsgBox.h"

@@ -1,7 +1,7 @@
 #include "gui/widgets/WebPane.h"
 
-#include "modules/Module.h"
-#include "modules/browser/EngineView.h"
+#include "core/modules/Module.h"
+#include "gui/modules/browser/EngineView.h"
 
 #include <QCoreApplication>
 #include <QDir>

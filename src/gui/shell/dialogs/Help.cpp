@@ -2,9 +2,9 @@
 #include "gui/shell/dialogs/Help.h"
 
 #include "core/util/Folders.h"
-#include "modules/Module.h"
+#include "core/modules/Module.h"
 #include "core/util/mylib.h"
-#include "modules/help/HelpView.h"
+#include "gui/modules/help/HelpView.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The crypto module: libsodium's calls and the desktop's secret store (QtKeychain), in a library of
 // their own that the program loads the first time it needs them.
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 
 #include <QEventLoop>
 #include <QTimer>

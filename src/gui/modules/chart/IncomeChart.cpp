@@ -1,5 +1,5 @@
 // The twelve-month income chart.
-#include "modules/chart/IncomeChart.h"
+#include "gui/modules/chart/IncomeChart.h"
 
 #include "core/ledger/Ledger.h"
 #include "core/util/Money.h"

@@ -1,9 +1,9 @@
 // Spreadsheet statements, through the module that reads them.
-#include "modules/sheets/Sheets.h"
+#include "core/modules/sheets/Sheets.h"
 
 #include "core/ledger/Ledger.h"
 #include "core/store/StoreError.h"
-#include "modules/Module.h"
+#include "core/modules/Module.h"
 
 namespace Sheets {
 

@@ -2,7 +2,7 @@
 // with QuaZip and Qt's XML reader) or of an .xls workbook (libfreexl), as rows of texts. A workbook
 // is outside input: every part is read with a bound on what it unpacks to, every row and column
 // bounded, and a cell's reference is never trusted to size anything.
-#include "modules/sheets/Sheets.h"
+#include "core/modules/sheets/Sheets.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The help window: the program's own help pages (a Qt Help collection beside the executable) with
 // their contents, index and a search for any word in them.
-#include "modules/help/HelpView.h"
+#include "gui/modules/help/HelpView.h"
 
 #include <QMainWindow>
 

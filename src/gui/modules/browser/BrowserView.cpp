@@ -1,6 +1,6 @@
 // The browser module: page views on Qt WebEngine, loaded by the program the first time it shows a
 // remote page.
-#include "modules/browser/EngineView.h"
+#include "gui/modules/browser/EngineView.h"
 
 #include <QFile>
 #include <QKeySequence>

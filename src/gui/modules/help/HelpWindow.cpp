@@ -1,5 +1,5 @@
 // The help window.
-#include "modules/help/HelpWindow.h"
+#include "gui/modules/help/HelpWindow.h"
 
 #include <QHBoxLayout>
 #include <QHelpContentWidget>

@@ -1,4 +1,4 @@
-#include "modules/Module.h"
+#include "core/modules/Module.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The .xlsx writer module: workbooks written with libxlsxwriter, which brings its compression and
 // cryptography libraries; the program loads it with the first .xlsx export (XlsxWriter::write).
-#include "modules/xlsx/XlsxWriter.h"
+#include "core/modules/xlsx/XlsxWriter.h"
 
 #include "core/util/SystemError.h"
 #include "core/util/mylib.h"

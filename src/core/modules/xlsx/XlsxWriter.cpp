@@ -1,6 +1,6 @@
-#include "modules/xlsx/XlsxWriter.h"
+#include "core/modules/xlsx/XlsxWriter.h"
 
-#include "modules/Module.h"
+#include "core/modules/Module.h"
 
 #include <QDir>
 

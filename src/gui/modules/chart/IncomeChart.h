@@ -1,7 +1,7 @@
 #pragma once
 // The chart module: the income page's chart, one bar for each of the last twelve months, on Qt
 // Charts. The program loads it when the income page is first made (ChartPane).
-#include "modules/chart/ChartPane.h"
+#include "gui/modules/chart/ChartPane.h"
 
 #include <QChartView>
 

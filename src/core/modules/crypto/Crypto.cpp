@@ -1,7 +1,7 @@
-#include "modules/crypto/Crypto.h"
+#include "core/modules/crypto/Crypto.h"
 
 #include "core/store/StoreError.h"
-#include "modules/Module.h"
+#include "core/modules/Module.h"
 
 namespace Crypto {
 
