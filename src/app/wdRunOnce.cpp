@@ -1,5 +1,7 @@
 #include "app/wdRunOnce.h"
 
+#include "gui/widgets/Platform.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -195,7 +197,7 @@ void restoreAndRaise(QWidget* mainWindow, const QString& activationToken)
     // A Wayland compositor brings a window forward only with a token from the desktop's launch of
     // the later copy; Qt hands the one in the environment over with the next activation (and then
     // removes it).
-    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!activationToken.isEmpty() && Platform::nativeWayland())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
     if (mainWindow->isMinimized())
         mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);

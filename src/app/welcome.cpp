@@ -2,6 +2,7 @@
 
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
+#include "gui/widgets/Platform.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,7 +14,7 @@ TForm3::TForm3(QWidget* parent)
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("wel"));
     setFixedSize(473, 284);
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (Platform::nativeWayland()) {
         setAttribute(Qt::WA_TranslucentBackground);
         m_paintedOpacity = 180.0 / 255.0;
     } else {

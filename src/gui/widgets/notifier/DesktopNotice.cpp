@@ -1,6 +1,7 @@
 // The notifier's messages through the desktop's notification service.
 #include "gui/widgets/notifier/DesktopNotice.h"
 
+#include "gui/widgets/Platform.h"
 #include "gui/widgets/notifier/MsgFrm.h"
 
 #include <QDBusConnection>
@@ -213,7 +214,7 @@ bool available()
 
 bool wanted()
 {
-    const bool waylandSession = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+    const bool waylandSession = Platform::nativeWayland() ||
                                 !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
                                 qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     return waylandSession && available();

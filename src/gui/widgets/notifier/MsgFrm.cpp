@@ -4,6 +4,7 @@
 #include "core/util/mylib.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/OpenUrl.h"
+#include "gui/widgets/Platform.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -53,16 +54,11 @@ MsgShared& TMsgForm::shared()
     return s;
 }
 
-bool TMsgForm::nativeWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 // A Wayland compositor gives the keyboard to every new window of its own and places it where it
 // likes; a popup of a window of the program's is never given the keyboard and sits where the
 // program puts it, relative to that window. So there the popup is one.
 TMsgForm::TMsgForm()
-    : QWidget(nullptr, (nativeWayland() ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
+    : QWidget(nullptr, (Platform::nativeWayland() ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
                            Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("TMsgForm"));
@@ -274,7 +270,7 @@ QWidget* TMsgForm::anchorWindow() const
 
 void TMsgForm::appear()
 {
-    if (nativeWayland()) {
+    if (Platform::nativeWayland()) {
         // Anchored to a window of the program's that shows; while none does (the program waits in
         // the tray), the popup waits for one.
         QWidget* anchor = anchorWindow();
@@ -287,11 +283,22 @@ void TMsgForm::appear()
         windowHandle()->setTransientParent(anchor->windowHandle());
         // No sliding there: the compositor places a popup once, where it is when it shows.
         const QRect area = workArea();
-        const bool side = FMsgPos == MsgTypes::spLeft || FMsgPos == MsgTypes::spRight;
-        move(side ? (FMsgPos == MsgTypes::spLeft ? area.x() : area.x() + area.width() - width())
-                  : area.x() + area.width() - width(),
-             side ? area.y() + (area.height() - height()) / 2
-                  : (FMsgPos == MsgTypes::spRightTop ? area.y() : area.y() + area.height() - height()));
+        const int right = area.x() + area.width() - width();
+        const int middle = area.y() + (area.height() - height()) / 2;
+        switch (FMsgPos) {
+        case MsgTypes::spLeft:
+            move(area.x(), middle);
+            break;
+        case MsgTypes::spRight:
+            move(right, middle);
+            break;
+        case MsgTypes::spRightTop:
+            move(right, area.y());
+            break;
+        case MsgTypes::spRightBottom:
+            move(right, area.y() + area.height() - height());
+            break;
+        }
     }
     show();
     if (IsRoundForm) {
@@ -306,7 +313,7 @@ void TMsgForm::appear()
     const QRect area = workArea();
     const int right = area.x() + area.width();
     const int bottom = area.y() + area.height();
-    if (nativeWayland())
+    if (Platform::nativeWayland())
         return; // placed before it showed
     switch (FMsgPos) {
     case MsgTypes::spLeft:
@@ -327,7 +334,7 @@ void TMsgForm::appear()
 QRect TMsgForm::workArea() const
 {
     // On Wayland the popup's place is within the window it belongs to.
-    if (nativeWayland() && m_anchor)
+    if (Platform::nativeWayland() && m_anchor)
         return m_anchor->geometry();
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 800, 600);
@@ -383,7 +390,7 @@ void TMsgForm::moveToward(int step, int direction)
 
 void TMsgForm::tmFadeInTimer()
 {
-    if (nativeWayland() && !isVisible())
+    if (Platform::nativeWayland() && !isVisible())
         return; // still waiting for a window to carry it
     ++InTimer;
     InValue = InTimer * 3 / 11 + 1;
@@ -418,7 +425,7 @@ void TMsgForm::tmDelayTimer()
     tmDelay->stop();
     if (!(FormClicked || lAutoClose))
         return;
-    if (nativeWayland())
+    if (Platform::nativeWayland())
         close();
     else
         tmFadeOut->start();

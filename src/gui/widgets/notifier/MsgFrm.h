@@ -106,9 +106,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Whether the program runs as a native Wayland client.
-    static bool nativeWayland();
-
 private:
     // Shows the popup laid out (on Wayland, once a window of the program's shows to carry it).
     void appear();
