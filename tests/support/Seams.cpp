@@ -214,7 +214,6 @@ QPoint aimAt(QAbstractButton* button)
         return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
     return button->rect().center();
 }
-} // namespace
 
 // Shows window, as the user sees it, when the test has not.
 bool onScreen(QWidget* window)
@@ -225,6 +224,17 @@ bool onScreen(QWidget* window)
     return QTest::qWaitForWindowExposed(window);
 }
 
+// The last of the objects action is in that is a T (its menu, its outer menu, its menu bar).
+template <typename T> T* holderOf(QAction* action)
+{
+    T* found = nullptr;
+    for (QObject* o : action->associatedObjects())
+        if (auto* t = qobject_cast<T*>(o))
+            found = t;
+    return found;
+}
+} // namespace
+
 bool userClick(QAbstractButton* button)
 {
     if (!button)
@@ -234,18 +244,16 @@ bool userClick(QAbstractButton* button)
     // The user clicks in a window on the screen: one a test built without showing shows now, laid
     // out as the user would see it (a tool bar too narrow for its buttons hides some of them).
     if (!onScreen(window))
-        return failed(QStringLiteral("the window of %1 did not show").arg(button->objectName()));
-    if (!button->isVisibleTo(window))
+        return failed(QStringLiteral("the window of %1 did not show").arg(name));
+    if (!button->isVisible())
         return failed(QStringLiteral("the button %1 is hidden: no user can click it").arg(name));
     const QPoint point = aimAt(button);
-    if (!button->isVisible())
-        return failed(QStringLiteral("the button %1 does not show").arg(name));
     // What shows at that point: a child of the window, or the window itself (a button alone).
     QWidget* under = window->childAt(button->mapTo(window, point));
     if (!under)
         under = window;
     if (under != button && !button->isAncestorOf(under))
-        return failed(QStringLiteral("the button %1 is under %2").arg(name, under ? under->objectName() : QString("nothing")));
+        return failed(QStringLiteral("the button %1 is under %2").arg(name, under->objectName()));
     QTest::mouseClick(button, Qt::LeftButton, {}, point);
     return true;
 }
@@ -256,32 +264,18 @@ bool userChoose(QAction* action)
         return failed(QStringLiteral("no action to choose"));
     if (!action->isVisible())
         return failed(QStringLiteral("the item %1 is hidden: no user can choose it").arg(action->text()));
-    QMenu* menu = nullptr;
-    for (QObject* o : action->associatedObjects()) {
-        if (auto* m = qobject_cast<QMenu*>(o))
-            menu = m;
-        else if (auto* bar = qobject_cast<QToolBar*>(o); bar && !menu) {
-            if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
+    QMenu* menu = holderOf<QMenu>(action);
+    if (!menu) {
+        if (QToolBar* tools = holderOf<QToolBar>(action))
+            if (auto* b = qobject_cast<QAbstractButton*>(tools->widgetForAction(action)))
                 return userClick(b);
-        }
-    }
-    if (!menu)
         return failed(QStringLiteral("the item %1 is in no menu").arg(action->text()));
+    }
     // The chain of menus down to the item's, outermost first.
     QList<QPointer<QMenu>> chain{menu};
-    for (;;) {
-        QMenu* outer = nullptr;
-        for (QObject* o : chain.first()->menuAction()->associatedObjects())
-            if (auto* m = qobject_cast<QMenu*>(o))
-                outer = m;
-        if (!outer)
-            break;
+    while (QMenu* outer = holderOf<QMenu>(chain.first()->menuAction()))
         chain.prepend(outer);
-    }
-    QMenuBar* bar = nullptr;
-    for (QObject* o : chain.first()->menuAction()->associatedObjects())
-        if (auto* b = qobject_cast<QMenuBar*>(o))
-            bar = b;
+    QMenuBar* bar = holderOf<QMenuBar>(chain.first()->menuAction());
     if (bar && bar->isVisible()) {
         const QRect title = bar->actionGeometry(chain.first()->menuAction());
         QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());

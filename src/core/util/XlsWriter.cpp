@@ -68,6 +68,11 @@ public:
     qint64 size() const override { return bytes.size(); }
 };
 
+[[noreturn]] void cannotWrite(const QString& path, const QSaveFile& file)
+{
+    throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
 class FileSink : public Sink
 {
 public:
@@ -94,10 +99,7 @@ public:
     }
 
 private:
-    [[noreturn]] void failed()
-    {
-        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
-    }
+    [[noreturn]] void failed() { cannotWrite(m_path, m_file); }
     QSaveFile& m_file;
     QString m_path;
     const std::atomic_bool* m_cancel;
@@ -496,6 +498,14 @@ void finishCompoundDocument(Sink& out)
     out.patch(0, headerSector.constData(), kSector);
 }
 
+// The whole document into out: the header's sector left for last, the workbook stream, the tables.
+void writeDocument(Sink& out, const XlsTable& table, const QList<int>& widths, const QString& sheetName)
+{
+    out.append(QByteArray(kSector, '\0'));
+    appendWorkbook(out, table, widths, sheetName);
+    finishCompoundDocument(out);
+}
+
 } // namespace
 
 QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, const QString& sheetName)
@@ -506,9 +516,7 @@ QByteArray build(const QList<QList<XlsCell>>& rows, const QList<int>& widths, co
 QByteArray build(const XlsTable& table, const QList<int>& widths, const QString& sheetName)
 {
     MemorySink document;
-    document.append(QByteArray(kSector, '\0')); // the header's sector, written last
-    appendWorkbook(document, table, widths, sheetName);
-    finishCompoundDocument(document);
+    writeDocument(document, table, widths, sheetName);
     return document.bytes;
 }
 
@@ -527,15 +535,13 @@ void write(const QString& path, const XlsTable& table, const QList<int>& widths,
     // table never sits in memory as a workbook.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        cannotWrite(path, file);
     FileSink document(file, path, cancel);
-    document.append(QByteArray(kSector, '\0')); // the header's sector, written last
-    appendWorkbook(document, table, widths, sheetName);
-    finishCompoundDocument(document);
+    writeDocument(document, table, widths, sheetName);
     if (cancel && cancel->load())
         throw ExportCancelled();
     if (!file.commit())
-        throw XlsError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        cannotWrite(path, file);
 }
 
 QString sheetName(const QString& first, int index)

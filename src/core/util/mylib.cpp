@@ -7,20 +7,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include <QFile>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <limits>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace {
 QString& programFolderOverride()
