@@ -8,6 +8,7 @@
 #include "core/store/mydm.h"
 #include "core/util/mylib.h"
 
+#include "Measure.h"
 #include "ShellTime.h"
 
 #include <QCoreApplication>
@@ -18,38 +19,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <cstdio>
 
-namespace {
-// The process's peak resident memory since the last reset, in KiB.
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-// Starts counting the peak afresh from what the process holds now, the memory freed by the rounds
-// before given back first (else a round would reuse it without its resident size growing).
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -131,18 +103,7 @@ int main(int argc, char** argv)
                 shellMiB > 0 ? median(writePeaks) / shellMiB : 0.0);
     // The program and the shell take turns in each round, so a change of the machine's load moves
     // both alike: the ratio is taken round by round.
-    QList<double> ratios;
-    for (qsizetype i = 0; i < whole.size() && i < shell.size(); ++i)
-        if (shell[i] > 0)
-            ratios << whole[i] / shell[i];
-    std::sort(ratios.begin(), ratios.end());
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray load =
-        loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
-    std::printf("\nin turns with the shell, %d rounds (load average %s)\n", rounds, load.constData());
-    std::printf("%-34s %12s %12s %7s %15s\n", "", "program ms", "sqlite3 ms", "ratio", "range");
-    std::printf("%-34s %12.1f %12.1f %7.2f %7.2f-%-7.2f\n", "statement read, previewed, written", median(whole),
-                median(shell), ratios.isEmpty() ? 0.0 : ratios[ratios.size() / 2],
-                ratios.isEmpty() ? 0.0 : ratios.first(), ratios.isEmpty() ? 0.0 : ratios.last());
+    printHeader("in turns with the shell");
+    printPaired("statement read, previewed, written", count, Paired{whole, shell}, "sqlite3 .import of the same rows");
     return 0;
 }

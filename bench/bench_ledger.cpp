@@ -20,6 +20,7 @@
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/StrGrid.h"
 
+#include "Measure.h"
 #include "ShellTime.h"
 
 #include <QApplication>
@@ -40,34 +41,6 @@
 #include <functional>
 
 namespace {
-// A memory figure of this process in KiB from /proc/self/status: "VmHWM:" the peak since the
-// last resetPeak(), "VmRSS:" what it holds now.
-long statusKiB(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-long peakKiB()
-{
-    return statusKiB("VmHWM:");
-}
-long rssKiB()
-{
-    return statusKiB("VmRSS:");
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // The time of a whole command, in ms.
 double commandMs(const QString& program, const QStringList& arguments)
 {
@@ -77,104 +50,6 @@ double commandMs(const QString& program, const QStringList& arguments)
     p.start(program, arguments);
     p.waitForFinished(-1);
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The proportional memory of this process in KiB.
-long pssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timedMs(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double medianMs(int rounds, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < rounds; ++i)
-        times << timedMs(work);
-    return median(times);
-}
-
-// A figure of the program beside its floor, timed in turns in the same rounds (program, floor,
-// program, floor, ...), so that a change of the machine's load between them moves both alike: the
-// ratio is taken round by round, and its median and range are what is told.
-struct Paired
-{
-    QList<double> program;
-    QList<double> floor;
-    double programMs() const { return median(program); }
-    double floorMs() const { return median(floor); }
-    QList<double> ratios() const
-    {
-        QList<double> r;
-        // A round whose floor took no measurable time (the shell's start alone) gives no ratio.
-        for (qsizetype i = 0; i < program.size() && i < floor.size(); ++i)
-            if (floor[i] > 0)
-                r << program[i] / floor[i];
-        std::sort(r.begin(), r.end());
-        return r;
-    }
-};
-
-Paired paired(int rounds, const std::function<double()>& program, const std::function<double()>& floor)
-{
-    Paired p;
-    for (int i = 0; i < rounds; ++i) {
-        p.program << program();
-        p.floor << floor();
-    }
-    return p;
-}
-
-// The same with the program's work timed here.
-Paired timedPaired(int rounds, const std::function<void()>& program, const std::function<double()>& floor)
-{
-    return paired(rounds, std::function<double()>([&program] { return timedMs(program); }), floor);
-}
-
-// The machine's load average over 1, 5 and 15 minutes.
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("?");
-}
-
-void printHeader(const char* title)
-{
-    std::printf("\n%s (load average %s)\n%-28s %9s %11s %11s %7s %15s  %s\n", title, loadAverage().constData(),
-                "", "rows", "program ms", "floor ms", "ratio", "range", "floor; goal");
-}
-
-void printPaired(const char* what, int rows, const Paired& p, const char* floorAndGoal)
-{
-    const QList<double> r = p.ratios();
-    const QByteArray rowText = rows < 0 ? QByteArray("") : QByteArray::number(rows);
-    std::printf("%-28s %9s %11.1f %11.1f %7.2f %7.2f-%-7.2f  %s\n", what, rowText.constData(), p.programMs(),
-                p.floorMs(), r.isEmpty() ? 0.0 : r[r.size() / 2], r.isEmpty() ? 0.0 : r.first(),
-                r.isEmpty() ? 0.0 : r.last(), floorAndGoal);
 }
 } // namespace
 
@@ -294,8 +169,8 @@ int main(int argc, char** argv)
     // The .xls export of every row listed: what it holds above the listing while it writes.
     FileChooser::setHandler(
         [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/all.xls"); });
-    const long listingKiB = rssKiB();
     resetPeak();
+    const long listingKiB = rssKiB();
     const double allXls = timedMs([&] { page->SpeedButton7Click(); });
     const long allXlsPeak = peakKiB();
     const double allXlsMiB = double(QFileInfo(out.path() + QStringLiteral("/all.xls")).size()) / (1024 * 1024);
