@@ -2,32 +2,14 @@
 // Tdm: the data module. Every screen reaches the database file through its general query,
 // one statement at a time: openconn, one statement with bound values, closedb.
 
+#include "core/store/Runner.h"
+
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
-
-struct sqlite3_stmt;
-
-// A result row as SQLite gives it, read by column position without Qt's conversions; valid only
-// inside the callback that receives it.
-class RawRow
-{
-public:
-    explicit RawRow(sqlite3_stmt* statement)
-        : m_statement(statement)
-    {}
-    qint64 integer(int col) const;
-    QString text(int col) const;
-    // The column's text as UTF-8 bytes.
-    QByteArrayView bytes(int col) const;
-
-private:
-    sqlite3_stmt* m_statement;
-};
 
 class Tdm
 {
@@ -99,42 +81,6 @@ private:
 
 // The program's data module, created first at start-up.
 extern Tdm* dm;
-
-class StoreError;
-class QSqlError;
-
-namespace Store {
-// How long a statement waits for a file another program holds before it fails.
-inline constexpr int kBusyWaitMs = 400;
-// The error to raise for a failure of SQLite (its result code and own text, the file when known):
-// the common cases (a file held by another program, read-only, full disk, damaged or not a
-// database, no rights, cannot open) explained in Chinese with what to do, SQLite's own words after
-// it as the detail and in the log. Other failures keep SQLite's own text.
-StoreError errorOf(int code, const QString& sqliteText, const QString& file = QString());
-StoreError errorOf(const QSqlError& error, const QString& file = QString());
-// Marks long work of the program's own that holds the database file for a while (a backup, an
-// import's write) for as long as it lives, so that another part of the program that finds the file
-// busy is told what holds it instead of blaming another program.
-class OwnWork
-{
-public:
-    explicit OwnWork(const QString& what);
-    ~OwnWork();
-    OwnWork(const OwnWork&) = delete;
-    OwnWork& operator=(const OwnWork&) = delete;
-};
-// What the program's own long work on another thread than this one is doing; empty when none.
-QString ownWorkElsewhere();
-// A text as every statement binds it, whatever called: NUL and the other controls below 32 taken out
-// but line breaks, a lone surrogate made U+FFFD (see CleanText::stored). The rules of each table
-// clean their fields further (CleanText::field, note, title).
-QString boundText(const QString& text);
-// Runs one statement on db with bound values, texts cleaned by boundText; raises StoreError with
-// the store's message.
-QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds = {});
-// Runs work in one transaction on db: all of it is kept or none; raises StoreError.
-void inTransaction(QSqlDatabase db, const std::function<void()>& work);
-} // namespace Store
 
 // One screen operation on the database file: points the general query at it and releases it
 // at the end, also when a statement fails.
