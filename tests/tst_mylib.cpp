@@ -2,6 +2,7 @@
 #include "ReferenceRoutines.h"
 #include "core/util/Folders.h"
 #include "core/util/SystemError.h"
+#include "core/util/TextPool.h"
 #include "core/util/mylib.h"
 
 #include <QRandomGenerator>
@@ -28,6 +29,7 @@ private slots:
     void mycreate();
     void mycreate_missingParent_isSilent();
     void systemError_chineseThenTheSystemsWords();
+    void textPool_givesBackEachTextWithItsLength();
     void trim_onlyControlCharacters_data();
     void trim_onlyControlCharacters();
 
@@ -664,6 +666,35 @@ void TestMylib::systemError_chineseThenTheSystemsWords()
         QVERIFY2(text.endsWith("（" + QString::fromLocal8Bit(std::strerror(code)) + "）"), qPrintable(text));
     }
     QVERIFY(SystemError::text(EXDEV).startsWith("操作系统报告了一个错误"));
+}
+
+void TestMylib::textPool_givesBackEachTextWithItsLength()
+{
+    const QStringList texts = {"",
+                               "Adsense",
+                               "广告收入",
+                               "表情😀与𠀀字",
+                               QString(70000, QChar(0x4E2D)) + "尾",
+                               "a\u00e9\u20ac\U0001F600b",
+                               "广告收入"};
+    TextPool pool;
+    QList<qint32> places;
+    for (const QString& t : texts)
+        places << (t.isEmpty() ? 0 : pool.add(t.toUtf8()));
+    const TextPool before = pool; // a copy keeps what it had when the original grows
+    pool.add("后来");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QCOMPARE(pool.at(places[i]), texts[i]);
+        QCOMPARE(pool.length(places[i]), texts[i].size());
+        QCOMPARE(pool.bytes(places[i]), QByteArrayView(texts[i].toUtf8()));
+        QCOMPARE(before.at(places[i]), texts[i]);
+    }
+    QCOMPARE(pool.size(), before.size() + 1);
+    QCOMPARE(pool.at(pool.size() - 1), QString("后来"));
+    for (const qsizetype outside : {qsizetype(-1), pool.size(), pool.size() + 5}) {
+        QVERIFY(pool.at(outside).isEmpty());
+        QCOMPARE(pool.length(outside), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMylib)

@@ -13,36 +13,29 @@ namespace Ledger {
 namespace {
 // Texts that repeat down a listing (sources, notes) kept once: a text found in its slot, compared
 // by its UTF-8 bytes as SQLite keeps them, is given the place it already has in the listing's
-// texts instead of being converted and kept again.
+// texts instead of being kept again.
 class TextPlaces
 {
 public:
-    explicit TextPlaces(QList<QString>& texts)
+    explicit TextPlaces(TextPool& texts)
         : m_texts(texts)
-    {
-        if (m_texts.isEmpty())
-            m_texts << QString(); // place 0: no text
-    }
+    {}
     qint32 get(QByteArrayView utf8)
     {
         if (utf8.isEmpty())
             return 0;
         Slot& slot = m_slots[qHash(utf8) % m_slots.size()];
-        if (slot.place == 0 || slot.bytes != utf8) {
-            slot.bytes = utf8.toByteArray();
-            slot.place = qint32(m_texts.size());
-            m_texts << QString::fromUtf8(utf8);
-        }
+        if (slot.place == 0 || m_texts.bytes(slot.place) != utf8)
+            slot.place = m_texts.add(utf8);
         return slot.place;
     }
 
 private:
     struct Slot
     {
-        QByteArray bytes;
         qint32 place = 0;
     };
-    QList<QString>& m_texts;
+    TextPool& m_texts;
     std::array<Slot, 1021> m_slots;
 };
 
@@ -98,8 +91,8 @@ QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::ato
     QList<Entry> out;
     out.reserve(listing.size());
     for (qsizetype i = 0; i < listing.size(); ++i)
-        out << Entry{listing.ids[i], listing.texts[listing.sources[i]], listing.amounts[i],
-                     QDate::fromJulianDay(listing.days[i]), listing.texts[listing.notes[i]]};
+        out << Entry{listing.ids[i], listing.texts.at(listing.sources[i]), listing.amounts[i],
+                     QDate::fromJulianDay(listing.days[i]), listing.texts.at(listing.notes[i])};
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Income entries (table mycount) and the sums the ledger shows.
+#include "core/util/TextPool.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -41,13 +43,13 @@ inline constexpr qint64 kLongPeriodDays = 62;
 QList<Entry> between(Tdm& dm, const QDate& from, const QDate& to, const std::atomic_bool* cancel = nullptr);
 // A listing kept by columns, the way a grid keeps it, so that a long one goes on screen without
 // being copied: each entry's key, amount and day (a Julian day number), and its source and note
-// as places in texts, where each text stands once (or a few times).
+// as places in texts, where each text stands once (or a few times), kept as its UTF-8 bytes.
 struct Listing
 {
     QList<qint64> ids;
     QList<qint64> amounts;
     QList<qint64> days;
-    QList<QString> texts;
+    TextPool texts;
     QList<qint32> sources;
     QList<qint32> notes;
     qsizetype size() const { return ids.size(); }

@@ -89,7 +89,7 @@ void GridModel::setKind(int col, Kind kind)
     Column& c = m_columns[col];
     c.kind = kind;
     c.texts.clear();
-    c.pool.clear();
+    c.pool = TextPool();
     c.refs.clear();
     c.values.clear();
     c.written.clear();
@@ -106,7 +106,7 @@ void GridModel::setRows(int n)
     m_rows = qMax(0, n);
     for (Column& c : m_columns) {
         c.texts = QList<QString>(); // made with the column's first text: a numbered column 0 has none
-        c.pool = QList<QString>();
+        c.pool = TextPool();
         c.refs = QList<qint32>();
         c.values = QList<qint64>(); // made with the column's first number, or taken whole
         c.written.clear();
@@ -157,14 +157,11 @@ qint64 GridModel::valueAt(const Column& c, int row)
     return row < c.values.size() ? c.values[row] : kNone;
 }
 
-const QString& GridModel::textOf(const Column& c, int row) const
+QString GridModel::textOf(const Column& c, int row) const
 {
-    static const QString none;
-    if (!c.refs.isEmpty()) {
-        const qint32 ref = row < c.refs.size() ? c.refs[row] : -1;
-        return ref >= 0 && ref < c.pool.size() ? c.pool[ref] : none;
-    }
-    return row < c.texts.size() ? c.texts[row] : none;
+    if (!c.refs.isEmpty())
+        return row < c.refs.size() ? c.pool.at(c.refs[row]) : QString();
+    return row < c.texts.size() ? c.texts[row] : QString();
 }
 
 void GridModel::expand(Column& c, int rows)
@@ -173,9 +170,8 @@ void GridModel::expand(Column& c, int rows)
         return;
     c.texts = QList<QString>(rows);
     for (qsizetype r = 0; r < c.refs.size() && r < rows; ++r)
-        if (c.refs[r] >= 0 && c.refs[r] < c.pool.size())
-            c.texts[r] = c.pool[c.refs[r]];
-    c.pool.clear();
+        c.texts[r] = c.pool.at(c.refs[r]);
+    c.pool = TextPool();
     c.refs.clear();
 }
 
@@ -191,7 +187,7 @@ void GridModel::adoptValues(int col, QList<qint64>&& values)
         emit dataChanged(index(0, col), index(qMax(0, m_rows - 1), col));
 }
 
-void GridModel::adoptTexts(int col, QList<QString>&& texts, QList<qint32>&& refs)
+void GridModel::adoptTexts(int col, TextPool texts, QList<qint32>&& refs)
 {
     if (col < 0 || col >= m_columns.size() || m_columns[col].kind != Text)
         return;
@@ -275,8 +271,11 @@ QStringList GridModel::longestTexts(int col, int most) const
     auto length = [&c, col, this](int row) -> qsizetype {
         if (col == 0 && m_numbered)
             return text(col, row).size();
-        if (c.kind == Text)
-            return textOf(c, row).size();
+        if (c.kind == Text) {
+            if (!c.refs.isEmpty())
+                return row < c.refs.size() ? c.pool.length(c.refs[row]) : 0;
+            return row < c.texts.size() ? c.texts[row].size() : 0;
+        }
         const qint64 v = valueAt(c, row);
         if (v == kNone)
             return c.written.value(row).size();

@@ -3,6 +3,8 @@
 // them) or
 // numbers (amounts in ten-thousandths, days, keys), and its cells' texts are made when they are
 // shown. Column 0 can number its rows itself. Data rows are counted from 0 here.
+#include "core/util/TextPool.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
@@ -51,9 +53,9 @@ public:
 
     // Takes a whole column as given, without copying it, for a long listing read elsewhere: a
     // number column's values (rows past them stay blank), or a text column whose row r shows
-    // texts[refs[r]] (rows past refs stay blank).
+    // texts.at(refs[r]) (rows past refs stay blank); columns given the same texts share them.
     void adoptValues(int col, QList<qint64>&& values);
-    void adoptTexts(int col, QList<QString>&& texts, QList<qint32>&& refs);
+    void adoptTexts(int col, TextPool texts, QList<qint32>&& refs);
 
     // While filling, cells change without telling the views; endFill() tells them once.
     void beginFill();
@@ -66,7 +68,7 @@ private:
         QString header;
         QList<QString> texts; // made with the first text written: empty until then
         // An adopted text column: its texts once each, and for each row the place of its text.
-        QList<QString> pool;
+        TextPool pool;
         QList<qint32> refs;
         QList<qint64> values;        // made with the first number written: empty until then
         QHash<int, QString> written; // texts written into a number column
@@ -75,7 +77,7 @@ private:
     // The number of row in a number column (kNone for none).
     static qint64 valueAt(const Column& c, int row);
     // The text of row in a text column.
-    const QString& textOf(const Column& c, int row) const;
+    QString textOf(const Column& c, int row) const;
     // An adopted text column made an ordinary one, before a cell of it is written.
     static void expand(Column& c, int rows);
     void changed(int col, int row);

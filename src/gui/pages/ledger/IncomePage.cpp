@@ -206,8 +206,7 @@ void IncomePage::showListing(Ledger::Listing&& listing)
     fg1->beginFill();
     GridModel* grid = fg1->grid();
     grid->adoptValues(1, std::move(listing.days));
-    QList<QString> texts = listing.texts;
-    grid->adoptTexts(2, std::move(texts), std::move(listing.sources));
+    grid->adoptTexts(2, listing.texts, std::move(listing.sources));
     grid->adoptValues(kAmountColumn, std::move(listing.amounts));
     grid->adoptTexts(4, std::move(listing.texts), std::move(listing.notes));
     grid->adoptValues(kIdColumn, std::move(listing.ids));
