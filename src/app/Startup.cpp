@@ -11,6 +11,7 @@
 #include "gui/widgets/StyleSheet.h"
 #include "online/Upgrader.h"
 
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <csignal>
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,7 +166,44 @@ void setUpApplication(QApplication& app)
     StyleSheet::apply();
 }
 
-int run(QuilletApplication& app)
+FontsAhead::FontsAhead()
+    : m_thread([this] {
+        FcInit();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state != State::Waiting; });
+        if (m_state == State::Made) {
+            lock.unlock();
+            QFontDatabase::families();
+        }
+    })
+{}
+
+FontsAhead::~FontsAhead()
+{
+    wait();
+}
+
+void FontsAhead::applicationMade()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_state == State::Waiting)
+        m_state = State::Made;
+    m_changed.notify_all();
+}
+
+void FontsAhead::wait()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_state == State::Waiting)
+            m_state = State::Abandoned;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int run(QuilletApplication& app, FontsAhead* fonts)
 {
     // The splash goes up before anything slow happens.
     auto* splash = new TForm3;
@@ -175,6 +214,8 @@ int run(QuilletApplication& app)
     wdRunOnce guard;
     if (guard.AlreadyRunning()) {
         delete splash;
+        if (fonts)
+            fonts->wait();
         return 0;
     }
 
@@ -193,6 +234,8 @@ int run(QuilletApplication& app)
     });
 
     Tdm data;
+    if (fonts)
+        fonts->wait();
     TForm1 mainWindow;
     QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow, [&mainWindow](const QString& token) {
         qInfo("a later start asked for the main window%s",
