@@ -4,22 +4,20 @@
 // is taken in turns with its floor (the sqlite3 shell on the same statements and file, a scan of
 // every column, a synced write of the same bytes) in the same rounds, at least seven, and told as
 // the median of the rounds' ratios with their range, beside the machine's load average.
-// Usage: bench_ledger [entries] [rounds]
+// Usage: bench_ledger [entries] [rounds] [unique]: with unique, every entry has a source and a note
+// of its own.
 #include "core/ledger/Ledger.h"
 #include "core/store/Backups.h"
-#include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
-#include "core/util/Clock.h"
 #include "core/util/Dates.h"
-#include "core/util/mylib.h"
 #include "gui/modules/chart/ChartPane.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/shell/AutoBackup.h"
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/FileChooser.h"
-#include "gui/widgets/MsgBox.h"
 #include "gui/widgets/StrGrid.h"
 
+#include "BenchLedger.h"
 #include "Measure.h"
 #include "ShellTime.h"
 
@@ -30,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -60,32 +57,10 @@ int main(int argc, char** argv)
     const int entries = argc > 1 ? QString(argv[1]).toInt() : 1000000;
     // At least seven rounds: a median of per-round ratios needs them.
     const int rounds = std::max(7, argc > 2 ? QString(argv[2]).toInt() : 7);
+    const bool unique = argc > 3 && QString(argv[3]) == QLatin1String("unique");
 
-    QTemporaryDir dir;
-    Tmylib::setProgramFolder(dir.path());
-    Tdm data;
-    FirstRun::run(data, Tmylib::getpath(), {[](const QString&) {}, [](int) {}});
-    MsgBox::setHandler([](const MsgBox::Request&) { return QMessageBox::Ok; });
-
-    const QDate today(2026, 12, 13);
-    Clock::set(today);
-    const QDate first = today.addYears(-10);
-    const int days = int(first.daysTo(today)) + 1;
-    QRandomGenerator random(20261213);
-    QElapsedTimer fill;
-    fill.start();
-    {
-        DbSession db(data);
-        db->transaction([&] {
-            for (int i = 0; i < entries; ++i) {
-                const QDate day = first.addDays(random.bounded(days));
-                db->insert(QStringLiteral("INSERT INTO mycount (fin, fm, fda, dem) VALUES (?, ?, ?, ?)"),
-                           {QStringLiteral("来源%1").arg(random.bounded(20)), qint64(random.bounded(1, 5000000)),
-                            day.toString(Qt::ISODate), QStringLiteral("备注")});
-            }
-        });
-    }
-    std::printf("filled %d entries over ten years in %.0f ms\n", entries, double(fill.elapsed()));
+    BenchLedger ledger(entries, unique);
+    const QDate today = BenchLedger::today();
 
     const QString file = Tdm::dbPath();
     auto range = [](const QDate& from, const QDate& to, bool scan) {
