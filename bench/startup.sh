@@ -67,14 +67,29 @@ fi
 # their range.
 rss() { awk '/^VmRSS:/{print $2}' /proc/$1/status; }
 libs() { grep -o '/[^ ]*\.so[^ ]*' /proc/$1/maps | sort -u; }
+# The moment a window titled $1 is taken in by the window manager, told by the root window's list of
+# clients as it changes (one waiting xprop, no polling that would take the CPU from the start being
+# timed): sets ms to the time since $2, in ns.
+fifo=$(mktemp -u); mkfifo "$fifo"
+appear() {
+    local title=$1 start=$2 spy line id
+    xprop -root -spy _NET_CLIENT_LIST > "$fifo" & spy=$!
+    while read -r line; do
+        for id in $(echo "${line#*#}" | tr ',' ' '); do
+            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ]; then
+                ms=$(( ($(now) - start) / 1000000 )); kill $spy; return
+            fi
+        done
+    done < "$fifo"
+}
 # One start: its ms to its window (less the splash for the program), its RSS 2 s later, its libraries.
 one() {
     local title=$1 less=$2; shift 2
     local start pid
     start=$(now)
     "$@" >/dev/null 2>&1 & pid=$!
-    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.005; done
-    ms=$(( ($(now) - start) / 1000000 - less ))
+    appear "$title" "$start"
+    ms=$(( ms - less ))
     libs $pid > "/tmp/libs-$title.txt"
     sleep 2; kb=$(rss $pid)
     kill $pid; wait $pid 2>/dev/null; sleep 0.5

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
     qt6-charts-dev qt6-svg-dev qt6-webengine-dev qt6-translations-l10n
     qt6-qpa-plugins libgl1-mesa-dri
-    fonts-wqy-zenhei libfontconfig-dev
+    fonts-wqy-zenhei
     xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sqlite3
     python3 python3-xlrd
     libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools

@@ -11,7 +11,6 @@
 #include "gui/widgets/StyleSheet.h"
 #include "online/Upgrader.h"
 
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
@@ -20,7 +19,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <csignal>
-#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -166,44 +164,7 @@ void setUpApplication(QApplication& app)
     StyleSheet::apply();
 }
 
-FontsAhead::FontsAhead()
-    : m_thread([this] {
-        FcInit();
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_state != State::Waiting; });
-        if (m_state == State::Made) {
-            lock.unlock();
-            QFontDatabase::families();
-        }
-    })
-{}
-
-FontsAhead::~FontsAhead()
-{
-    wait();
-}
-
-void FontsAhead::applicationMade()
-{
-    const std::lock_guard lock(m_mutex);
-    if (m_state == State::Waiting)
-        m_state = State::Made;
-    m_changed.notify_all();
-}
-
-void FontsAhead::wait()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_state == State::Waiting)
-            m_state = State::Abandoned;
-        m_changed.notify_all();
-    }
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-int run(QuilletApplication& app, FontsAhead* fonts)
+int run(QuilletApplication& app)
 {
     // The splash goes up before anything slow happens.
     auto* splash = new TForm3;
@@ -214,8 +175,6 @@ int run(QuilletApplication& app, FontsAhead* fonts)
     wdRunOnce guard;
     if (guard.AlreadyRunning()) {
         delete splash;
-        if (fonts)
-            fonts->wait();
         return 0;
     }
 
@@ -234,8 +193,6 @@ int run(QuilletApplication& app, FontsAhead* fonts)
     });
 
     Tdm data;
-    if (fonts)
-        fonts->wait();
     TForm1 mainWindow;
     QObject::connect(&guard, &wdRunOnce::restoreRequested, &mainWindow, [&mainWindow](const QString& token) {
         qInfo("a later start asked for the main window%s",

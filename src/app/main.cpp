@@ -25,12 +25,10 @@ int main(int argc, char** argv)
         arguments.insert(arguments.begin() + 1, {platformOption, platformName.data()});
     int count = int(arguments.size());
     arguments.push_back(nullptr);
-    Startup::FontsAhead fonts;
     QuilletApplication app(count, arguments.data());
-    fonts.applicationMade();
     if (!chosen.isEmpty())
         qInfo("%s", qUtf8Printable(chosen));
-    const int code = Startup::run(app, &fonts);
+    const int code = Startup::run(app);
     // Everything of the program is closed and saved by now (its windows, the database, the
     // single-instance slot). What is left is Qt's own clean-up, which waits for name look-ups still
     // running in its threads: behind a slow name server that holds the end of the process for
