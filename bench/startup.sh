@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the whole program under Xvfb with openbox, in three settings of the vendor's server:
 # offline (a closed port), a server that answers (scripts/vendor-server.py), and one that accepts
-# connections but never answers. For each: the time from launch to the main window on screen,
-# beside the 1.5 s of the splash that comes first (the goal: the window as soon as the splash
-# ends), and the memory of the program with its helper processes (PSS, summed) once it has
+# connections but never answers. For each: the time from launch until the window manager takes the
+# main window in, beside the 1.5 s of the splash that comes first (the goal: the window as soon as
+# the splash ends), and the memory of the program with its helper processes (PSS, summed) once it has
 # settled. Then the first second beside its floors: the time to the main window less the 1.5 s
 # splash, and the memory (RSS) offline, beside a bare Qt window and one showing a line of Chinese
 # (bench/bare_window.cpp), with the libraries each has loaded (/proc/PID/maps) the moment its window
@@ -28,6 +28,22 @@ pss() {
     done
     echo $total
 }
+# The moment a window titled $1 is taken in by the window manager, told by the root window's list of
+# clients as it changes (one waiting xprop, no polling that would take the CPU from the start being
+# timed): sets ms to the milliseconds since $2 (a time in ns, as now gives it).
+fifo="$work/clients"; mkfifo "$fifo"
+appear() {
+    local title=$1 start=$2 spy line id
+    xprop -root -spy _NET_CLIENT_LIST > "$fifo" & spy=$!
+    while read -r line; do
+        for id in $(echo "${line#*#}" | tr ',' ' '); do
+            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ]; then
+                ms=$(( ($(now) - start) / 1000000 )); kill $spy; return
+            fi
+        done
+    done < "$fifo"
+}
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 # A first start makes the database, so that later ones show no set-up dialog.
 QUILLET_VENDOR_URL=http://127.0.0.1:9 "$work/quillet" >/dev/null 2>&1 & pid=$!
 for i in $(seq 100); do dlg=$(xdotool search --name "系统初始化" | head -n1); [ -n "$dlg" ] && break; sleep 0.1; done
@@ -48,15 +64,15 @@ for setting in offline answers never-answers; do
     for r in $(seq "$rounds"); do
         start=$(now)
         QUILLET_VENDOR_URL=$url "$work/quillet" >/dev/null 2>&1 & pid=$!
-        until xdotool search --onlyvisible --name '^QuilletV1.0$' >/dev/null 2>&1; do sleep 0.01; done
-        times+=($(( ($(now) - start) / 1000000 )))
+        appear QuilletV1.0 "$start"
+        times+=($ms)
         sleep 6
         mems+=($(pss $pid))
         kill $pid; wait $pid 2>/dev/null
         sleep 0.5
     done
-    t=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (rounds + 1) / 2 ))p")
-    m=$(printf '%s\n' "${mems[@]}" | sort -n | sed -n "$(( (rounds + 1) / 2 ))p")
+    t=$(median "${times[@]}")
+    m=$(median "${mems[@]}")
     printf '%-22s %14s %10s %8s %12s\n' "$setting" "$t" 1500 "$(awk -v t="$t" 'BEGIN{printf "%.2f", t/1500}')" "$(awk -v m="$m" 'BEGIN{printf "%.1f", m/1024}')"
 done
 kill $answer $hang
@@ -67,21 +83,6 @@ fi
 # their range.
 rss() { awk '/^VmRSS:/{print $2}' /proc/$1/status; }
 libs() { grep -o '/[^ ]*\.so[^ ]*' /proc/$1/maps | sort -u; }
-# The moment a window titled $1 is taken in by the window manager, told by the root window's list of
-# clients as it changes (one waiting xprop, no polling that would take the CPU from the start being
-# timed): sets ms to the time since $2, in ns.
-fifo=$(mktemp -u); mkfifo "$fifo"
-appear() {
-    local title=$1 start=$2 spy line id
-    xprop -root -spy _NET_CLIENT_LIST > "$fifo" & spy=$!
-    while read -r line; do
-        for id in $(echo "${line#*#}" | tr ',' ' '); do
-            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ]; then
-                ms=$(( ($(now) - start) / 1000000 )); kill $spy; return
-            fi
-        done
-    done < "$fifo"
-}
 # One start: its ms to its window (less the splash for the program), its RSS 2 s later, its libraries.
 one() {
     local title=$1 less=$2; shift 2
@@ -90,13 +91,12 @@ one() {
     "$@" >/dev/null 2>&1 & pid=$!
     appear "$title" "$start"
     ms=$(( ms - less ))
-    libs $pid > "/tmp/libs-$title.txt"
+    libs $pid > "$work/libs-$title.txt"
     sleep 2; kb=$(rss $pid)
     kill $pid; wait $pid 2>/dev/null; sleep 0.5
 }
 ratios() { awk 'BEGIN{n=split(ARGV[1],a," "); split(ARGV[2],b," "); for(i=1;i<=n;i++) printf "%.3f\n", a[i]/b[i]; ARGV[1]=""; ARGV[2]=""}' "$1" "$2"; }
 summary() { sort -n | awk '{v[NR]=$1} END{printf "%.2f (%.2f-%.2f)", v[int((NR+1)/2)], v[1], v[NR]}'; }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 pm=""; pk=""; bm=""; bk=""; tm=""; tk=""
 for r in $(seq "$rounds"); do
     one QuilletV1.0 1500 env QUILLET_VENDOR_URL=http://127.0.0.1:9 "$work/quillet"; pm="$pm $ms"; pk="$pk $kb"
@@ -112,7 +112,7 @@ mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
 printf '%-42s %8s %8s %8s   %-20s %-20s %s\n' "RSS (MiB)" \
     "$(mib "$(median $pk)")" "$(mib "$(median $bk)")" "$(mib "$(median $tk)")" "$(ratios "$pk" "$bk" | summary)" "$(ratios "$pk" "$tk" | summary)" "at most 1.3"
 printf '%-42s %8s %8s %8s\n' "libraries loaded when the window shows" \
-    "$(wc -l < /tmp/libs-QuilletV1.0.txt)" "$(wc -l < /tmp/libs-bare-window.txt)" "$(wc -l < /tmp/libs-bare-window-text.txt)"
+    "$(wc -l < "$work/libs-QuilletV1.0.txt")" "$(wc -l < "$work/libs-bare-window.txt")" "$(wc -l < "$work/libs-bare-window-text.txt")"
 echo "libraries the program has loaded by then that the window with text has not:"
-comm -23 /tmp/libs-QuilletV1.0.txt /tmp/libs-bare-window-text.txt | sed 's|.*/||; s|^|  |'
+comm -23 "$work/libs-QuilletV1.0.txt" "$work/libs-bare-window-text.txt" | sed 's|.*/||; s|^|  |'
 INNER
