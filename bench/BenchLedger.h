@@ -8,10 +8,16 @@
 #include "core/util/Clock.h"
 #include "core/util/Dates.h"
 #include "core/util/mylib.h"
+#include "gui/pages/ledger/IncomePage.h"
+#include "gui/widgets/FileChooser.h"
 #include "gui/widgets/MsgBox.h"
+
+#include "Measure.h"
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -58,3 +64,24 @@ private:
     QTemporaryDir m_dir;
     Tdm m_data;
 };
+
+// An export of every row the page lists into path (its type by its ending): its time, the peak
+// memory it holds above the listing, and its file's size. The file is removed after.
+struct ExportFigures
+{
+    double ms;
+    double peakMiB;
+    double fileMiB;
+};
+inline ExportFigures exportAll(IncomePage* page, const QString& path)
+{
+    FileChooser::setHandler([path](const FileChooser::Request&) { return path; });
+    resetPeak();
+    const long listing = rssKiB();
+    ExportFigures figures;
+    figures.ms = timedMs([page] { page->SpeedButton7Click(); });
+    figures.peakMiB = double(peakKiB() - listing) / 1024;
+    figures.fileMiB = double(QFileInfo(path).size()) / (1024 * 1024);
+    QFile::remove(path);
+    return figures;
+}

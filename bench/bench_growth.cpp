@@ -7,7 +7,6 @@
 #include "core/store/mydm.h"
 #include "gui/pages/ledger/IncomePage.h"
 #include "gui/shell/Unit1.h"
-#include "gui/widgets/FileChooser.h"
 #include "gui/widgets/StrGrid.h"
 
 #include "BenchLedger.h"
@@ -15,7 +14,6 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
@@ -51,27 +49,16 @@ int main(int argc, char** argv)
     const int rows = page->fg1->rowCountAll() - 2;
 
     QTemporaryDir out;
-    // An export of every row listed: its time, the peak it holds above the listing, its file's size.
-    const auto exportAll = [&](const QString& suffix, double* ms, double* peakMiB, double* fileMiB) {
-        const QString path = out.path() + QStringLiteral("/all.") + suffix;
-        FileChooser::setHandler([path](const FileChooser::Request&) { return path; });
-        resetPeak();
-        const long listing = rssKiB();
-        *ms = timedMs([&] { page->SpeedButton7Click(); });
-        *peakMiB = double(peakKiB() - listing) / 1024;
-        *fileMiB = double(QFileInfo(path).size()) / (1024 * 1024);
-        QFile::remove(path);
-    };
-    double xlsMs, xlsPeak, xlsFile, xlsxMs, xlsxPeak, xlsxFile;
-    exportAll(QStringLiteral("xls"), &xlsMs, &xlsPeak, &xlsFile);
-    exportAll(QStringLiteral("xlsx"), &xlsxMs, &xlsxPeak, &xlsxFile);
+    const ExportFigures xls = exportAll(page, out.path() + QStringLiteral("/all.xls"));
+    const ExportFigures xlsx = exportAll(page, out.path() + QStringLiteral("/all.xlsx"));
 
     const double per = 100000.0 / std::max(rows, 1);
     std::printf("%-9d %-8s | all-dates %7.0f ms (%5.1f per 100k), peak %6.1f MiB (%.1f before) | .xls %7.0f ms (%5.1f "
                 "per 100k), %6.1f MiB file, peak %5.1f MiB above the listing | .xlsx %7.0f ms (%5.1f per 100k), %6.1f "
                 "MiB file, peak %5.1f MiB above the listing | load %s\n",
                 rows, unique ? "unique" : "repeated", query, query * per, double(queryPeak) / 1024,
-                double(before) / 1024, xlsMs, xlsMs * per, xlsFile, xlsPeak, xlsxMs, xlsxMs * per, xlsxFile, xlsxPeak,
+                double(before) / 1024, xls.ms, xls.ms * per, xls.fileMiB, xls.peakMiB, xlsx.ms, xlsx.ms * per, xlsx.fileMiB,
+                xlsx.peakMiB,
                 loadAverage().constData());
     delete w;
     return 0;

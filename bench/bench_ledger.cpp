@@ -142,14 +142,7 @@ int main(int argc, char** argv)
     const Paired allScan = timedPaired(rounds, [&] { page->sb1Click(); }, scan(QDate(1900, 1, 1), QDate(2999, 12, 31)));
     const int allRows = page->fg1->rowCountAll() - 2;
     // The .xls export of every row listed: what it holds above the listing while it writes.
-    FileChooser::setHandler(
-        [&out](const FileChooser::Request&) { return out.path() + QStringLiteral("/all.xls"); });
-    resetPeak();
-    const long listingKiB = rssKiB();
-    const double allXls = timedMs([&] { page->SpeedButton7Click(); });
-    const long allXlsPeak = peakKiB();
-    const double allXlsMiB = double(QFileInfo(out.path() + QStringLiteral("/all.xls")).size()) / (1024 * 1024);
-    QFile::remove(out.path() + QStringLiteral("/all.xls"));
+    const ExportFigures allXls = exportAll(page, out.path() + QStringLiteral("/all.xls"));
     const Paired chart = timedPaired(rounds, [&] { page->mysetpic(); }, shellFloor(chartStatements));
     const double reopen = medianMs(rounds, [&] {
         w->ToolButton4->click();
@@ -229,7 +222,7 @@ int main(int argc, char** argv)
                 double(allPeak) / 1024, double(beforeAll) / 1024);
     std::printf(".xls export of all %d rows (%.1f MiB): %.0f ms, peak memory %.1f MiB above the listing (goal: under "
                 "64 MiB)\n",
-                allRows, allXlsMiB, allXls, double(allXlsPeak - listingKiB) / 1024);
+                allRows, allXls.fileMiB, allXls.ms, allXls.peakMiB);
 
     printHeader("beside the sqlite3 shell running the same statements");
     printPaired("monthly listing", monthRows, month, "");
