@@ -3,7 +3,7 @@
 #include "core/store/Schema.h"
 #include "core/store/Secrets.h"
 #include "core/store/StoreError.h"
-#include "core/store/mydm.h"
+#include "core/store/Runner.h"
 
 #include <QDir>
 #include <QFileInfo>

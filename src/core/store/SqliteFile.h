@@ -1,10 +1,11 @@
 #pragma once
 // A connection of SQLite's own to one file, closed when it goes. The program's statements go
-// through the data module (mydm.h); a backup copies the database through a connection of its own,
-// on its worker thread, so that the program's connection stays free for the user meanwhile, and a
-// backup copy, which the program did not necessarily write, is read through one opened defensively.
+// through the store's runner (Runner.h) on the data module's connection (mydm.h); a backup copies
+// the database through a connection of its own, on its worker thread, so that the program's
+// connection stays free for the user meanwhile, and a backup copy, which the program did not
+// necessarily write, is read through one opened defensively.
 #include "core/store/StoreError.h"
-#include "core/store/mydm.h"
+#include "core/store/Runner.h"
 
 #include <QFile>
 #include <QString>

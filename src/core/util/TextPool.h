@@ -40,7 +40,6 @@ public:
         }
         return n;
     }
-    void reserveBytes(qsizetype bytes) { m_bytes.reserve(bytes); }
 
 private:
     QByteArray m_bytes;

@@ -164,6 +164,13 @@ QString GridModel::textOf(const Column& c, int row) const
     return row < c.texts.size() ? c.texts[row] : QString();
 }
 
+qsizetype GridModel::textLength(const Column& c, int row)
+{
+    if (!c.refs.isEmpty())
+        return row < c.refs.size() ? c.pool.length(c.refs[row]) : 0;
+    return row < c.texts.size() ? c.texts[row].size() : 0;
+}
+
 void GridModel::expand(Column& c, int rows)
 {
     if (c.refs.isEmpty())
@@ -271,11 +278,8 @@ QStringList GridModel::longestTexts(int col, int most) const
     auto length = [&c, col, this](int row) -> qsizetype {
         if (col == 0 && m_numbered)
             return text(col, row).size();
-        if (c.kind == Text) {
-            if (!c.refs.isEmpty())
-                return row < c.refs.size() ? c.pool.length(c.refs[row]) : 0;
-            return row < c.texts.size() ? c.texts[row].size() : 0;
-        }
+        if (c.kind == Text)
+            return textLength(c, row);
         const qint64 v = valueAt(c, row);
         if (v == kNone)
             return c.written.value(row).size();

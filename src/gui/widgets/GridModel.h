@@ -78,6 +78,8 @@ private:
     static qint64 valueAt(const Column& c, int row);
     // The text of row in a text column.
     QString textOf(const Column& c, int row) const;
+    // Its length, without making it.
+    static qsizetype textLength(const Column& c, int row);
     // An adopted text column made an ordinary one, before a cell of it is written.
     static void expand(Column& c, int rows);
     void changed(int col, int row);
