@@ -7,6 +7,7 @@
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/Controls.h"
 #include "gui/widgets/ErrorReport.h"
+#include "gui/widgets/Platform.h"
 #include "gui/widgets/Restart.h"
 #include "gui/widgets/StyleSheet.h"
 #include "online/Upgrader.h"
@@ -124,9 +125,7 @@ QString choosePlatform(QString* platform)
     platform->clear();
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return QString();
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    if (!wayland || qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!Platform::waylandSession() || qEnvironmentVariableIsEmpty("DISPLAY"))
         return QString();
     // What the program's windows do (the splash placed, dialogs centred on their owner and kept
     // above, the notifier sliding in, the first copy raised by the second) only X11 lets a program

@@ -11,4 +11,12 @@ inline bool nativeWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// Whether the desktop session is a Wayland one, whether the program runs on it natively or through
+// XWayland (told by the session's environment, so also before the application exists).
+inline bool waylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
 } // namespace Platform

@@ -214,10 +214,7 @@ bool available()
 
 bool wanted()
 {
-    const bool waylandSession = Platform::nativeWayland() ||
-                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                                qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    return waylandSession && available();
+    return (Platform::nativeWayland() || Platform::waylandSession()) && available();
 }
 
 void attention(QWidget* window, const QString& summary, const QString& body)
