@@ -46,6 +46,7 @@
 #include <QStatusTipEvent>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,6 +126,10 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     TForm1 w;
     QCOMPARE(w.windowTitle(), QString("QuilletV1.0"));
     QCOMPARE(w.centralWidget(), w.pc1);
+    // The window settles its height, with the menu bar's, and makes its status bar as it is first
+    // laid out; its creation lays out no text.
+    QVERIFY(!w.findChild<QStatusBar*>());
+    w.ensurePolished();
     QCOMPARE(w.width(), 865);
     QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
 
@@ -203,7 +208,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QTRY_COMPARE(w.online->myip.size(), 10);
     // Slot 0 holds "127.0.0.1" until the information requests start, which empty it; with no server
     // (a closed port in the tests) it stays empty, and their end writes the offline news box.
-    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
+    QTRY_COMPARE(w.mts1->news()->toPlainText(), QString("你的IP：\n\n"));
     QCOMPARE(w.online->myip[0], QString());
 }
 
@@ -504,8 +509,8 @@ void TestUnit1::newsBox_linesAndVersionNotice()
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
     // The requests find no server in the tests (a closed port): their end writes the offline lines.
-    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
-    w.mts1->Memo8->clear();
+    QTRY_COMPARE(w.mts1->news()->toPlainText(), QString("你的IP：\n\n"));
+    w.mts1->news()->clear();
     w.online->myip[0] = "203.0.113.9";
     w.online->myip[1] = "第一行\n第二行";
     w.online->myip[2] = version;
@@ -514,7 +519,7 @@ void TestUnit1::newsBox_linesAndVersionNotice()
     if (notice)
         lines << "发现本软件最新版本V" + version + " ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本";
     lines << "";
-    QCOMPARE(w.mts1->Memo8->toPlainText().split('\n'), lines);
+    QCOMPARE(w.mts1->news()->toPlainText().split('\n'), lines);
     // The welcome page, which the user sees, shows the same lines in a box of its own.
     const QString welcome = w.adweb->findChild<QTextBrowser*>("plain")->toPlainText();
     QVERIFY2(welcome.contains("最新消息:"), qPrintable(welcome));
@@ -526,8 +531,8 @@ void TestUnit1::newsBox_serverTextMadeHarmlessAndBounded()
 {
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    QTRY_COMPARE(w.mts1->Memo8->toPlainText(), QString("你的IP：\n\n"));
-    QPlainTextEdit* memo = w.mts1->Memo8;
+    QTRY_COMPARE(w.mts1->news()->toPlainText(), QString("你的IP：\n\n"));
+    QPlainTextEdit* memo = w.mts1->news();
     // Controls (NUL, ESC, BEL, backspace) and reordering marks: "txt.exe" must not read "exe.txt".
     memo->clear();
     w.online->myip[0] = QString("1.2.3.4") + QChar(0) + "\x1b[31m";
@@ -655,7 +660,7 @@ void TestUnit1::newsBox_theirEndLeavesAListBeingOpened()
     const auto restore = qScopeGuard([] { qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9"); });
     ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
     TForm1 w;
-    QTRY_VERIFY_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().startsWith("你的IP："), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.mts1->news()->toPlainText().startsWith("你的IP："), 15000);
     userClick(w.tb9);
     auto* plain = w.adweb->findChild<QTextBrowser*>("plain");
     QCOMPARE(plain->toPlainText(), QString("正在打开网赚项目列表……"));
@@ -681,7 +686,7 @@ void TestUnit1::newsBox_fromTheVendorsServer_chineseLinesIntact()
     TForm1 w;
     const QStringList lines = {"你的IP：203.0.113.9", "本周有三个新项目上线。", "请在“网赚项目列表”里查看。",
                                "发现本软件最新版本V1.2 ,请点击工具栏上的升级检测按钮进行下载，请务必下载最新版本", ""};
-    QTRY_COMPARE_WITH_TIMEOUT(w.mts1->Memo8->toPlainText().split('\n'), lines, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.mts1->news()->toPlainText().split('\n'), lines, 15000);
     qputenv("QUILLET_VENDOR_URL", "http://127.0.0.1:9");
 }
 

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QWidget>
 #include <QtTest>
@@ -88,6 +89,7 @@ private slots:
     void strip_onlineThroughTheEngine_offlineOurOwn();
     void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
     void localPage_remoteLinkOpensInTheSameViewThroughTheEngine();
+    void hiddenPane_whatItWasToldShowsInOrderOnceShown();
     void offlineStart_startsNoEngine_anOnlineOneDoes();
 
 private:
@@ -376,6 +378,50 @@ void TestWebViews::engine_noContextMenuInThePageView_andCtrlNOpensNothing()
     QCOMPARE(w.adweb->url(), QUrl(m_server->url() + kList));
 }
 
+// A pane makes its view only as it is first shown; what it was told before then shows as if it had
+// been done at once, in the order told.
+void TestWebViews::hiddenPane_whatItWasToldShowsInOrderOnceShown()
+{
+    const QString local = m_folder->path() + "told.htm";
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><p>本地页面</p></body></html>");
+    file.close();
+    QPixmap picture(8, 8);
+    picture.fill(Qt::darkGreen);
+
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* page = new WebPane(&host);    // a page, our text added after it, a picture under it
+    auto* notice = new WebPane(&host);  // a page, then a notice over it
+    auto* missing = new WebPane(&host); // a page file that is not there
+    for (WebPane* pane : {page, notice, missing})
+        layout->addWidget(pane);
+    page->load(QUrl::fromLocalFile(local));
+    page->appendHtml(QStringLiteral("<p>追加的消息</p>"));
+    page->setBackdrop(picture);
+    notice->load(QUrl::fromLocalFile(local));
+    notice->setBackdrop(picture);
+    notice->showNotice(QStringLiteral("正在读取……"));
+    QSignalSpy missingLoaded(missing, &WebPane::loaded);
+    missing->load(QUrl::fromLocalFile(m_folder->path() + "nowhere.htm"));
+    // Whether the page was found is told at once, view or no view.
+    QCOMPARE(missingLoaded.size(), 1);
+    QCOMPARE(missingLoaded.at(0).at(0).toBool(), false);
+    QVERIFY(!page->findChild<QTextBrowser*>());
+
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const auto text = [](WebPane* pane) { return pane->findChild<QTextBrowser*>("plain")->toPlainText(); };
+    QCOMPARE(text(page), QString("本地页面追加的消息"));
+    QCOMPARE(page->backdrop().cacheKey(), picture.cacheKey());
+    QVERIFY(page->shows(QUrl::fromLocalFile(local)));
+    QCOMPARE(text(notice), QString("正在读取……"));
+    QVERIFY(notice->backdrop().isNull());
+    QVERIFY(!notice->shows(QUrl::fromLocalFile(local)));
+    QVERIFY(text(missing).startsWith("找不到页面文件："));
+}
+
 void TestWebViews::localPage_remoteLinkOpensInTheSameViewThroughTheEngine()
 {
     m_server->replies["/elsewhere.htm"] = {200, page("别处")};
@@ -389,6 +435,9 @@ void TestWebViews::localPage_remoteLinkOpensInTheSameViewThroughTheEngine()
     QWidget host;
     auto* pane = new WebPane(&host);
     pane->load(QUrl::fromLocalFile(local));
+    // The pane makes its view as it is first shown.
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
     auto* plain = pane->findChild<QTextBrowser*>("plain");
     QVERIFY(userClickLink(plain, "欢迎"));
     QCOMPARE(pane->url().toLocalFile(), m_folder->path() + "wel.htm");

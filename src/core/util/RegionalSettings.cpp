@@ -30,9 +30,9 @@ bool apply(RegionalSettings& settings)
 {
     if (!needsChange(settings.shortDateFormat()))
         return false;
-    settings.setFormats(QStringLiteral("yyyy-MM-dd"), QStringLiteral("H:mm:ss"));
+    const bool changed = settings.setFormats(QStringLiteral("yyyy-MM-dd"), QStringLiteral("H:mm:ss"));
     settings.broadcastChange();
-    return true;
+    return changed;
 }
 
 } // namespace RegionalDates

@@ -33,7 +33,8 @@ inline constexpr int kBufferChars = 12;
 bool needsChange(const QString& systemFormat);
 
 // The start-up check: replaces a short date format that is not year-month-day by
-// "yyyy-MM-dd" with time "H:mm:ss" and broadcasts the change. Returns whether it tried.
+// "yyyy-MM-dd" with time "H:mm:ss" and broadcasts the change. Returns whether the settings were
+// changed (a desktop without per-user regional settings changes nothing).
 bool apply(RegionalSettings& settings);
 
 } // namespace RegionalDates

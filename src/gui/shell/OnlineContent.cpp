@@ -25,7 +25,6 @@
 namespace {
 // What the news box holds at most.
 constexpr int kNewsChars = 4000;
-constexpr int kNewsLines = 50;
 
 QUrl localPage(const char* name)
 {
@@ -40,13 +39,9 @@ OnlineContent::OnlineContent(QWidget* window, QStackedWidget* pages, WebPane* vi
     , m_view(view)
     , m_strip(strip)
     , m_start(start)
-    , m_news(start->Memo8)
     , m_probe(new PageProbe(this))
 {
     connect(m_probe, &PageProbe::finished, this, &OnlineContent::pageProbed);
-    // The news box holds a bounded text, wrapped anywhere a long run has no break.
-    m_news->setMaximumBlockCount(kNewsLines);
-    m_news->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mydv1 = QUILLET_NOTICE_VERSION;
 }
 
@@ -76,9 +71,10 @@ void OnlineContent::Myshow1()
 {
     // What the server sent is shown cleaned (no controls, no reordering marks) and bounded.
     const auto add = [this](const QString& text) {
-        const int room = kNewsChars - m_news->document()->characterCount();
+        QPlainTextEdit* news = m_start->news();
+        const int room = kNewsChars - news->document()->characterCount();
         if (room > 0)
-            m_news->appendPlainText(CleanText::shown(text).left(room));
+            news->appendPlainText(CleanText::shown(text).left(room));
     };
     add(QStringLiteral("你的IP：") + myip[0]);
     add(myip[1]);
@@ -106,7 +102,7 @@ void OnlineContent::showWelcome()
     m_view->load(localPage("wel.htm"));
     m_view->setBackdrop(m_start->Image1->pixmap());
     QString lines;
-    for (const QString& line : m_news->toPlainText().split(QLatin1Char('\n')))
+    for (const QString& line : m_start->newsText().split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty())
             lines += line.toHtmlEscaped() + QStringLiteral("<br>");
     if (lines.isEmpty())

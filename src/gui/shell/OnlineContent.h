@@ -59,7 +59,6 @@ private:
     WebPane* m_view;
     WebPane* m_strip;
     StartPage* m_start;
-    QPlainTextEdit* m_news;
     TSortThread* m_requests = nullptr;
     // The probes of the remote pages. A ticket is dropped when the user gives another toolbar
     // command before its answer arrives.

@@ -34,11 +34,7 @@ StartPage::StartPage(QWidget* parent)
     mymsg1 = new QGroupBox(QStringLiteral("最新消息:"), this);
     mymsg1->setObjectName(QStringLiteral("mymsg1"));
     mymsg1->resize(281, 161);
-    auto* newsLayout = new QVBoxLayout(mymsg1);
-    Memo8 = new QPlainTextEdit(mymsg1);
-    Memo8->setObjectName(QStringLiteral("Memo8"));
-    Memo8->setReadOnly(true);
-    newsLayout->addWidget(Memo8);
+    new QVBoxLayout(mymsg1);
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -57,6 +53,25 @@ StartPage::StartPage(QWidget* parent)
         const QPoint corner = SpeedButton2->mapToGlobal(QPoint(0, 0));
         pm1->popup(corner - QPoint(0, pm1->sizeHint().height()));
     });
+}
+
+QPlainTextEdit* StartPage::news()
+{
+    if (m_news)
+        return m_news;
+    m_news = new QPlainTextEdit(mymsg1);
+    m_news->setObjectName(QStringLiteral("Memo8"));
+    m_news->setReadOnly(true);
+    // A bounded text, wrapped anywhere a long run has no break.
+    m_news->setMaximumBlockCount(kNewsLines);
+    m_news->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mymsg1->layout()->addWidget(m_news);
+    return m_news;
+}
+
+QString StartPage::newsText() const
+{
+    return m_news ? m_news->toPlainText() : QString();
 }
 
 void StartPage::loadBackground(const QString& path)

@@ -16,7 +16,6 @@ public:
 
     QLabel* Image1;
     QGroupBox* mymsg1;
-    QPlainTextEdit* Memo8;
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
     QMenu* pm1;
@@ -31,6 +30,16 @@ public:
     // pixels from the bottom.
     void placeNews(const QSize& size, int bottomMargin);
 
+    // The news box (Memo8), made now if it was not yet: the main window makes it as it is first laid
+    // out, since laying out its text opens the system's fonts, which the window's creation leaves to
+    // the splash's wait.
+    QPlainTextEdit* news();
+    // The news box's text; empty while the box has not been made.
+    QString newsText() const;
+    // The most lines the news box keeps.
+    static constexpr int kNewsLines = 50;
+
 private:
     QString m_background;
+    QPlainTextEdit* m_news = nullptr;
 };

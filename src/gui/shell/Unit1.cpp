@@ -75,7 +75,8 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
 
     au1 = new TauAutoUpgrader(this);
     au1->setObjectName(QStringLiteral("au1"));
-    resize(865, 518 + menuBar()->sizeHint().height());
+    // The height below the menu bar; the bar's own is added once the window is first laid out.
+    resize(865, kPagesHeight);
 
     FormCreate();
 }
@@ -155,7 +156,8 @@ void TForm1::doupsoft()
 
 void TForm1::myinidate()
 {
-    // The program's own dates are always "yyyy-mm-dd" (Dates); only the user's settings are checked here.
+    // The program's own dates are always "yyyy-mm-dd" (Dates); only the user's settings are checked
+    // here. The pending messages are taken in only after a change, which is what they answer.
     if (RegionalDates::apply(*m_regional)) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -294,6 +296,8 @@ bool TForm1::event(QEvent* e)
     }
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    if (e->type() == QEvent::Polish)
+        prepare();
     return QMainWindow::event(e);
 }
 

@@ -151,10 +151,15 @@ private:
     void buildToolbar();
     void buildMenus();
     void buildStatusBar();
+    // What lays out text: the page views, the news box, the status bar with its panels and the
+    // window's height with the menu bar's. Done once, as the window is first laid out (polished).
+    void prepare();
+    static constexpr int kPagesHeight = 518;
     void buildPages();
 
     void connectCommands();
 
     std::unique_ptr<RegionalSettings> m_regional;
     bool m_centred = false;
+    bool m_prepared = false;
 };

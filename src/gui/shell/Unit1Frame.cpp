@@ -108,29 +108,44 @@ void TForm1::buildMenus()
 
 void TForm1::buildStatusBar()
 {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("stb1"));
-    bar->setFixedHeight(19);
-    bar->setSizeGripEnabled(true);
     const QStringList texts = {
         QStringLiteral("Hint:"), QString(), QStringLiteral("Status:"), QStringLiteral("1"),
         QStringLiteral("开发者：Quillet 开发组  QQ：%1").arg(QLatin1String(QUILLET_DEVELOPER_QQ))};
     const int widths[] = {50, 200, 70, 150, 50};
     for (int i = 0; i < texts.size(); ++i) {
-        auto* panel = new QLabel(texts[i], bar);
+        auto* panel = new QLabel(texts[i], this);
         panel->setObjectName(QStringLiteral("stb1_%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        if (i + 1 < texts.size()) {
+        if (i + 1 < texts.size())
             panel->setFixedWidth(widths[i]);
-            bar->addWidget(panel);
-        } else {
-            // The last panel takes the rest of the bar.
+        else
             panel->setMinimumWidth(widths[i]);
-            bar->addWidget(panel, 1);
-        }
         stb1 << panel;
     }
+}
+
+void TForm1::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    // Each of these lays out text, and the first text laid out opens the system's fonts: they are
+    // done as the window is first laid out (during the splash's wait at a start), not as it is made.
+    ad->prepare();
+    adweb->prepare();
+    mts1->news();
+    const int menuHeight = menuBar()->sizeHint().height();
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stb1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < stb1.size(); ++i) {
+        // The last panel takes the rest of the bar.
+        const bool last = i + 1 == stb1.size();
+        bar->addWidget(stb1[i], last ? 1 : 0);
+    }
+    resize(width(), kPagesHeight + menuHeight);
 }
 
 namespace {

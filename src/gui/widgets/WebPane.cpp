@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <utility>
+
 // Qt's own setter of the context that every OpenGL context of the application shares; Qt makes
 // it at start-up only when asked to, which would load the OpenGL driver into every start.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -97,20 +99,52 @@ public:
 WebPane::WebPane(QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedLayout(this))
-    , m_plain(new PlainView(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // Ctrl+N opens nothing.
+    auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    swallow->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+void WebPane::prepare()
+{
+    plain();
+}
+
+PlainView* WebPane::plain()
+{
+    if (m_plain)
+        return m_plain;
+    m_plain = new PlainView(this);
     m_plain->setObjectName(QStringLiteral("plain"));
     m_plain->setFrameShape(QFrame::NoFrame);
     m_plain->setOpenLinks(false);
     m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stack->addWidget(m_plain);
+    // Where it would stand in the keyboard's order had it been made with the pane.
+    QWidget::setTabOrder(this, m_plain);
+    m_stack->insertWidget(0, m_plain);
     // A link goes on in the same view: our own pages here, a web address through the engine.
     connect(m_plain, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { load(m_url.resolved(link)); });
-    // Ctrl+N opens nothing.
-    auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    swallow->setContext(Qt::WidgetWithChildrenShortcut);
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto& step : pending)
+        step(m_plain);
+    return m_plain;
+}
+
+void WebPane::withPlain(std::function<void(PlainView*)> step)
+{
+    if (m_plain)
+        step(m_plain);
+    else
+        m_pending.push_back(std::move(step));
+}
+
+bool WebPane::event(QEvent* e)
+{
+    if (e->type() == QEvent::Show)
+        plain();
+    return QWidget::event(e);
 }
 
 WebPane::~WebPane()
@@ -120,25 +154,29 @@ WebPane::~WebPane()
 
 void WebPane::setBackdrop(const QPixmap& picture)
 {
-    m_plain->backdrop = picture;
-    if (!picture.isNull()) {
-        QTextFrameFormat page = m_plain->document()->rootFrame()->frameFormat();
-        page.setBackground(Qt::NoBrush);
-        m_plain->document()->rootFrame()->setFrameFormat(page);
-    }
-    m_plain->viewport()->update();
+    withPlain([picture](PlainView* view) {
+        view->backdrop = picture;
+        if (!picture.isNull()) {
+            QTextFrameFormat page = view->document()->rootFrame()->frameFormat();
+            page.setBackground(Qt::NoBrush);
+            view->document()->rootFrame()->setFrameFormat(page);
+        }
+        view->viewport()->update();
+    });
 }
 
 QPixmap WebPane::backdrop() const
 {
-    return m_plain->backdrop;
+    return const_cast<WebPane*>(this)->plain()->backdrop;
 }
 
 void WebPane::appendHtml(const QString& html)
 {
-    QTextCursor end(m_plain->document());
-    end.movePosition(QTextCursor::End);
-    end.insertHtml(html);
+    withPlain([html](PlainView* view) {
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        end.insertHtml(html);
+    });
 }
 
 bool WebPane::shows(const QUrl& url) const
@@ -146,36 +184,45 @@ bool WebPane::shows(const QUrl& url) const
     return m_url == url && !m_notice && !showsEngine();
 }
 
+void WebPane::showPlain(const QString& html, const QUrl& source)
+{
+    withPlain([this, html, source](PlainView* view) {
+        view->backdrop = QPixmap();
+        if (source.isEmpty())
+            view->setHtml(html);
+        else
+            view->setSource(source);
+        m_stack->setCurrentWidget(view);
+    });
+}
+
 void WebPane::showNotice(const QString& text)
 {
     m_notice = true;
-    m_plain->backdrop = QPixmap();
     m_fallback = QUrl();
-    m_plain->setHtml(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
-    m_stack->setCurrentWidget(m_plain);
+    showPlain(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
 }
 
 void WebPane::load(const QUrl& url, const QUrl& fallback)
 {
     m_url = url;
     m_notice = false;
-    m_plain->backdrop = QPixmap();
     m_fallback = isLocal(url) ? QUrl() : fallback;
     if (isLocal(url)) {
         const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
         if (missing)
-            m_plain->setHtml(tr("<p>找不到页面文件：%1</p>").arg(url.toLocalFile().toHtmlEscaped()));
+            showPlain(tr("<p>找不到页面文件：%1</p>").arg(url.toLocalFile().toHtmlEscaped()));
         else
-            m_plain->setSource(url);
-        m_stack->setCurrentWidget(m_plain);
+            showPlain(QString(), url);
         emit loaded(!missing);
         return;
     }
+    // What the plain view was told so far is done before the engine takes the view's place.
+    plain()->backdrop = QPixmap();
     EngineView* view = engine();
     if (!view) {
         // Without the engine a remote page cannot be shown; say so in the plain view.
-        m_plain->setHtml(tr("<p>无法显示网页：%1</p>").arg(url.toString().toHtmlEscaped()));
-        m_stack->setCurrentWidget(m_plain);
+        showPlain(tr("<p>无法显示网页：%1</p>").arg(url.toString().toHtmlEscaped()));
         emit loaded(false);
         return;
     }
@@ -199,7 +246,7 @@ EngineView* WebPane::engine()
         const QUrl fallback = m_fallback;
         load(fallback);
         // The reason, above our own page.
-        QTextCursor top(m_plain->document());
+        QTextCursor top(plain()->document());
         top.movePosition(QTextCursor::Start);
         top.insertHtml(QStringLiteral("<p><b>%1</b></p>").arg(why.toHtmlEscaped()));
         top.insertBlock();
@@ -217,8 +264,10 @@ void WebPane::setScrollBars(bool on)
 {
     m_scrollBars = on;
     const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    m_plain->setVerticalScrollBarPolicy(policy);
-    m_plain->setHorizontalScrollBarPolicy(policy);
+    withPlain([policy](PlainView* view) {
+        view->setVerticalScrollBarPolicy(policy);
+        view->setHorizontalScrollBarPolicy(policy);
+    });
     if (m_engine)
         m_engine->setScrollBars(on);
 }
@@ -226,7 +275,7 @@ void WebPane::setScrollBars(bool on)
 void WebPane::setContextMenu(bool on)
 {
     m_contextMenu = on;
-    m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    withPlain([on](PlainView* view) { view->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu); });
     if (m_engine)
         m_engine->setContextMenu(on);
 }

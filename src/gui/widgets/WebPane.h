@@ -2,9 +2,16 @@
 // A page view of the main window. Our own local pages are shown in a plain view; the browser
 // engine is made the first time a remote page is really shown, once per view, and reused (a link
 // in a local page to a remote address opens through it in the same view).
+// The plain view itself is made when the pane is first prepared, shown or asked for its picture:
+// laying out its first text opens the system's fonts, and the main window, made before the splash's
+// wait, is prepared during it. What the pane is told before then is done, in order, as the view is
+// made.
+#include <QList>
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
+
+#include <functional>
 
 class EngineView;
 class QStackedLayout;
@@ -16,6 +23,9 @@ class WebPane : public QWidget
 public:
     explicit WebPane(QWidget* parent);
     ~WebPane() override;
+
+    // Makes the plain view and shows in it what the pane was told so far.
+    void prepare();
 
     // Shows the page at url: a local file in the plain view, a web address through the engine.
     // When the engine fails to show a web address, the local page fallback is shown instead, with a
@@ -42,15 +52,25 @@ public:
     bool hasEngine() const { return m_engine != nullptr; }
     bool showsEngine() const;
 
+protected:
+    bool event(QEvent* e) override;
+
 signals:
     // A page has been shown (or failed to load in the engine).
     void loaded(bool ok);
 
 private:
     EngineView* engine();
+    // The plain view, made now if it was not yet.
+    PlainView* plain();
+    // Runs step on the plain view now, or as it is made.
+    void withPlain(std::function<void(PlainView*)> step);
+    // Our own html, or the local page at source, in the plain view.
+    void showPlain(const QString& html, const QUrl& source = QUrl());
 
     QStackedLayout* m_stack;
-    PlainView* m_plain;
+    PlainView* m_plain = nullptr;
+    QList<std::function<void(PlainView*)>> m_pending;
     EngineView* m_engine = nullptr;
     QUrl m_url;
     QUrl m_fallback;
