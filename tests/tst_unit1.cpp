@@ -132,6 +132,13 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     w.ensurePolished();
     QCOMPARE(w.width(), 865);
     QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
+    {
+        // A size given to the window before that is kept.
+        TForm1 sized;
+        sized.resize(900, 600);
+        sized.ensurePolished();
+        QCOMPARE(sized.size(), QSize(900, 600));
+    }
 
     const QStringList names = {"tb9",         "ToolButton7", "ToolButton11", "ToolButton4", "ToolButton1",
                                "ToolButton5", "ToolButton3", "ToolButton6",  "ToolButton12"};

@@ -76,7 +76,7 @@ TForm1::TForm1(std::unique_ptr<RegionalSettings> regional, QWidget* parent)
     au1 = new TauAutoUpgrader(this);
     au1->setObjectName(QStringLiteral("au1"));
     // The height below the menu bar; the bar's own is added once the window is first laid out.
-    resize(865, kPagesHeight);
+    resize(kMadeSize);
 
     FormCreate();
 }

@@ -155,6 +155,7 @@ private:
     // window's height with the menu bar's. Done once, as the window is first laid out (polished).
     void prepare();
     static constexpr int kPagesHeight = 518;
+    static constexpr QSize kMadeSize{865, kPagesHeight};
     void buildPages();
 
     void connectCommands();

@@ -145,7 +145,9 @@ void TForm1::prepare()
         const bool last = i + 1 == stb1.size();
         bar->addWidget(stb1[i], last ? 1 : 0);
     }
-    resize(width(), kPagesHeight + menuHeight);
+    // The menu bar's height added to the window's, unless it was given another size since it was made.
+    if (size() == kMadeSize)
+        resize(kMadeSize.width(), kPagesHeight + menuHeight);
 }
 
 namespace {
