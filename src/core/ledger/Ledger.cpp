@@ -24,9 +24,13 @@ public:
     {
         if (utf8.isEmpty())
             return 0;
-        Slot& slot = m_slots[qHash(utf8) % m_slots.size()];
-        if (slot.place == 0 || m_texts.bytes(slot.place) != utf8)
+        const size_t hash = qHash(utf8);
+        Slot& slot = m_slots[hash % m_slots.size()];
+        // A text that only shares the slot is told apart by its hash, without comparing the bytes.
+        if (slot.place == 0 || slot.hash != hash || m_texts.bytes(slot.place) != utf8) {
             slot.place = m_texts.add(utf8);
+            slot.hash = hash;
+        }
         return slot.place;
     }
 
@@ -34,6 +38,7 @@ private:
     struct Slot
     {
         qint32 place = 0;
+        size_t hash = 0;
     };
     TextPool& m_texts;
     std::array<Slot, 1021> m_slots;

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 class TextPool
 {
 public:
@@ -16,7 +19,14 @@ public:
     // Keeps utf8 and returns its place.
     qint32 add(QByteArrayView utf8)
     {
-        m_bytes.append(utf8);
+        // Grown by doubling and copied straight in: a listing adds a text or two for every row.
+        const qsizetype at = m_bytes.size();
+        const qsizetype n = utf8.size();
+        if (m_bytes.capacity() < at + n)
+            m_bytes.reserve(std::max(at + n, 2 * m_bytes.capacity()));
+        m_bytes.resize(at + n);
+        if (n > 0)
+            std::memcpy(m_bytes.data() + at, utf8.data(), size_t(n));
         m_starts << m_bytes.size();
         return qint32(m_starts.size() - 2);
     }
