@@ -400,6 +400,8 @@ void TestWebViews::hiddenPane_whatItWasToldShowsInOrderOnceShown()
     page->load(QUrl::fromLocalFile(local));
     page->appendHtml(QStringLiteral("<p>追加的消息</p>"));
     page->setBackdrop(picture);
+    page->setScrollBars(true);
+    page->setContextMenu(false);
     notice->load(QUrl::fromLocalFile(local));
     notice->setBackdrop(picture);
     notice->showNotice(QStringLiteral("正在读取……"));
@@ -416,6 +418,10 @@ void TestWebViews::hiddenPane_whatItWasToldShowsInOrderOnceShown()
     QCOMPARE(text(page), QString("本地页面追加的消息"));
     QCOMPARE(page->backdrop().cacheKey(), picture.cacheKey());
     QVERIFY(page->shows(QUrl::fromLocalFile(local)));
+    auto* pageView = page->findChild<QTextBrowser*>("plain");
+    QCOMPARE(pageView->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(pageView->contextMenuPolicy(), Qt::NoContextMenu);
+    QCOMPARE(notice->findChild<QTextBrowser*>("plain")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(text(notice), QString("正在读取……"));
     QVERIFY(notice->backdrop().isNull());
     QVERIFY(!notice->shows(QUrl::fromLocalFile(local)));

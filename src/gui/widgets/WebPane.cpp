@@ -119,8 +119,10 @@ PlainView* WebPane::plain()
     m_plain->setObjectName(QStringLiteral("plain"));
     m_plain->setFrameShape(QFrame::NoFrame);
     m_plain->setOpenLinks(false);
-    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy policy = m_scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_plain->setVerticalScrollBarPolicy(policy);
+    m_plain->setHorizontalScrollBarPolicy(policy);
+    m_plain->setContextMenuPolicy(m_contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     // Where it would stand in the keyboard's order had it been made with the pane.
     QWidget::setTabOrder(this, m_plain);
     m_stack->insertWidget(0, m_plain);
@@ -186,6 +188,10 @@ bool WebPane::shows(const QUrl& url) const
 
 void WebPane::showPlain(const QString& html, const QUrl& source)
 {
+    // A page replaces whatever the view was told to show before it: a pane told many pages before it
+    // is first shown keeps only the last.
+    if (!m_plain)
+        m_pending.clear();
     withPlain([this, html, source](PlainView* view) {
         view->backdrop = QPixmap();
         if (source.isEmpty())
@@ -264,10 +270,11 @@ void WebPane::setScrollBars(bool on)
 {
     m_scrollBars = on;
     const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    withPlain([policy](PlainView* view) {
-        view->setVerticalScrollBarPolicy(policy);
-        view->setHorizontalScrollBarPolicy(policy);
-    });
+    // A view not made yet takes it as it is made.
+    if (m_plain) {
+        m_plain->setVerticalScrollBarPolicy(policy);
+        m_plain->setHorizontalScrollBarPolicy(policy);
+    }
     if (m_engine)
         m_engine->setScrollBars(on);
 }
@@ -275,7 +282,8 @@ void WebPane::setScrollBars(bool on)
 void WebPane::setContextMenu(bool on)
 {
     m_contextMenu = on;
-    withPlain([on](PlainView* view) { view->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu); });
+    if (m_plain)
+        m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     if (m_engine)
         m_engine->setContextMenu(on);
 }

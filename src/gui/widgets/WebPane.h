@@ -5,7 +5,7 @@
 // The plain view itself is made when the pane is first prepared, shown or asked for its picture:
 // laying out its first text opens the system's fonts, and the main window, made before the splash's
 // wait, is prepared during it. What the pane is told before then is done, in order, as the view is
-// made.
+// made; of the pages told, only the last and what followed it.
 #include <QList>
 #include <QPixmap>
 #include <QUrl>
