@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextDocument>
-#include <QTextOption>
 #include <QUrl>
 #include <QWidget>
 

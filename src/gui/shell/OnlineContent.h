@@ -7,7 +7,6 @@
 #include <QStringList>
 
 class PageProbe;
-class QPlainTextEdit;
 class StartPage;
 class QStackedWidget;
 class QUrl;

@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// The most lines the news box keeps.
+constexpr int kNewsLines = 50;
+
 // The built-in picture (drawn from its SVG at build time), read once for the whole run.
 QPixmap builtInPicture()
 {

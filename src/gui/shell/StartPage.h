@@ -36,8 +36,6 @@ public:
     QPlainTextEdit* news();
     // The news box's text; empty while the box has not been made.
     QString newsText() const;
-    // The most lines the news box keeps.
-    static constexpr int kNewsLines = 50;
 
 private:
     QString m_background;
