@@ -56,21 +56,24 @@ namespace {
 class FakeRegional : public RegionalSettings
 {
 public:
-    explicit FakeRegional(QString format, QStringList* calls)
+    // canChange false: a desktop whose settings the program cannot change.
+    explicit FakeRegional(QString format, QStringList* calls, bool canChange = true)
         : m_format(std::move(format))
         , m_calls(calls)
+        , m_canChange(canChange)
     {}
     QString shortDateFormat() const override { return m_format; }
     bool setFormats(const QString& d, const QString& t) override
     {
         *m_calls << "set " + d + " " + t;
-        return true;
+        return m_canChange;
     }
     void broadcastChange() override { *m_calls << "broadcast"; }
 
 private:
     QString m_format;
     QStringList* m_calls;
+    bool m_canChange;
 };
 } // namespace
 
@@ -93,6 +96,7 @@ private slots:
     void fileHeldByAnotherProgram_saidInAMomentWithoutFreezing();
     void regionalDateCheck_data();
     void regionalDateCheck();
+    void regionalDateCheck_settingsThatCannotChange_windowNotLaidOutWhileMade();
     void keyboard_enterSavesEveryEditor_tabLeavesEveryGrid();
     void newsBox_linesAndVersionNotice_data();
     void newsBox_linesAndVersionNotice();
@@ -442,6 +446,26 @@ void TestUnit1::regionalDateCheck()
     else
         QVERIFY(calls.isEmpty());
     QCOMPARE(RegionalDates::needsChange(systemFormat), changed);
+}
+
+// Where nothing was changed there is nothing to take in: the window's creation processes no pending
+// messages, which would lay the whole window out (and open the fonts) before the splash's wait.
+void TestUnit1::regionalDateCheck_settingsThatCannotChange_windowNotLaidOutWhileMade()
+{
+    QStringList calls;
+    FakeRegional fixed("M/d/yyyy", &calls, false);
+    QVERIFY(!RegionalDates::apply(fixed));
+    QCOMPARE(calls, (QStringList{"set yyyy-MM-dd H:mm:ss", "broadcast"}));
+    QStringList changedCalls;
+    FakeRegional changeable("M/d/yyyy", &changedCalls);
+    QVERIFY(RegionalDates::apply(changeable));
+
+    ModalScript modal([](QDialog*) { return int(QDialog::Rejected); });
+    calls.clear();
+    TForm1 w(std::make_unique<FakeRegional>("M/d/yyyy", &calls, false));
+    QCOMPARE(calls, (QStringList{"set yyyy-MM-dd H:mm:ss", "broadcast"}));
+    QVERIFY(!w.findChild<QStatusBar*>());
+    QVERIFY(!w.mts1->findChild<QPlainTextEdit*>("Memo8"));
 }
 
 void TestUnit1::keyboard_enterSavesEveryEditor_tabLeavesEveryGrid()
