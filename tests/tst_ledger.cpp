@@ -519,6 +519,7 @@ void TestLedger::chart_twelveMonths()
     Clock::set(today);
     TForm1 w;
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().size(), 1);
     QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->label(), QString("你好吗"));
@@ -545,17 +546,21 @@ void TestLedger::chart_sumsWholeMonthsInclusive()
     add("f", 0.25, QDate(2023, 2, 28)); // outside
     TForm1 w;
     userClick(w.ToolButton4);
+    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, ui<StrGrid>(w, "fg1")->rowCountAll() - 1), QString("2"));
+    // The chart is made when its tab first comes up, with the sums read as the page was brought up.
+    QVERIFY(!w.incomePage()->Chart1);
+    add("g", 100, QDate(2024, 3, 2));
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     QBarSet* set = w.incomePage()->Chart1->series()->barSets().first();
     QCOMPARE(set->at(0), 16.0);
     QCOMPARE(set->at(10), 1.5);
     QCOMPARE(set->at(11), 6.0);
-    QCOMPARE(ui<StrGrid>(w, "fg1")->cell(3, ui<StrGrid>(w, "fg1")->rowCountAll() - 1), QString("2"));
 
     // Not refreshed by an add until the page is brought up again.
-    add("g", 100, QDate(2024, 3, 2));
     w.incomePage()->listcount();
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 6.0);
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     QCOMPARE(w.incomePage()->Chart1->series()->barSets().first()->at(11), 106.0);
 }
 
@@ -627,8 +632,8 @@ void TestLedger::chart_marksInFullDigitsAndRoundTicks()
     w.resize(1000, 700);
     w.show();
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     auto* chart = w.incomePage()->Chart1;
-    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     QApplication::processEvents();
     const QStringList marks = chart->marks();
     QCOMPARE(marks.size(), 12);
@@ -662,8 +667,8 @@ void TestLedger::chart_barTooltipStaysWhileThePointerRests()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     auto* chart = w.incomePage()->Chart1;
-    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     QApplication::processEvents();
     // The pointer comes to rest on the last bar, halfway up.
     const QPointF middle = chart->chart()->mapToPosition(QPointF(11, 600), chart->series());
@@ -688,8 +693,8 @@ void TestLedger::chart_everyMonthLabelledAtEveryWidth()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     auto* chart = w.incomePage()->Chart1;
-    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     auto* months = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
     QVERIFY(months);
     QCOMPARE(months->count(), 12);
@@ -718,8 +723,8 @@ void TestLedger::chart_twelveLargeMonths_marksKeepToTheirBars()
     TForm1 w;
     w.show();
     userClick(w.ToolButton4);
+    QVERIFY(userClickTab(ui<QTabWidget>(w, "fpc"), 1));
     auto* chart = w.incomePage()->Chart1;
-    ui<QTabWidget>(w, "fpc")->setCurrentIndex(1);
     for (const int width : {865, 640, 420, 1800}) {
         w.resize(width, 600);
         QTest::qWait(50);

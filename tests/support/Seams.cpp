@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QToolBar>
 #include <QPushButton>
 #include <QtTest>
@@ -317,6 +318,18 @@ bool userDoubleClick(QAbstractItemView* view, int row, int column)
     // A double click is a click, then a second press that the window system marks as double.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+    return true;
+}
+
+bool userClickTab(QTabWidget* tabs, int index)
+{
+    if (!tabs || !onScreen(tabs->window()))
+        return failed(QStringLiteral("no tabs on the screen"));
+    QTabBar* bar = tabs->tabBar();
+    const QRect tab = bar->tabRect(index);
+    if (!bar->isVisible() || !bar->isTabVisible(index) || tab.isEmpty())
+        return failed(QStringLiteral("the tab %1 is hidden: no user can click it").arg(index));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, tab.center());
     return true;
 }
 

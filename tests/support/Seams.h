@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QAction>
 #include <QDialog>
@@ -131,6 +132,9 @@ bool userChoose(QAction* action);
 // The user double-clicks the cell at row and column of view with the mouse, scrolled to it first
 // as the user would, in its window on the screen. Returns whether the cell could be reached.
 bool userDoubleClick(QAbstractItemView* view, int row, int column);
+// The user clicks the tab at index of tabs with the mouse, in its window on the screen. Returns
+// whether the tab could be reached.
+bool userClickTab(QTabWidget* tabs, int index);
 // The user clicks the link whose text is text in browser, in its window on the screen. Returns
 // whether the link was found.
 bool userClickLink(QTextBrowser* browser, const QString& text);

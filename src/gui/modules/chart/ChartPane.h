@@ -1,7 +1,7 @@
 #pragma once
 // The income page's twelve-month chart as the chart module (this folder) gives it. Qt Charts brings
-// the OpenGL libraries with it, so the program loads that module only when the income page is
-// first made; this header is all the two share.
+// the OpenGL libraries with it, so the program loads that module only when the income page's chart
+// tab first comes up; this header is all the two share.
 #include <QList>
 #include <QStringList>
 

@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <future>
 
 namespace {
 // The ledger grid's columns.
@@ -101,23 +102,15 @@ IncomePage::IncomePage(QWidget* parent)
 
     TabSheet6 = new QWidget(fpc);
     TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
-    auto* chartLayout = new QVBoxLayout(TabSheet6);
-    QString why;
-    const auto makeChart =
-        reinterpret_cast<CreateChartPane>(Module::entry(QStringLiteral("quillet_chart"), QUILLET_CHART_ENTRY, &why));
-    Chart1 = makeChart ? makeChart(TabSheet6) : nullptr;
-    if (Chart1) {
-        chartLayout->addWidget(Chart1->widget());
-    } else {
-        auto* missing = new QLabel(
-            QStringLiteral("无法显示图表：程序的图表模块无法载入（%1），请重新安装本程序。").arg(why), TabSheet6);
-        missing->setObjectName(QStringLiteral("chartMissing"));
-        missing->setWordWrap(true);
-        missing->setAlignment(Qt::AlignCenter);
-        chartLayout->addWidget(missing);
-    }
+    new QVBoxLayout(TabSheet6);
     fpc->addTab(TabSheet6, QStringLiteral("图表分析"));
     row->addWidget(fpc, 1);
+    // The chart brings Qt Charts and its OpenGL libraries with it: it is made the first time its tab
+    // comes up, not with the page.
+    connect(fpc, &QTabWidget::currentChanged, this, [this](int index) {
+        if (fpc->widget(index) == TabSheet6)
+            makeChart();
+    });
 
     ErrorReport::connect(sb1, &QToolButton::clicked, this, &IncomePage::sb1Click);
     ErrorReport::connect(SpeedButton3, &QToolButton::clicked, this, &IncomePage::SpeedButton3Click);
@@ -130,18 +123,58 @@ IncomePage::IncomePage(QWidget* parent)
     ErrorReport::connect(importButton, &QToolButton::clicked, this, &IncomePage::importStatement);
 }
 
+void IncomePage::makeChart()
+{
+    if (m_chartMade)
+        return;
+    m_chartMade = true;
+    QString why;
+    const auto create =
+        reinterpret_cast<CreateChartPane>(Module::entry(QStringLiteral("quillet_chart"), QUILLET_CHART_ENTRY, &why));
+    Chart1 = create ? create(TabSheet6) : nullptr;
+    if (Chart1) {
+        TabSheet6->layout()->addWidget(Chart1->widget());
+        if (m_bars)
+            Chart1->setBars(*m_bars);
+        return;
+    }
+    auto* missing = new QLabel(
+        QStringLiteral("无法显示图表：程序的图表模块无法载入（%1），请重新安装本程序。").arg(why), TabSheet6);
+    missing->setObjectName(QStringLiteral("chartMissing"));
+    missing->setWordWrap(true);
+    missing->setAlignment(Qt::AlignCenter);
+    TabSheet6->layout()->addWidget(missing);
+}
+
 void IncomePage::reset()
 {
     resetQueryDates();
     fpc->setCurrentIndex(0);
+    listWithChart();
+}
+
+void IncomePage::listWithChart()
+{
+    // The twelve sums are read beside the listing, on a thread with a data module of its own; an
+    // error of either is reported as the page's own.
+    std::future<QList<MonthBar>> sums = std::async(std::launch::async, [today = Clock::today()] {
+        Tdm own;
+        return Ledger::lastTwelveMonths(own, today);
+    });
     listcount();
-    mysetpic();
+    showBars(sums.get());
 }
 
 void IncomePage::mysetpic()
 {
+    showBars(Ledger::lastTwelveMonths(*dm, Clock::today()));
+}
+
+void IncomePage::showBars(QList<MonthBar>&& bars)
+{
+    m_bars = std::move(bars);
     if (Chart1)
-        Chart1->setBars(Ledger::lastTwelveMonths(*dm, Clock::today()));
+        Chart1->setBars(*m_bars);
 }
 
 void IncomePage::resetQueryDates()
@@ -293,8 +326,7 @@ void IncomePage::importStatement()
     ImportDialog dialog(std::move(table), path, this);
     if (Modal::exec(&dialog) != QDialog::Accepted)
         return;
-    listcount();
-    mysetpic();
+    listWithChart();
     // The page shows this month; the message says where the rows went.
     const QPair<QDate, QDate> days = dialog.writtenDays();
     MsgBox::notice(this, QStringLiteral("已导入 %1 条收入记录（入账日期 %2 至 %3，可用“查询”查看）。"
@@ -321,7 +353,6 @@ void IncomePage::undoImport()
         Tdm own; // a worker thread writes through a data module of its own
         removed = Imports::undoLast(own);
     });
-    listcount();
-    mysetpic();
+    listWithChart();
     MsgBox::notice(this, QStringLiteral("已撤销上次导入，删除了 %1 条收入记录").arg(removed));
 }

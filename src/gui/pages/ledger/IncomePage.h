@@ -38,13 +38,13 @@ public:
     StrGrid* fg1;
     TargetBar* pp1;
     QToolButton* SpeedButton5;
-    // The twelve-month chart, from the chart module; null when the module cannot be loaded (the
-    // chart tab then says so).
-    ChartPane* Chart1;
+    // The twelve-month chart, from the chart module, made the first time the chart tab comes up;
+    // null before then, and when the module cannot be loaded (the chart tab then says so).
+    ChartPane* Chart1 = nullptr;
 
     // Brings the page to its opening state: this month's listing on the first tab, the chart filled.
     void reset();
-    // Fills the chart with the income of the last twelve months.
+    // Fills the chart with the income of the last twelve months (kept for the chart until it is made).
     void mysetpic();
     // Sets td1 to the first of the month and td2 to tomorrow.
     void resetQueryDates();
@@ -71,6 +71,13 @@ public:
     void undoImport();
 
 private:
+    // Lists this month as listcount does and fills the chart as mysetpic does, the two read at once.
+    void listWithChart();
+    void showBars(QList<MonthBar>&& bars);
+    void makeChart();
+    bool m_chartMade = false;
+    // The bars the chart shows, as the last filling read them.
+    std::optional<QList<MonthBar>> m_bars;
     // Reads a long period off the user-interface thread behind a progress window; empty when the
     // user cancelled.
     std::optional<Ledger::Listing> readLongPeriod(const QDate& from, const QDate& to);
