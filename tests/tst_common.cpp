@@ -322,6 +322,13 @@ void TestCommon::dates_areYearMonthDay()
     QCOMPARE(Dates::fromText(" 2026-03-05 "), QDate(2026, 3, 5));
     QVERIFY(!Dates::fromText("2026/3/5").isValid());
     QCOMPARE(Dates::toText(QDate()), QString());
+    // A stored date is read by its digits' places: exactly "yyyy-mm-dd", a real day, nothing else.
+    QCOMPARE(Dates::fromStored("2026-03-05"), QDate(2026, 3, 5));
+    QCOMPARE(Dates::fromStored("0999-12-31"), QDate(999, 12, 31));
+    QCOMPARE(Dates::fromStored("2024-02-29"), QDate(2024, 2, 29));
+    for (const char* bad : {"", "2026-03-5", " 2026-03-05", "2026-03-05 ", "2026/03/05", "2026-03-0x", "x026-03-05",
+                            "20a6-03-05", "2026-0:-05", "2026-13-05", "2026-02-30", "2026-00-10", "0000-01-01"})
+        QVERIFY2(!Dates::fromStored(bad).isValid(), bad);
 }
 
 void TestCommon::msgBox_wideEnoughForItsWholeTitle()

@@ -46,12 +46,14 @@ QDate fromStored(QByteArrayView t)
 {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-')
         return QDate();
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
+    static constexpr int kPlaces[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    int d[8];
+    for (int i = 0; i < 8; ++i) {
+        d[i] = t[kPlaces[i]] - '0';
+        if (d[i] < 0 || d[i] > 9)
             return QDate();
-    auto digit = [&t](int i) { return t[i] - '0'; };
-    return QDate(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(5) * 10 + digit(6),
-                 digit(8) * 10 + digit(9));
+    }
+    return QDate(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3], d[4] * 10 + d[5], d[6] * 10 + d[7]);
 }
 
 } // namespace Dates
