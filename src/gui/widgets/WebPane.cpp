@@ -119,10 +119,7 @@ PlainView* WebPane::plain()
     m_plain->setObjectName(QStringLiteral("plain"));
     m_plain->setFrameShape(QFrame::NoFrame);
     m_plain->setOpenLinks(false);
-    const Qt::ScrollBarPolicy policy = m_scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    m_plain->setVerticalScrollBarPolicy(policy);
-    m_plain->setHorizontalScrollBarPolicy(policy);
-    m_plain->setContextMenuPolicy(m_contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    applySettings();
     // Where it would stand in the keyboard's order had it been made with the pane.
     QWidget::setTabOrder(this, m_plain);
     m_stack->insertWidget(0, m_plain);
@@ -167,9 +164,9 @@ void WebPane::setBackdrop(const QPixmap& picture)
     });
 }
 
-QPixmap WebPane::backdrop() const
+QPixmap WebPane::backdrop()
 {
-    return const_cast<WebPane*>(this)->plain()->backdrop;
+    return plain()->backdrop;
 }
 
 void WebPane::appendHtml(const QString& html)
@@ -243,8 +240,7 @@ EngineView* WebPane::engine()
     m_engine = moduleEngine(this);
     if (!m_engine)
         return nullptr;
-    m_engine->setScrollBars(m_scrollBars);
-    m_engine->setContextMenu(m_contextMenu);
+    applySettings();
     m_engine->onLoadFinished = [this](bool ok) { emit loaded(ok); };
     m_engine->onLoadFailed = [this](const QString& why) {
         if (!m_fallback.isValid())
@@ -269,21 +265,26 @@ bool WebPane::showsEngine() const
 void WebPane::setScrollBars(bool on)
 {
     m_scrollBars = on;
-    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    // A view not made yet takes it as it is made.
-    if (m_plain) {
-        m_plain->setVerticalScrollBarPolicy(policy);
-        m_plain->setHorizontalScrollBarPolicy(policy);
-    }
-    if (m_engine)
-        m_engine->setScrollBars(on);
+    applySettings();
 }
 
 void WebPane::setContextMenu(bool on)
 {
     m_contextMenu = on;
-    if (m_plain)
-        m_plain->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-    if (m_engine)
-        m_engine->setContextMenu(on);
+    applySettings();
+}
+
+void WebPane::applySettings()
+{
+    // A view not made yet takes them as it is made.
+    if (m_plain) {
+        const Qt::ScrollBarPolicy policy = m_scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        m_plain->setVerticalScrollBarPolicy(policy);
+        m_plain->setHorizontalScrollBarPolicy(policy);
+        m_plain->setContextMenuPolicy(m_contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    }
+    if (m_engine) {
+        m_engine->setScrollBars(m_scrollBars);
+        m_engine->setContextMenu(m_contextMenu);
+    }
 }

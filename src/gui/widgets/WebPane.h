@@ -36,7 +36,8 @@ public:
     // A picture stretched under the local page now shown, whose own background then gives way to
     // it; the next page shown drops it. A null picture drops it now.
     void setBackdrop(const QPixmap& picture);
-    QPixmap backdrop() const;
+    // The picture now under the page (the plain view is made for it if it was not yet).
+    QPixmap backdrop();
     // Adds html at the end of the local page now shown.
     void appendHtml(const QString& html);
     // The address last loaded.
@@ -63,6 +64,8 @@ private:
     EngineView* engine();
     // The plain view, made now if it was not yet.
     PlainView* plain();
+    // The scroll bars and context menu as set, on the views made so far.
+    void applySettings();
     // Runs step on the plain view now, or as it is made.
     void withPlain(std::function<void(PlainView*)> step);
     // Our own html, or the local page at source, in the plain view.
