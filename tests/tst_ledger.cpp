@@ -88,6 +88,7 @@ private slots:
     void chart_barTooltipStaysWhileThePointerRests();
     void chart_everyMonthLabelledAtEveryWidth();
     void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
+    void opening_aFailedReadIsReportedAndTheNextOpeningLists();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -827,3 +828,23 @@ void TestLedger::longQuery_readOffTheWindowThread_cancelKeepsTheGrid()
 
 QTEST_MAIN(TestLedger)
 #include "tst_ledger.moc"
+
+void TestLedger::opening_aFailedReadIsReportedAndTheNextOpeningLists()
+{
+    // The month is read on threads of their own as the page is first made: a failure there is told
+    // in the window like any other, and the page is there to be opened again.
+    add("本月", 7, QDate(2026, 3, 2));
+    rawExec(m_db->folder().dbPath(), {"ALTER TABLE mycount RENAME TO mycount_away"});
+    TForm1 w;
+    QVERIFY(userClick(w.ToolButton4));
+    QCOMPARE(m_boxes->texts().size(), 1);
+    QVERIFY2(m_boxes->texts().first().contains("mycount"), qPrintable(m_boxes->texts().first()));
+    QCOMPARE(w.pc1->currentWidget(), w.incomePage());
+
+    rawExec(m_db->folder().dbPath(), {"ALTER TABLE mycount_away RENAME TO mycount"});
+    QVERIFY(userClick(w.ToolButton4));
+    QCOMPARE(m_boxes->texts().size(), 1);
+    QCOMPARE(column(w, 2), (QStringList{"本月", ""}));
+    QVERIFY(userClickTab(w.incomePage()->fpc, 1));
+    QVERIFY(w.incomePage()->Chart1);
+}
