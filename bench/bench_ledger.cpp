@@ -48,12 +48,50 @@ double commandMs(const QString& program, const QStringList& arguments)
     p.waitForFinished(-1);
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+// The window shown, and the day's backup it starts ended, as a user finds it before the first click.
+void showSettled(TForm1* w)
+{
+    w->resize(865, 560);
+    w->show();
+    QElapsedTimer backupWait;
+    backupWait.start();
+    while ((backupWait.elapsed() < 3000 || w->autoBackup->running()) && backupWait.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The income page brought up by its toolbar button, painted: in ms.
+double openIncomePage(TForm1* w)
+{
+    QElapsedTimer open;
+    open.start();
+    w->ToolButton4->click();
+    QCoreApplication::processEvents();
+    return double(open.nsecsElapsed()) / 1e6;
+}
+
+// One start of the program on the ledger in folder (this program run with --first-opening FOLDER):
+// the first opening of the income page in a process of its own, where nothing of the page nor of
+// the store's reading is ready yet.
+int firstOpeningChild(const QString& folder)
+{
+    Tmylib::setProgramFolder(folder);
+    MsgBox::setHandler([](const MsgBox::Request&) { return QMessageBox::Ok; });
+    Clock::set(BenchLedger::today());
+    Tdm data;
+    auto* w = new TForm1;
+    showSettled(w);
+    std::printf("%.3f\n", openIncomePage(w));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2 && QString(argv[1]) == QLatin1String("--first-opening"))
+        return firstOpeningChild(QString::fromLocal8Bit(argv[2]));
     const int entries = argc > 1 ? QString(argv[1]).toInt() : 1000000;
     // At least seven rounds: a median of per-round ratios needs them.
     const int rounds = std::max(7, argc > 2 ? QString(argv[2]).toInt() : 7);
@@ -77,18 +115,9 @@ int main(int argc, char** argv)
 
     const long emptyPss = pssKiB();
     auto* w = new TForm1;
-    w->resize(865, 560);
-    w->show();
     // The day's backup, which the shown window starts, ends before anything is timed.
-    QElapsedTimer backupWait;
-    backupWait.start();
-    while ((backupWait.elapsed() < 3000 || w->autoBackup->running()) && backupWait.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QElapsedTimer open;
-    open.start();
-    w->ToolButton4->click();
-    QCoreApplication::processEvents();
-    const double firstOpen = double(open.nsecsElapsed()) / 1e6;
+    showSettled(w);
+    const double firstOpen = openIncomePage(w);
     IncomePage* page = w->incomePage();
     const int monthRows = page->fg1->rowCountAll() - 2;
     const long pageShownPss = pssKiB();
@@ -144,10 +173,20 @@ int main(int argc, char** argv)
     // The .xls export of every row listed: what it holds above the listing while it writes.
     const ExportFigures allXls = exportAll(page, out.path() + QStringLiteral("/all.xls"));
     const Paired chart = timedPaired(rounds, [&] { page->mysetpic(); }, shellFloor(chartStatements));
-    const double reopen = medianMs(rounds, [&] {
-        w->ToolButton4->click();
-        QCoreApplication::processEvents();
-    });
+    const double reopen = medianMs(rounds, [&] { openIncomePage(w); });
+    // The first opening again, in as many starts of the program as there are rounds, one after
+    // another on the same ledger.
+    QList<double> firstOpenings{firstOpen};
+    for (int r = 1; r < rounds; ++r) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-opening"), Tmylib::getpath()});
+        child.waitForFinished(-1);
+        bool ok = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (ok)
+            firstOpenings << ms;
+    }
+    std::sort(firstOpenings.begin(), firstOpenings.end());
 
     // A backup of the whole file, on a worker thread as the program takes it, while the window's
     // event loop goes on: the longest gap between two turns of the loop is what a user would feel.
@@ -229,8 +268,9 @@ int main(int argc, char** argv)
     printPaired("one-year query", yearRows, year, "");
     printPaired("all-dates query", allRows, all, "");
     printPaired("twelve-month chart", 12, chart, "");
-    std::printf("\nopening the income page: %.1f ms the first time, %.1f ms after (goal: under 60 ms)\n", firstOpen,
-                reopen);
+    std::printf("\nopening the income page: %.1f ms the first time (median of %d starts, %.1f-%.1f), %.1f ms after "
+                "(goal: under 60 ms)\n",
+                median(firstOpenings), int(firstOpenings.size()), firstOpenings.first(), firstOpenings.last(), reopen);
     std::printf("memory for %d rows on screen: %.1f MiB above the page with this month's %d rows (goal for 100,000: "
                 "under 30 MiB)\n",
                 yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
