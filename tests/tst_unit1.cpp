@@ -133,6 +133,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     // The window settles its height, with the menu bar's, and makes its status bar as it is first
     // laid out; its creation lays out no text.
     QVERIFY(!w.findChild<QStatusBar*>());
+    QVERIFY(!w.findChild<IncomePage*>());
     w.ensurePolished();
     QCOMPARE(w.width(), 865);
     QCOMPARE(w.height() - w.menuBar()->sizeHint().height(), 518);
@@ -190,8 +191,9 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(w.stb1[3]->width(), 150);
     QVERIFY(!w.stb1[4]->text().isEmpty());
 
-    // A start makes only what the welcome page shows: each feature page is made the first time it
-    // is asked for, in its place; the window is as narrow as it may be whichever pages were made.
+    // A start makes what the welcome page shows, and the income page as the window is laid out; each
+    // other feature page is made the first time it is asked for, in its place; the window is as
+    // narrow as it may be whichever pages were made.
     const QStringList pages = {"mts1", "TabSheet2", "TabSheet3", "TabSheet1", "TabSheet4", "TabSheet7"};
     const auto pagesInPlace = [&] {
         QCOMPARE(w.pc1->count(), pages.size());
@@ -200,7 +202,7 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     };
     pagesInPlace();
     QVERIFY(!w.findChild<AccountsPage*>());
-    QVERIFY(!w.findChild<IncomePage*>());
+    QCOMPARE(w.pc1->widget(4), static_cast<QWidget*>(w.findChild<IncomePage*>()));
     QVERIFY(!w.findChild<InvestmentsPage*>());
     const int narrowest = w.minimumSizeHint().width();
     QCOMPARE(w.pc1->widget(4), static_cast<QWidget*>(w.incomePage()));

@@ -148,6 +148,9 @@ void TForm1::prepare()
     // The menu bar's height added to the window's, unless it was given another size since it was made.
     if (size() == kMadeSize)
         resize(kMadeSize.width(), kPagesHeight + menuHeight);
+    // The income page, the one a user opens most, is made now too (inside the splash's wait at a
+    // start), hidden: its first opening then only lists the month.
+    incomePage();
 }
 
 namespace {
