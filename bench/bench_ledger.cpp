@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     auto* w = new TForm1;
     // The day's backup, which the shown window starts, ends before anything is timed.
     showSettled(w);
-    const double firstOpen = openIncomePage(w);
+    openIncomePage(w);
     IncomePage* page = w->incomePage();
     const int monthRows = page->fg1->rowCountAll() - 2;
     const long pageShownPss = pssKiB();
@@ -174,10 +174,10 @@ int main(int argc, char** argv)
     const ExportFigures allXls = exportAll(page, out.path() + QStringLiteral("/all.xls"));
     const Paired chart = timedPaired(rounds, [&] { page->mysetpic(); }, shellFloor(chartStatements));
     const double reopen = medianMs(rounds, [&] { openIncomePage(w); });
-    // The first opening again, in as many starts of the program as there are rounds, one after
-    // another on the same ledger.
-    QList<double> firstOpenings{firstOpen};
-    for (int r = 1; r < rounds; ++r) {
+    // The first opening, in as many starts of the program as there are rounds, one after another on
+    // the same ledger: this process has filled the ledger, and its own first opening says little.
+    QList<double> firstOpenings;
+    for (int r = 0; r < rounds; ++r) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-opening"), Tmylib::getpath()});
         child.waitForFinished(-1);
@@ -268,9 +268,13 @@ int main(int argc, char** argv)
     printPaired("one-year query", yearRows, year, "");
     printPaired("all-dates query", allRows, all, "");
     printPaired("twelve-month chart", 12, chart, "");
-    std::printf("\nopening the income page: %.1f ms the first time (median of %d starts, %.1f-%.1f), %.1f ms after "
-                "(goal: under 60 ms)\n",
-                median(firstOpenings), int(firstOpenings.size()), firstOpenings.first(), firstOpenings.last(), reopen);
+    if (firstOpenings.isEmpty())
+        std::printf("\nopening the income page: no start of the program answered; %.1f ms after\n", reopen);
+    else
+        std::printf("\nopening the income page: %.1f ms the first time (median of %d starts, %.1f-%.1f), %.1f ms "
+                    "after (goal: under 60 ms)\n",
+                    median(firstOpenings), int(firstOpenings.size()), firstOpenings.first(), firstOpenings.last(),
+                    reopen);
     std::printf("memory for %d rows on screen: %.1f MiB above the page with this month's %d rows (goal for 100,000: "
                 "under 30 MiB)\n",
                 yearRows, double(yearPss - pageShownPss) / 1024, monthRows);
