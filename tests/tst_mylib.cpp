@@ -49,6 +49,7 @@ private slots:
     void UpperCaseMoney_negativeRaises();
     void Delay_zeroProcessesOnce();
     void Delay_countsFromTheCall();
+    void Delay_neverEndsBeforeItsTime();
 };
 
 namespace {
@@ -608,6 +609,21 @@ void TestMylib::Delay_countsFromTheCall()
     Tmylib::Delay(600);
     QVERIFY2(t.elapsed() >= 600, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(t.elapsed() < 1100, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestMylib::Delay_neverEndsBeforeItsTime()
+{
+    // A long wait is taken in steps that end early on purpose; only the last may end the wait.
+    // Short and long waits, with a window-thread timer firing all through them.
+    QTimer busy;
+    busy.start(3);
+    for (const int ms : {1, 7, 20, 21, 64, 300, 777}) {
+        QElapsedTimer t;
+        t.start();
+        Tmylib::Delay(ms);
+        const qint64 waited = t.nsecsElapsed();
+        QVERIFY2(waited >= qint64(ms) * 1000000, qPrintable(QStringLiteral("%1 ms: %2 ns").arg(ms).arg(waited)));
+    }
 }
 
 void TestMylib::routines_agreeWithTheirStepByStepForm()

@@ -65,13 +65,27 @@ void Tmylib::Delay(int MSecs)
     // added to it.
     const QDeadlineTimer deadline(qMax(MSecs, 0), Qt::PreciseTimer);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const qint64 left = deadline.remainingTime();
-    if (left <= 0)
-        return;
-    // A local event loop waits without spinning and keeps windows painting and answering.
+    // A local event loop waits without spinning and keeps windows painting and answering. The
+    // system lets a sleep end late by a thousandth of its length (1.5 ms of the splash's 1.5 s), so
+    // a long wait is taken in steps: each but the last ends a little early, and the short last one
+    // ends on time.
     QEventLoop loop;
-    QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer step;
+    step.setSingleShot(true);
+    step.setTimerType(Qt::PreciseTimer);
+    const auto next = [&deadline, &step] {
+        const qint64 left = (deadline.remainingTimeNSecs() + 999999) / 1000000;
+        if (left <= 0)
+            return false;
+        step.start(int(left > 20 ? left - qMax<qint64>(2, left / 256) : left));
+        return true;
+    };
+    QObject::connect(&step, &QTimer::timeout, &loop, [&loop, &next] {
+        if (!next())
+            loop.quit();
+    });
+    if (next())
+        loop.exec();
 }
 
 // ---- Text routines ----------------------------------------------------------------------
