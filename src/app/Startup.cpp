@@ -204,11 +204,13 @@ int run(QuilletApplication& app)
     QTimer::singleShot(0, &mainWindow, [&mainWindow] { prepareToShow(&mainWindow); });
     DelayMessages(1500);
     splash->hide();
+    // A quit signal during the splash: the window is never shown and the loop never runs. The
+    // splash, off the screen, is freed once the window is on its way there.
+    if (!g_quitAsked)
+        mainWindow.show();
     delete splash;
     int code = 0;
-    // A quit signal during the splash: the window is never shown and the loop never runs.
     if (!g_quitAsked) {
-        mainWindow.show();
         // What the start-up freed (the splash, the set-up's passing work) goes back to the system
         // once the window has painted, instead of staying in the heap for the rest of the run.
         QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
