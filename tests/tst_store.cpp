@@ -1,4 +1,5 @@
 // The data module on real SQLite files, the schema and the first-run creation.
+#include "core/store/FileMark.h"
 #include "core/store/FirstRun.h"
 #include "core/store/Schema.h"
 #include "core/store/StoreError.h"
@@ -59,6 +60,8 @@ private slots:
     void unusualFolderNames_work();
     void module_notThereThenPutBack_isLoadedAtTheNextCall();
     void busy_byTheProgramsOwnWork_isNotBlamedOnAnotherProgram();
+    void fileMark_sameOnlyForTheSameUnchangedFile_data();
+    void fileMark_sameOnlyForTheSameUnchangedFile();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -396,4 +399,68 @@ void TestStore::busy_byTheProgramsOwnWork_isNotBlamedOnAnotherProgram()
 }
 
 QTEST_GUILESS_MAIN(TestStore)
+void TestStore::fileMark_sameOnlyForTheSameUnchangedFile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("knownAfter");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("nothing") << "" << true << true;
+    QTest::newRow("only read") << "read" << true << true;
+    QTest::newRow("a row written") << "write" << true << false;
+    QTest::newRow("a write with the time set back") << "write, time back" << true << false;
+    QTest::newRow("replaced by a copy") << "copy" << true << false;
+    QTest::newRow("a journal beside it") << "journal" << false << false;
+    QTest::newRow("in WAL mode") << "wal" << false << false;
+    QTest::newRow("gone") << "remove" << false << false;
+    QTest::newRow("a folder in its place") << "folder" << false << false;
+    QTest::newRow("not a database") << "text" << false << false;
+}
+
+void TestStore::fileMark_sameOnlyForTheSameUnchangedFile()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, knownAfter);
+    QFETCH(bool, same);
+    Tdm dm;
+    createDatabase(dm);
+    const QString file = db();
+    const FileMark before = FileMark::of(file);
+    QVERIFY(before.known);
+    QVERIFY(before == FileMark::of(file));
+
+    const QString copy = file + ".copy";
+    if (change == "read") {
+        QCOMPARE(rawValue(file, "SELECT count(*) FROM mycount"), QString("0"));
+    } else if (change.startsWith("write")) {
+        rawExec(file, {"INSERT INTO mycount (fin, fm, fda, dem) VALUES ('来源', 1, '2026-03-01', '')"});
+        if (change.endsWith("time back")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(before.modifiedSec), QFileDevice::FileModificationTime));
+        }
+    } else if (change == "copy") {
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(copy, file));
+    } else if (change == "journal") {
+        QFile journal(file + "-journal");
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    } else if (change == "wal") {
+        rawExec(file, {"PRAGMA journal_mode = WAL"});
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(file));
+    } else if (change == "folder") {
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+    } else if (change == "text") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(200, 'x'));
+    }
+    const FileMark after = FileMark::of(file);
+    QCOMPARE(after.known, knownAfter);
+    QCOMPARE(after == before, same);
+    QCOMPARE(after != before, !same);
+}
+
 #include "tst_store.moc"
