@@ -4,6 +4,7 @@
 #include "core/ledger/Sources.h"
 #include "core/ledger/Targets.h"
 #include "core/store/FirstRun.h"
+#include "core/store/SqliteFile.h"
 #include "core/store/mydm.h"
 #include "gui/pages/accounts/AccountsPage.h"
 #include "gui/pages/investments/InvestmentsPage.h"
@@ -89,6 +90,8 @@ private slots:
     void chart_everyMonthLabelledAtEveryWidth();
     void longQuery_readOffTheWindowThread_cancelKeepsTheGrid();
     void opening_aFailedReadIsReportedAndTheNextOpeningLists();
+    void opening_showsTheReadingAheadOnlyWhileTheFileIsUnchanged_data();
+    void opening_showsTheReadingAheadOnlyWhileTheFileIsUnchanged();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -845,6 +848,55 @@ void TestLedger::opening_aFailedReadIsReportedAndTheNextOpeningLists()
     QVERIFY(userClick(w.ToolButton4));
     QCOMPARE(m_boxes->texts().size(), 1);
     QCOMPARE(column(w, 2), (QStringList{"本月", ""}));
+    QVERIFY(userClickTab(w.incomePage()->fpc, 1));
+    QVERIFY(w.incomePage()->Chart1);
+}
+
+void TestLedger::opening_showsTheReadingAheadOnlyWhileTheFileIsUnchanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("listed");
+    // Held by another program and so unreadable, but unchanged: only the reading ahead can show it.
+    QTest::newRow("held, unchanged") << "held" << QStringList{"三月", ""};
+    QTest::newRow("written by another program") << "written" << QStringList{"三月", "后写", ""};
+    QTest::newRow("its row taken away") << "deleted" << QStringList{""};
+    QTest::newRow("the month has turned") << "turned" << QStringList{"四月", ""};
+    QTest::newRow("another database") << "moved" << QStringList{"别处", ""};
+}
+
+void TestLedger::opening_showsTheReadingAheadOnlyWhileTheFileIsUnchanged()
+{
+    // The window's first layout reads the page's opening ahead; the opening shows that reading only
+    // while the file is the one read, unchanged, on the same day.
+    QFETCH(QString, change);
+    QFETCH(QStringList, listed);
+    add("三月", 10, QDate(2026, 3, 2));
+    add("四月", 5, QDate(2026, 4, 1));
+    const QString path = m_db->folder().dbPath();
+    std::unique_ptr<SqliteFile> held;
+    std::unique_ptr<FreshDatabase> elsewhere;
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.incomePage()->hasReadAhead());
+
+    if (change == "held") {
+        held = std::make_unique<SqliteFile>(path, SQLITE_OPEN_READWRITE);
+        held->each(QStringLiteral("BEGIN EXCLUSIVE"), [](sqlite3_stmt*) {});
+    } else if (change == "written") {
+        rawExec(path, {"INSERT INTO mycount (fin, fm, fda, dem) VALUES ('后写', 300, '2026-03-14', '')"});
+    } else if (change == "deleted") {
+        rawExec(path, {"DELETE FROM mycount WHERE fin = '三月'"});
+    } else if (change == "turned") {
+        Clock::set(QDate(2026, 4, 2));
+    } else if (change == "moved") {
+        // The program's folder moved to another database, made after the reading ahead.
+        elsewhere = std::make_unique<FreshDatabase>();
+        Ledger::add(elsewhere->dm(), {0, "别处", *Money::fromDouble(1), QDate(2026, 3, 3), QString()});
+    }
+    QVERIFY(userClick(w.ToolButton4));
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(column(w, 2), listed);
     QVERIFY(userClickTab(w.incomePage()->fpc, 1));
     QVERIFY(w.incomePage()->Chart1);
 }

@@ -152,8 +152,8 @@ private:
     void buildMenus();
     void buildStatusBar();
     // What lays out text: the page views, the news box, the status bar with its panels and the
-    // window's height with the menu bar's; and the income page. Done once, as the window is first
-    // laid out (polished).
+    // window's height with the menu bar's; and the income page, which reads its opening ahead.
+    // Done once, as the window is first laid out (polished).
     void prepare();
     static constexpr int kPagesHeight = 518;
     static constexpr QSize kMadeSize{865, kPagesHeight};

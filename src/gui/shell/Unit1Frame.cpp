@@ -149,8 +149,8 @@ void TForm1::prepare()
     if (size() == kMadeSize)
         resize(kMadeSize.width(), kPagesHeight + menuHeight);
     // The income page, the one a user opens most, is made now too (inside the splash's wait at a
-    // start), hidden: its first opening then only lists the month.
-    incomePage();
+    // start), hidden, and reads ahead what its opening shows: its first opening then only shows it.
+    incomePage()->readAhead();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/ledger/Ledger.h"
 #include "core/ledger/Statement.h"
 #include "core/ledger/Targets.h"
+#include "core/store/FileMark.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "core/util/Calculator.h"
@@ -153,8 +154,48 @@ void IncomePage::reset()
     listWithChart();
 }
 
+void IncomePage::readAhead()
+{
+    if (m_ahead.valid())
+        return;
+    const QString file = Tdm::dbPath();
+    // No database yet (the set-up has not run): nothing to read, and no file is made here.
+    if (!FileMark::of(file).known)
+        return;
+    m_ahead = std::async(std::launch::async, [file, today = Clock::today()] {
+        Ahead ahead;
+        ahead.today = today;
+        // The mark comes before the reading: a write after it, even one during the reading,
+        // makes the mark differ at the opening.
+        ahead.mark = FileMark::of(file);
+        Tdm own;
+        ahead.listing = Ledger::listingBetween(own, QDate(today.year(), today.month(), 1), today);
+        ahead.target = Targets::getmb(own, today);
+        ahead.bars = Ledger::lastTwelveMonths(own, today);
+        return ahead;
+    });
+}
+
+bool IncomePage::hasReadAhead() const
+{
+    return m_ahead.valid() && m_ahead.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void IncomePage::listWithChart()
 {
+    if (m_ahead.valid()) {
+        std::optional<Ahead> ahead;
+        try {
+            ahead = m_ahead.get();
+        } catch (...) {
+            // Read again below, where a failure is reported.
+        }
+        if (ahead && ahead->today == Clock::today() && ahead->mark == FileMark::of(Tdm::dbPath())) {
+            showMonth(std::move(ahead->listing), ahead->target);
+            showBars(std::move(ahead->bars));
+            return;
+        }
+    }
     // The twelve sums are read beside the listing, on a thread with a data module of its own; an
     // error of either is reported as the page's own.
     std::future<QList<MonthBar>> sums = std::async(std::launch::async, [today = Clock::today()] {
@@ -193,9 +234,14 @@ void IncomePage::mycountini()
 void IncomePage::listcount()
 {
     const QDate today = Clock::today();
-    showListing(Ledger::listingBetween(*dm, QDate(today.year(), today.month(), 1), today));
+    showMonth(Ledger::listingBetween(*dm, QDate(today.year(), today.month(), 1), today), getmb());
+}
+
+void IncomePage::showMonth(Ledger::Listing&& listing, double target)
+{
+    showListing(std::move(listing));
     fg1->setColHidden(kIdColumn, true);
-    pp1->setState(Targets::bar(showSumInfo(), getmb()));
+    pp1->setState(Targets::bar(showSumInfo(), target));
 }
 
 void IncomePage::sb1Click()

@@ -1,9 +1,12 @@
 #pragma once
 // The income page: the query box, the ledger grid with its total row and target bar, the chart.
 #include "core/ledger/Ledger.h"
+#include "core/store/FileMark.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
+#include <future>
 #include <optional>
 
 class ChartPane;
@@ -44,6 +47,13 @@ public:
 
     // Brings the page to its opening state: this month's listing on the first tab, the chart filled.
     void reset();
+    // Reads what the page's opening shows (this month's listing and target, the twelve sums) ahead, on a
+    // thread of its own, while nothing else is asked of the program (the splash's wait): the next
+    // opening shows that reading at once if the database file has not changed since, and reads
+    // again if it has, or if the reading failed or the day has turned.
+    void readAhead();
+    // Whether a reading ahead has ended and waits for the next opening.
+    bool hasReadAhead() const;
     // Fills the chart with the income of the last twelve months (kept for the chart until it is made).
     void mysetpic();
     // Sets td1 to the first of the month and td2 to tomorrow.
@@ -73,6 +83,18 @@ public:
 private:
     // Lists this month as listcount does and fills the chart as mysetpic does, the two read at once.
     void listWithChart();
+    // Shows this month's listing, its total and the target bar against this month's target.
+    void showMonth(Ledger::Listing&& listing, double target);
+    struct Ahead
+    {
+        QDate today;
+        FileMark mark;
+        Ledger::Listing listing;
+        double target = 0;
+        QList<MonthBar> bars;
+    };
+    // The reading ahead, until an opening takes it.
+    std::future<Ahead> m_ahead;
     void showBars(QList<MonthBar>&& bars);
     void makeChart();
     bool m_chartMade = false;
