@@ -156,7 +156,9 @@ void IncomePage::reset()
 
 void IncomePage::readAhead()
 {
-    if (m_ahead.valid())
+    // Without the program's data module the reading's own would take its place for the window's
+    // thread while it lasts: nothing is read ahead then.
+    if (m_ahead.valid() || !dm)
         return;
     const QString file = Tdm::dbPath();
     // No database yet (the set-up has not run): nothing to read, and no file is made here.
