@@ -3,6 +3,7 @@
 #include "core/store/BackupsInternal.h"
 #include "core/store/Schema.h"
 #include "core/store/SqliteFile.h"
+#include "core/store/SqliteHeader.h"
 #include "core/store/StoreError.h"
 #include "core/store/Migrations.h"
 #include "core/util/CleanText.h"
@@ -217,23 +218,16 @@ private:
             throw notUsable(QStringLiteral("它不是普通文件。"));
         }
         // The file's header: SQLite's mark, the page size, the journal mode and the page count.
-        unsigned char header[100];
-        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
-            memcmp(header, "SQLite format 3", 16) != 0) {
+        const std::optional<SqliteHeader> header = SqliteHeader::read(fd);
+        if (!header) {
             ::close(fd);
             throw notUsable(QStringLiteral("它不是本程序的数据库。"));
         }
-        const auto big32 = [&header](int at) {
-            return (quint32(header[at]) << 24) | (quint32(header[at + 1]) << 16) | (quint32(header[at + 2]) << 8) |
-                   quint32(header[at + 3]);
-        };
-        const quint32 pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (quint32(header[16]) << 8) | header[17];
-        const quint32 pages = big32(28);
-        const bool pagesKnown = big32(24) == big32(92) && pages > 0;
+        const bool pagesKnown = header->changeCounter == header->versionValidFor && header->pages > 0;
         QString why;
-        if (header[18] == 2 || header[19] == 2)
+        if (header->wal)
             why = QStringLiteral("它是 WAL 模式的数据库，不是本程序写的备份。");
-        else if (!pagesKnown || qint64(info.st_size) != qint64(pages) * pageSize)
+        else if (!pagesKnown || qint64(info.st_size) != qint64(header->pages) * header->pageSize)
             why = QStringLiteral("文件的大小与它的内容不符（%1 字节）。").arg(qint64(info.st_size));
         if (!why.isEmpty()) {
             ::close(fd);

@@ -1,7 +1,8 @@
 #include "core/store/FileMark.h"
 
+#include "core/store/SqliteHeader.h"
+
 #include <QFile>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +18,11 @@ FileMark FileMark::of(const QString& path)
     if (fd < 0)
         return mark;
     struct stat info;
-    unsigned char header[100];
-    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    std::optional<SqliteHeader> header;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        header = SqliteHeader::read(fd);
     ::close(fd);
-    // Bytes 18 and 19 are 2 in WAL mode; the change counter is at 24, big-endian.
-    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] == 2 || header[19] == 2)
+    if (!header || header->wal)
         return mark;
     mark.known = true;
     mark.device = quint64(info.st_dev);
@@ -32,7 +32,7 @@ FileMark FileMark::of(const QString& path)
     mark.modifiedNsec = qint64(info.st_mtim.tv_nsec);
     mark.changedSec = qint64(info.st_ctim.tv_sec);
     mark.changedNsec = qint64(info.st_ctim.tv_nsec);
-    mark.counter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) | header[27];
+    mark.counter = header->changeCounter;
     return mark;
 }
 

@@ -28,7 +28,3 @@ struct FileMark
 
 // Two marks are the same state of the file only where both are known.
 bool operator==(const FileMark& a, const FileMark& b);
-inline bool operator!=(const FileMark& a, const FileMark& b)
-{
-    return !(a == b);
-}
