@@ -160,16 +160,16 @@ void IncomePage::readAhead()
     // thread while it lasts: nothing is read ahead then.
     if (m_ahead.valid() || !dm)
         return;
-    const QString file = Tdm::dbPath();
-    // No database yet (the set-up has not run): nothing to read, and no file is made here.
-    if (!FileMark::of(file).known)
+    // The mark comes before the reading: a write after it, even one during the reading, makes the
+    // mark differ at the opening. No mark, no database yet (the set-up has not run): nothing to
+    // read, and no file is made here.
+    const FileMark mark = FileMark::of(Tdm::dbPath());
+    if (!mark.known)
         return;
-    m_ahead = std::async(std::launch::async, [file, today = Clock::today()] {
+    m_ahead = std::async(std::launch::async, [mark, today = Clock::today()] {
         Ahead ahead;
         ahead.today = today;
-        // The mark comes before the reading: a write after it, even one during the reading,
-        // makes the mark differ at the opening.
-        ahead.mark = FileMark::of(file);
+        ahead.mark = mark;
         Tdm own;
         ahead.listing = Ledger::listingBetween(own, QDate(today.year(), today.month(), 1), today);
         ahead.target = Targets::getmb(own, today);
