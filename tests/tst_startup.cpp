@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +68,7 @@ private slots:
     void quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree();
     void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
     void x11_windowTitlesExactlyTheProgramsOwn();
+    void x11_splashPlacedByTheProgramAlone_keyboardStaysWithTheUser();
     void platform_waylandSessionRunsThroughXWayland_data();
     void platform_waylandSessionRunsThroughXWayland();
     void x11_inAWaylandSession_anXWindowWhoseClassTheDesktopFileNames();
@@ -352,6 +355,77 @@ void TestStartup::x11_windowTitlesExactlyTheProgramsOwn()
     }
     QCOMPARE(main, QString("_NET_WM_NAME(UTF8_STRING) = \"QuilletV1.0\""));
     QCOMPARE(dialog, QString("_NET_WM_NAME(UTF8_STRING) = \"系统初始化\""));
+}
+
+void TestStartup::x11_splashPlacedByTheProgramAlone_keyboardStaysWithTheUser()
+{
+    // Seen only on a desktop whose window manager manages windows and gives the keyboard (the
+    // tst_startup_x11 run: openbox).
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X11 desktop with a window manager (the tst_startup_x11 run)");
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        p.waitForFinished(10000);
+        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    };
+    // The user is busy in another program, which has the keyboard.
+    QProcess holder;
+    holder.start(FOCUSHOLDER, {});
+    const auto stopHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QString holderWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(!(holderWindow = run("xdotool", {"search", "--onlyvisible", "--pid",
+                                                              QString::number(holder.processId())}))
+                                  .isEmpty(),
+                             15000);
+    holderWindow = holderWindow.section('\n', 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(run("xdotool", {"getwindowfocus"}), holderWindow, 15000);
+
+    const QString name = uniqueName("splashx11");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    Copy program(dir.path(), name, {{"QT_QPA_PLATFORM", "xcb"}});
+    const QString pid = QString::number(program.process.processId());
+    // Looked at again and again while the splash is up (its 1.5 s at least), and once after.
+    int seen = 0;
+    QString splash;
+    for (int look = 0; look < 400; ++look) {
+        const QString found = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^wel$"});
+        if (found.isEmpty()) {
+            if (seen > 0)
+                break;
+            QTest::qWait(50);
+            continue;
+        }
+        splash = found.section('\n', 0, 0);
+        const QString managed = run("xprop", {"-root", "_NET_CLIENT_LIST"});
+        const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", splash});
+        const QString focus = run("xdotool", {"getwindowfocus"});
+        // What was read counts only if the splash was still up after it (its end, and the window
+        // after it taking the keyboard, may come in between).
+        if (!run("xdotool", {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^wel$"}).contains(splash))
+            break;
+        ++seen;
+        // The window manager has not taken it in: no frame, not among its windows.
+        QVERIFY2(!managed.contains(QString("0x%1").arg(splash.toULongLong(), 0, 16)),
+                 qPrintable("the window manager manages the splash: " + managed));
+        // It stands where the program put it, the middle of the screen, at its size.
+        QRect expected(QPoint(0, 0), QSize(473, 284));
+        expected.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        QVERIFY2(geometry.contains(QString("X=%1\n").arg(expected.x())) &&
+                     geometry.contains(QString("Y=%1\n").arg(expected.y())) &&
+                     geometry.contains("WIDTH=473\n") && geometry.contains("HEIGHT=284"),
+                 qPrintable(geometry));
+        // And the user keeps the keyboard.
+        QCOMPARE(focus, holderWindow);
+        QTest::qWait(50);
+    }
+    QVERIFY2(seen > 0, "the splash never showed");
+    // After it the program's own window comes.
+    QVERIFY(!shownWindowClass(program.process.processId()).isEmpty());
 }
 
 void TestStartup::platform_waylandSessionRunsThroughXWayland_data()

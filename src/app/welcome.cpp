@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QScreen>
 
+// On X11 the splash is left to itself by the window manager (it is placed here, has no frame and
+// never takes the keyboard): showing it and taking it away costs the window manager nothing, which
+// leaves it free for the main window as that comes.
 TForm3::TForm3(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint)
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("wel"));
