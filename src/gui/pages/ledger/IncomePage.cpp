@@ -42,6 +42,13 @@ namespace {
 // The ledger grid's columns.
 constexpr int kAmountColumn = 3;
 constexpr int kIdColumn = 5;
+
+// The month the page opens on: from its first day to today. The same for the reading ahead and
+// for the opening that reads itself, so that either shows the same rows.
+Ledger::Listing monthSoFar(Tdm& data, const QDate& today)
+{
+    return Ledger::listingBetween(data, QDate(today.year(), today.month(), 1), today);
+}
 } // namespace
 
 IncomePage::IncomePage(QWidget* parent)
@@ -171,7 +178,7 @@ void IncomePage::readAhead()
         ahead.today = today;
         ahead.mark = mark;
         Tdm own;
-        ahead.listing = Ledger::listingBetween(own, QDate(today.year(), today.month(), 1), today);
+        ahead.listing = monthSoFar(own, today);
         ahead.target = Targets::getmb(own, today);
         ahead.bars = Ledger::lastTwelveMonths(own, today);
         return ahead;
@@ -235,8 +242,7 @@ void IncomePage::mycountini()
 
 void IncomePage::listcount()
 {
-    const QDate today = Clock::today();
-    showMonth(Ledger::listingBetween(*dm, QDate(today.year(), today.month(), 1), today), getmb());
+    showMonth(monthSoFar(*dm, Clock::today()), getmb());
 }
 
 void IncomePage::showMonth(Ledger::Listing&& listing, double target)
