@@ -1,17 +1,17 @@
 // The passwords' key kept in a real Secret Service: a private D-Bus session with GNOME Keyring,
-// started by this test in folders of its own.
+// started by this test in folders of its own (support/Keyring).
 #include "core/accounts/Accounts.h"
 #include "core/store/KeyFile.h"
 #include "core/store/Secrets.h"
 #include "core/store/mydm.h"
 #include "support/Fixtures.h"
+#include "support/Keyring.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 
 class TestSecretService : public QObject
 {
@@ -24,53 +24,18 @@ private slots:
     void keyImportedFromAKeyFile_keptInTheSecretStore();
 
 private:
-    QTemporaryDir m_home;
-    qint64 m_busPid = 0;
-    QByteArray m_busAddress;
+    std::unique_ptr<PrivateKeyring> m_keyring;
 };
 
 void TestSecretService::initTestCase()
 {
-    for (const char* program : {"dbus-daemon", "gnome-keyring-daemon"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            QSKIP(qPrintable(QString("%1 is not installed").arg(program)));
-    QVERIFY(m_home.isValid());
-    for (const char* sub : {"data", "config", "runtime"})
-        QVERIFY(QDir(m_home.path()).mkpath(sub));
-    QFile::setPermissions(m_home.path() + "/runtime",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", m_home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (m_home.path() + "/runtime").toLocal8Bit());
-    qunsetenv("QUILLET_SECRET_STORE");
-
-    // A bus of the test's own that knows no service folder of the machine: nothing installed here
-    // is started on it; the keyring below is the test's.
-    QProcess bus;
-    bus.start("dbus-daemon", {"--config-file=" PRIVATE_BUS_CONF, "--fork", "--print-address=1", "--print-pid=1"});
-    QVERIFY(bus.waitForFinished(10000));
-    const QList<QByteArray> lines = bus.readAllStandardOutput().trimmed().split('\n');
-    QCOMPARE(lines.size(), 2);
-    m_busAddress = lines[0].trimmed();
-    m_busPid = lines[1].trimmed().toLongLong();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
-
-    // The login keyring, made and unlocked with a password of the test's own.
-    QProcess keyring;
-    keyring.start("gnome-keyring-daemon", {"--unlock", "--daemonize", "--components=secrets"});
-    QVERIFY(keyring.waitForStarted());
-    keyring.write("test-password");
-    keyring.closeWriteChannel();
-    QVERIFY(keyring.waitForFinished(10000));
-    QTest::qWait(500);
+    m_keyring = std::make_unique<PrivateKeyring>();
+    if (!m_keyring->running())
+        QSKIP(qPrintable(m_keyring->why()));
 }
 
 void TestSecretService::cleanupTestCase()
 {
-    QProcess::execute("pkill", {"-f", "gnome-keyring-daemon --unlock --daemonize --components=secrets"});
-    if (m_busPid > 0)
-        ::kill(pid_t(m_busPid), SIGTERM);
     Secrets::forgetKey();
 }
 
