@@ -16,6 +16,7 @@
 #include "gui/shell/StartPage.h"
 #include "gui/shell/Unit1.h"
 #include "gui/widgets/StrGrid.h"
+#include <QLabel>
 #include "support/Seams.h"
 
 #include <QDateEdit>
@@ -93,6 +94,7 @@ private slots:
     // Accounts page and editor
     void add_withNoCategoryOpensCategoryDialog();
     void add_storesTrimmedAndListsPasswordInClear();
+    void passwordWithSpacesAtItsEnds_toldBeforeSaving();
     void add_duplicateNameInOtherCategoryKeepsEditorOpen();
     void save_checksInOrderWithFocus();
     void add_toOtherCategoryIsListedOnlyThere();
@@ -397,6 +399,30 @@ void TestAccounts::categories_noticesAreOwnedByTheDialogAndInFrontOfIt()
     QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(seen[1].caption, QString("提示"));
     QCOMPARE(Categories::titles(*m_dm), QStringList{"甲"});
+}
+
+void TestAccounts::passwordWithSpacesAtItsEnds_toldBeforeSaving()
+{
+    addCategories({"网赚"});
+    TForm2 e;
+    e.readlb();
+    e.setini();
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    const auto noteShown = [&] { return e.passNote->isVisible(); };
+    QTest::keyClicks(e.Edit8, "spaced pw");
+    QVERIFY(!noteShown());
+    QTest::keyClick(e.Edit8, Qt::Key_Space);
+    QVERIFY(noteShown());
+    QCOMPARE(e.passNote->text(), QString("注意：密码两端的空格不会保存。"));
+    QTest::keyClick(e.Edit8, Qt::Key_Backspace);
+    QVERIFY(!noteShown());
+    QTest::keyClick(e.Edit8, Qt::Key_Home);
+    QTest::keyClick(e.Edit8, Qt::Key_Space);
+    QVERIFY(noteShown());
+    // The editor keeps its size; the note takes room from the note field only.
+    QCOMPARE(e.size(), QSize(470, 278));
+    QVERIFY(e.Memo1->height() >= 2 * e.Memo1->fontMetrics().height());
 }
 
 void TestAccounts::add_withNoCategoryOpensCategoryDialog()

@@ -108,6 +108,7 @@ private slots:
     void autoBackup_stoppedAtCloseWhileAnotherHoldsTheLock();
     void backup_endsWhileAnotherConnectionWritesEvery20ms();
     void keyLine_exportedThroughThePassphraseDialog();
+    void keyImport_wrongPassphraseTriedAgainInPlace_cancelOrDamageChangesNothing();
     void restore_ofAnotherMachinesCopy_offersTheKeyImport();
 
 private:
@@ -911,7 +912,14 @@ void TestBackups::keyLine_exportedThroughThePassphraseDialog()
         QTest::mouseClick(ask->okButton, Qt::LeftButton);
         return ask->result();
     });
+    // A home without a documents folder: the chooser proposes a file named for the day in the home.
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
     QTest::mouseClick(dialog.exportKey, Qt::LeftButton);
+    QCOMPARE(chooser.asked.size(), 1);
+    QCOMPARE(chooser.asked[0].folder, home.filePath("quillet-key-2026-12-13.qkey"));
     QCOMPARE(steps.size(), 3);
     QVERIFY2(steps[0].contains("太短") && steps[0].endsWith(" off"), qPrintable(steps[0]));
     QVERIFY2(steps[1].contains("不一样") && steps[1].endsWith(" off"), qPrintable(steps[1]));
@@ -921,6 +929,101 @@ void TestBackups::keyLine_exportedThroughThePassphraseDialog()
     QVERIFY2(dialog.keyNote->text().contains("密钥已于 2026-12-13 导出到"), qPrintable(dialog.keyNote->text()));
     // The file opens with that passphrase.
     QCOMPARE(KeyFile::read(path, "Green-Teapot-2026"), Secrets::keptKeys().value(0).key);
+    // With a documents folder, the file is proposed there.
+    QVERIFY(QDir(home.path()).mkpath("Documents"));
+    chooser.answer.clear();
+    QTest::mouseClick(dialog.exportKey, Qt::LeftButton);
+    QCOMPARE(chooser.asked.size(), 2);
+    QCOMPARE(chooser.asked[1].folder, home.filePath("Documents/quillet-key-2026-12-13.qkey"));
+    qunsetenv("XDG_CONFIG_HOME");
+    Secrets::forgetKey();
+}
+
+void TestBackups::keyImport_wrongPassphraseTriedAgainInPlace_cancelOrDamageChangesNothing()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Secrets::forgetKey();
+    // The database as a restore from another machine leaves it; its key exported there.
+    const QByteArray theirs(32, '\x61');
+    rawExec(database(), {"DELETE FROM keycheck",
+                         "INSERT INTO keycheck (value) VALUES ('" + Secrets::checkValue(theirs) + "')",
+                         "INSERT INTO reginfo (webname, weburl, regname, pass, lb, dem) VALUES ('站一', "
+                         "'http://a.test', 'user', '" + Secrets::seal("秘密", theirs) + "', '网赚', '')"});
+    QTemporaryDir stick;
+    const QString keyPath = stick.filePath("quillet-key-2026-12-13.qkey");
+    KeyFile::write(keyPath, theirs, "Green-Teapot-2026");
+    MsgRecorder boxes;
+    ChooserAnswer chooser(keyPath);
+    BackupDialog dialog;
+
+    // A wrong passphrase, then 取消: said in the dialog, which stays; then nothing is kept.
+    QStringList inDialog;
+    ModalScript modal([&](QDialog* d) {
+        auto* ask = qobject_cast<PassphraseDialog*>(d);
+        if (!ask)
+            return int(QDialog::Rejected);
+        ask->show();
+        QTest::keyClicks(ask->passphrase, "Green-Teapot-2025");
+        userClick(ask->okButton);
+        inDialog << (ask->isVisible() && ask->errorLabel->isVisible() ? ask->errorLabel->text() : QString());
+        userClick(ask->cancelButton);
+        return ask->result();
+    });
+    userClick(dialog.importKey);
+    QCOMPARE(inDialog.size(), 1);
+    QVERIFY2(inDialog[0].startsWith("口令不对，或文件已损坏"), qPrintable(inDialog[0]));
+    QCOMPARE(boxes.texts(), QStringList{});
+    QVERIFY(!QFile::exists(Secrets::keyFilePath()));
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(m_db->dm(), "站一")->pass, Secrets::undecryptable());
+
+    // A wrong passphrase, then the right one in the same dialog: the key is kept.
+    inDialog.clear();
+    ModalScript retry([&](QDialog* d) {
+        auto* ask = qobject_cast<PassphraseDialog*>(d);
+        if (!ask)
+            return int(QDialog::Rejected);
+        ask->show();
+        QTest::keyClicks(ask->passphrase, "Green-Teapot-2025");
+        QTest::keyClick(ask->passphrase, Qt::Key_Return);
+        inDialog << (ask->errorLabel->isVisible() ? ask->errorLabel->text() : QString());
+        // The wrong passphrase is selected: what is typed replaces it.
+        QTest::keyClicks(ask->passphrase, "Green-Teapot-2026");
+        QTest::keyClick(ask->passphrase, Qt::Key_Return);
+        return ask->result();
+    });
+    userClick(dialog.importKey);
+    QCOMPARE(inDialog.size(), 1);
+    QVERIFY2(inDialog[0].startsWith("口令不对"), qPrintable(inDialog[0]));
+    QCOMPARE(boxes.texts(), QStringList{"密钥已导入，网站密码现在可以打开了。"});
+    Secrets::forgetKey();
+    QCOMPARE(Accounts::find(m_db->dm(), "站一")->pass, QString("秘密"));
+
+    // A damaged file is said before any passphrase is asked, and nothing changes.
+    QFile file(keyPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.insert(text.indexOf("sealed=") + 20, '\n');
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const QByteArray kept = [] {
+        QFile f(Secrets::keyFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    boxes.seen.clear();
+    ModalScript never([&](QDialog* d) {
+        QTest::qFail(qPrintable("a passphrase was asked for a damaged file: " + d->objectName()), __FILE__, __LINE__);
+        return int(QDialog::Rejected);
+    });
+    userClick(dialog.importKey);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen[0].text.startsWith("密钥文件已损坏"), qPrintable(boxes.seen[0].text));
+    QFile after(Secrets::keyFilePath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), kept);
     qunsetenv("XDG_CONFIG_HOME");
     Secrets::forgetKey();
 }

@@ -49,16 +49,26 @@ QStringList otherMachinesAccounts(const QByteArray& theirs)
     return sql;
 }
 
-// What the user does in the passphrase dialog: types the passphrase and presses 导入.
-int typePassphrase(QDialog* d)
+// What the user does in the passphrase dialog: types the passphrase and presses 导入; with
+// wrongFirst, a wrong one first, which the dialog says and keeps itself open for.
+std::function<int(QDialog*)> typePassphrase(bool wrongFirst)
 {
-    auto* ask = qobject_cast<PassphraseDialog*>(d);
-    if (!ask)
-        return int(QDialog::Rejected);
-    ask->show();
-    QTest::keyClicks(ask->passphrase, kPassphrase);
-    userClick(ask->okButton);
-    return ask->result();
+    return [wrongFirst](QDialog* d) {
+        auto* ask = qobject_cast<PassphraseDialog*>(d);
+        if (!ask)
+            return int(QDialog::Rejected);
+        ask->show();
+        if (wrongFirst) {
+            QTest::keyClicks(ask->passphrase, "Green-Teapot-2025!");
+            userClick(ask->okButton);
+            if (!ask->isVisible() || !ask->errorLabel->text().startsWith(QStringLiteral("口令不对")))
+                QTest::qFail("a wrong passphrase was not said in the dialog", __FILE__, __LINE__);
+            ask->passphrase->clear();
+        }
+        QTest::keyClicks(ask->passphrase, kPassphrase);
+        userClick(ask->okButton);
+        return ask->result();
+    };
 }
 
 } // namespace
@@ -134,7 +144,7 @@ void TestKeyMove::offeredAfterARestore_afterTheWindowUsedTheKeychain()
         MsgRecorder boxes; // 是 to the restore, 是 to the offered import, then the notices
         RestartRecorder restarts;
         ChooserAnswer chooser(keyPath);
-        ModalScript modal(typePassphrase);
+        ModalScript modal(typePassphrase(r % 2 == 0));
         TForm1 w;
         useTheKeychainFromTheWindow(w);
         BackupDialog dialog(&w);
@@ -165,9 +175,15 @@ void TestKeyMove::throughTheMenu_afterTheWindowUsedTheKeychain()
 
         MsgRecorder boxes;
         ChooserAnswer chooser(keyPath);
-        ModalScript modal(typePassphrase);
+        ModalScript modal(typePassphrase(r % 2 == 1));
         TForm1 w;
         useTheKeychainFromTheWindow(w);
+        if (r == 0) {
+            // The accounts page says how to bring the key.
+            QCOMPARE(boxes.texts().size(), 1);
+            QVERIFY2(boxes.texts()[0].contains("导入密钥…") && boxes.texts()[0].contains("备份与恢复"),
+                     qPrintable(boxes.texts()[0]));
+        }
         QVERIFY(userChoose(w.importKeyAction));
         QVERIFY2(boxes.texts().contains(QStringLiteral("密钥已导入，网站密码现在可以打开了。")),
                  qPrintable(boxes.texts().join(" | ")));

@@ -579,19 +579,29 @@ void TestSecrets::keyMoved_exportedOnOneMachine_importedOnAnother_everyPasswordR
 
 void TestSecrets::keyFile_refusals_data()
 {
+    // kind; how the exported file is changed (what to replace, and with what; for a "sealed" row the
+    // sealed line is rewritten from bytes); what is said; whether it is said before a passphrase is
+    // asked (KeyFile::check).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
-    QTest::newRow("a key file of another database") << "other" << "另一个数据库";
-    QTest::newRow("a damaged key file") << "damaged" << "不是本程序导出的密钥文件";
-    QTest::newRow("not a key file") << "text" << "不是本程序导出的密钥文件";
-    QTest::newRow("limits past what a key file asks") << "limits" << "不是本程序导出的密钥文件";
-    QTest::newRow("a pipe") << "fifo" << "不是本程序导出的密钥文件";
+    QTest::addColumn<bool>("beforePassphrase");
+    QTest::newRow("a key file of another database") << "other" << "另一个数据库" << false;
+    QTest::newRow("not a key file") << "text" << "不是本程序导出的密钥文件" << true;
+    QTest::newRow("limits past what a key file asks") << "limits" << "不是本程序导出的密钥文件" << true;
+    QTest::newRow("a pipe") << "fifo" << "不是本程序导出的密钥文件" << true;
+    QTest::newRow("a character out of place") << "badBase64" << "密钥文件已损坏" << true;
+    QTest::newRow("the sealed line split in two") << "split" << "密钥文件已损坏" << true;
+    QTest::newRow("the sealed part short (40 bytes)") << "short" << "密钥文件已损坏" << true;
+    QTest::newRow("the sealed part long (56 bytes)") << "long" << "密钥文件已损坏" << true;
+    QTest::newRow("a line missing") << "missing" << "密钥文件已损坏" << true;
+    QTest::newRow("a byte of the sealed key changed") << "flipped" << "口令不对，或文件已损坏" << false;
 }
 
 void TestSecrets::keyFile_refusals()
 {
     QFETCH(QString, kind);
     QFETCH(QString, said);
+    QFETCH(bool, beforePassphrase);
     QTemporaryDir dir;
     const QString path = dir.filePath("key.qkey");
     FreshDatabase db;
@@ -599,31 +609,61 @@ void TestSecrets::keyFile_refusals()
     if (kind == "other") {
         QByteArray otherKey(32, '\x5a');
         KeyFile::write(path, otherKey, "passphrase-1234");
-    } else if (kind == "damaged" || kind == "limits") {
-        Accounts::exportKey(db.dm(), path, "passphrase-1234");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QByteArray text = f.readAll();
-        f.close();
-        if (kind == "damaged")
-            text.replace("salt=", "salt=!!");
-        else
-            text.replace(QByteArray("memlimit=") + QByteArray::number(crypto_pwhash_MEMLIMIT_MODERATE),
-                         "memlimit=99999999999999");
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
     } else if (kind == "text") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("just some notes\n");
-    } else {
+    } else if (kind == "fifo") {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        Accounts::exportKey(db.dm(), path, "passphrase-1234");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        const auto at = [&lines](const QByteArray& name) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].startsWith(name + '='))
+                    return i;
+            return -1;
+        };
+        const int sealedLine = at("sealed");
+        QVERIFY(sealedLine > 0);
+        QByteArray sealed = QByteArray::fromBase64(lines[sealedLine].mid(7));
+        QCOMPARE(sealed.size(), 48);
+        if (kind == "badBase64")
+            lines[at("salt")].replace("salt=", "salt=!!");
+        else if (kind == "limits")
+            lines[at("memlimit")] = "memlimit=99999999999999";
+        else if (kind == "split")
+            lines.insert(sealedLine + 1, lines[sealedLine].mid(30)), lines[sealedLine].truncate(30);
+        else if (kind == "short")
+            lines[sealedLine] = "sealed=" + sealed.left(40).toBase64();
+        else if (kind == "long")
+            lines[sealedLine] = "sealed=" + (sealed + QByteArray(8, 'x')).toBase64();
+        else if (kind == "missing")
+            lines.removeAt(at("nonce"));
+        else if (kind == "flipped")
+            sealed[20] = char(sealed[20] ^ 1), lines[sealedLine] = "sealed=" + sealed.toBase64();
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
     }
     const QByteArray before = keyFileText();
     const QString check = rawValue(db.folder().dbPath(), "SELECT value FROM keycheck");
+    // Said before a passphrase is asked, or only once it was tried.
+    try {
+        KeyFile::check(path);
+        QVERIFY2(!beforePassphrase, "the file passed the check before the passphrase");
+    } catch (const StoreError& e) {
+        QVERIFY2(beforePassphrase, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+    }
     try {
         Accounts::importKey(db.dm(), path, "passphrase-1234");
         QFAIL("the file was taken");
+    } catch (const KeyFile::WrongPassphrase& e) {
+        QVERIFY2(kind == "flipped", qPrintable(e.message()));
+        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
     } catch (const StoreError& e) {
         QVERIFY2(e.message().contains(said), qPrintable(e.message()));
     }

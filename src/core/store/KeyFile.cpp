@@ -28,6 +28,8 @@ const QByteArray kMagic = "QUILLET-KEY";
 constexpr int kVersion = 1;
 // A key file is a few hundred bytes; anything much larger is not one.
 constexpr qint64 kMaxBytes = 4096;
+// The key a file carries: the passwords' key.
+constexpr int kKeyBytes = 32;
 
 QString shown(const QString& path)
 {
@@ -122,7 +124,21 @@ void write(const QString& path, const QByteArray& key, const QString& passphrase
     Folders::syncToDisk(path);
 }
 
-QByteArray read(const QString& path, const QString& passphrase)
+namespace {
+
+// A key file's fields, as read and checked before any passphrase is asked.
+struct Sealed
+{
+    quint64 ops = 0, mem = 0;
+    QByteArray salt, nonce, sealed;
+};
+
+StoreError damaged(const QString& path, const QString& why)
+{
+    return StoreError(QStringLiteral("密钥文件已损坏：“%1”%2，无法从中取出密钥。没有做任何改动。").arg(shown(path), why));
+}
+
+Sealed parse(const QString& path)
 {
     // Only a small regular file, opened without waiting.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -139,42 +155,71 @@ QByteArray read(const QString& path, const QString& passphrase)
     const QList<QByteArray> lines = file.read(kMaxBytes).split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != kMagic + ' ' + QByteArray::number(kVersion))
         throw notAKeyFile(path);
+    // Every line but blank ones is one of the format's fields, once: a line cut in two, or one
+    // joined from elsewhere, is damage.
+    static const QList<QByteArray> kNames = {"kdf", "opslimit", "memlimit", "salt", "nonce", "sealed"};
     QHash<QByteArray, QByteArray> fields;
-    for (const QByteArray& line : lines.mid(1)) {
+    for (int n = 1; n < lines.size(); ++n) {
+        const QByteArray line = lines[n].trimmed();
+        if (line.isEmpty())
+            continue;
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            fields.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        const QByteArray name = eq > 0 ? line.left(eq).trimmed() : QByteArray();
+        if (!kNames.contains(name) || fields.contains(name))
+            throw damaged(path, QStringLiteral("的第 %1 行不是完整的一项").arg(n + 1));
+        fields.insert(name, line.mid(eq + 1).trimmed());
     }
+    for (const QByteArray& name : kNames)
+        if (!fields.contains(name))
+            throw damaged(path, QStringLiteral("缺少“%1”一行").arg(QString::fromLatin1(name)));
+    Sealed read;
     bool opsOk = false, memOk = false;
-    const quint64 ops = fields.value("opslimit").toULongLong(&opsOk);
-    const quint64 mem = fields.value("memlimit").toULongLong(&memOk);
-    // Base64 read strictly: a character out of place is damage, not something to skip.
-    const auto decoded = [&fields](const char* name) {
-        const auto result = QByteArray::fromBase64Encoding(fields.value(name), QByteArray::AbortOnBase64DecodingErrors);
-        return result ? result.decoded : QByteArray();
+    read.ops = fields.value("opslimit").toULongLong(&opsOk);
+    read.mem = fields.value("memlimit").toULongLong(&memOk);
+    // Base64 read strictly: a character out of place is damage, not something to skip. Each field
+    // has the one length the format gives it.
+    const auto decoded = [&](const char* name, int bytes) {
+        const auto result =
+            QByteArray::fromBase64Encoding(fields.value(name), QByteArray::AbortOnBase64DecodingErrors);
+        if (!result || result.decoded.size() != bytes)
+            throw damaged(path, QStringLiteral("中“%1”一行的内容不完整或有误").arg(QString::fromLatin1(name)));
+        return result.decoded;
     };
-    const QByteArray salt = decoded("salt");
-    const QByteArray nonce = decoded("nonce");
-    const QByteArray sealed = decoded("sealed");
+    read.salt = decoded("salt", crypto_pwhash_SALTBYTES);
+    read.nonce = decoded("nonce", crypto_secretbox_NONCEBYTES);
+    read.sealed = decoded("sealed", int(crypto_secretbox_MACBYTES) + kKeyBytes);
     // The limits a file may ask for: never more work than libsodium's sensitive level, never less
     // than its interactive one.
-    if (fields.value("kdf") != "argon2id13" || !opsOk || !memOk || ops < crypto_pwhash_OPSLIMIT_INTERACTIVE ||
-        ops > crypto_pwhash_OPSLIMIT_SENSITIVE || mem < crypto_pwhash_MEMLIMIT_INTERACTIVE ||
-        mem > crypto_pwhash_MEMLIMIT_SENSITIVE || salt.size() != crypto_pwhash_SALTBYTES ||
-        nonce.size() != crypto_secretbox_NONCEBYTES || sealed.size() <= int(crypto_secretbox_MACBYTES))
+    if (fields.value("kdf") != "argon2id13" || !opsOk || !memOk || read.ops < crypto_pwhash_OPSLIMIT_INTERACTIVE ||
+        read.ops > crypto_pwhash_OPSLIMIT_SENSITIVE || read.mem < crypto_pwhash_MEMLIMIT_INTERACTIVE ||
+        read.mem > crypto_pwhash_MEMLIMIT_SENSITIVE)
         throw notAKeyFile(path);
+    return read;
+}
+
+} // namespace
+
+void check(const QString& path)
+{
+    parse(path);
+}
+
+QByteArray read(const QString& path, const QString& passphrase)
+{
+    const Sealed file = parse(path);
     const CryptoFunctions& sodium = Crypto::functions();
-    QByteArray derived = derive(passphrase, salt, ops, mem);
-    QByteArray key(sealed.size() - int(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    QByteArray derived = derive(passphrase, file.salt, file.ops, file.mem);
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
     const int rc = sodium.secretboxOpenEasy(reinterpret_cast<unsigned char*>(key.data()),
-                                            reinterpret_cast<const unsigned char*>(sealed.constData()),
-                                            quint64(sealed.size()),
-                                            reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                            reinterpret_cast<const unsigned char*>(file.sealed.constData()),
+                                            quint64(file.sealed.size()),
+                                            reinterpret_cast<const unsigned char*>(file.nonce.constData()),
                                             reinterpret_cast<const unsigned char*>(derived.constData()));
     sodium.memzero(derived.data(), size_t(derived.size()));
     if (rc != 0) {
         sodium.memzero(key.data(), size_t(key.size()));
-        throw StoreError(QStringLiteral("口令不对，无法打开密钥文件“%1”。没有做任何改动。").arg(shown(path)));
+        throw WrongPassphrase(
+            QStringLiteral("口令不对，或文件已损坏：无法打开密钥文件“%1”。没有做任何改动。").arg(shown(path)));
     }
     return key;
 }

@@ -3,6 +3,8 @@
 // passphrase the user chooses (Argon2id with libsodium's moderate limits and a random salt, then
 // XSalsa20-Poly1305), so that a backup's passwords open on a new machine. The plain key is never
 // written, logged or shown. The format is in docs/key-file.md.
+#include "core/store/StoreError.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -19,8 +21,17 @@ void requireStrength(const QString& passphrase);
 // Writes key sealed with passphrase to path, readable by the user alone, replacing a file there
 // whole. Raises StoreError when it cannot be written.
 void write(const QString& path, const QByteArray& key, const QString& passphrase);
-// The key in the file at path, opened with passphrase. Raises StoreError saying whether the file is
-// not a key file (or damaged) or the passphrase is wrong.
+// A passphrase that does not open the file: wrong, or the sealed key changed in a file whole in form.
+class WrongPassphrase : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};
+// Checks that path holds a whole key file before its passphrase is asked. Raises StoreError saying
+// the file is not a key file, or is damaged (a line cut or changed, a field of the wrong length).
+void check(const QString& path);
+// The key in the file at path, opened with passphrase. Raises StoreError as check does, or
+// WrongPassphrase.
 QByteArray read(const QString& path, const QString& passphrase);
 
 // The last export, as the user's settings keep it: when and where; an invalid date when never.

@@ -117,10 +117,10 @@ void AccountsPage::tellOnceIfKeyDoesNotFit()
     told = true;
     MsgBox::notice(
         this, QStringLiteral("本机没有与这个数据库相符的密钥（数据库可能来自另一台电脑），网站密码无法解密，"
-                             "显示为“%1”。修改账号时，未改动的密码保持原样；新的或修改过的密码要等密钥找回后才能保存。"
-                             "程序在系统的密码库（服务 Quillet，名称 database-key）和文件 %2 中寻找密钥："
-                             "请把原来电脑上的密钥带过来，做法见程序的说明文件。")
-                  .arg(Secrets::undecryptable(), Secrets::keyFilePath()));
+                             "显示为“%1”。修改账号时，未改动的密码保持原样；新的或修改过的密码要等密钥找回后才能保存。\n\n"
+                             "找回密钥：在原来的电脑上用“系统设置 → 导出密钥…”把密钥导出到文件，再在这台电脑上用"
+                             "“系统设置 → 导入密钥…”（“备份与恢复”中也有）导入它。")
+                  .arg(Secrets::undecryptable()));
 }
 
 void AccountsPage::resetKey()

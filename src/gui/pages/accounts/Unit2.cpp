@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -55,12 +56,21 @@ TForm2::TForm2(QWidget* parent)
     form->addRow(QStringLiteral("网址："), Edit6);
     form->addRow(QStringLiteral("注册用户名："), Edit7);
     form->addRow(QStringLiteral("密码："), Edit8);
+    // Every typed value is kept without the spaces at its ends; for a password the user is told so
+    // while typing, before anything is saved.
+    passNote = new QLabel(QStringLiteral("注意：密码两端的空格不会保存。"), this);
+    passNote->setObjectName(QStringLiteral("passNote"));
+    passNote->setStyleSheet(QStringLiteral("color: #b00020;"));
+    passNote->hide();
+    form->addRow(QString(), passNote);
     form->addRow(QStringLiteral("所属类别："), fc1);
     form->addRow(QStringLiteral("备注："), Memo1);
     Forms::editorLayout(this, form, sb9, SpeedButton1);
 
     ErrorReport::connect(sb9, &QToolButton::clicked, this, &TForm2::sb9Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    connect(Edit8, &QLineEdit::textChanged, this,
+            [this](const QString& typed) { passNote->setVisible(Tmylib::trim(typed) != typed); });
 }
 
 void TForm2::setini()

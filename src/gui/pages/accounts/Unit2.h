@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -30,6 +31,7 @@ public:
     QLineEdit* Edit6;
     QLineEdit* Edit7;
     QLineEdit* Edit8;
+    QLabel* passNote; // shown while the password has spaces at its ends, which are not kept
     QComboBox* fc1;
     QPlainTextEdit* Memo1;
     QToolButton* sb9;

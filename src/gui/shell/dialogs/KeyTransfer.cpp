@@ -57,6 +57,12 @@ PassphraseDialog::PassphraseDialog(bool twice, const QString& file, QWidget* par
     strengthLabel->setObjectName(QStringLiteral("strengthLabel"));
     strengthLabel->setVisible(twice);
     form->addRow(QString(), strengthLabel);
+    errorLabel = new QLabel(this);
+    errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    errorLabel->setWordWrap(true);
+    errorLabel->setStyleSheet(QStringLiteral("color: #b00020;"));
+    errorLabel->hide();
+    form->addRow(QString(), errorLabel);
     okButton = Controls::button(this, "okButton", twice ? QStringLiteral("导出") : QStringLiteral("导入"));
     cancelButton = Controls::button(this, "cancelButton", QStringLiteral("取消"));
     auto* buttons = new QHBoxLayout;
@@ -97,10 +103,31 @@ void PassphraseDialog::check()
     okButton->setEnabled(level > 0 && same);
 }
 
+void PassphraseDialog::setAttempt(std::function<void(const QString&)> attempt)
+{
+    m_attempt = std::move(attempt);
+}
+
 void PassphraseDialog::accepted()
 {
     if (!okButton->isEnabled())
         return;
+    if (m_attempt) {
+        try {
+            m_attempt(typed());
+        } catch (const KeyFile::WrongPassphrase& e) {
+            errorLabel->setText(e.message());
+            errorLabel->show();
+            passphrase->selectAll();
+            passphrase->setFocus();
+            return;
+        } catch (const std::exception& e) {
+            const auto* store = dynamic_cast<const StoreError*>(&e);
+            m_failure = store ? store->message() : QString::fromUtf8(e.what());
+            reject();
+            return;
+        }
+    }
     accept();
 }
 
@@ -110,10 +137,14 @@ bool exportKey(QWidget* parent)
 {
     if (!dm)
         return false;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A file named for the day, in the documents folder where there is one.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const QString proposed = QDir(folder).filePath(
+        QStringLiteral("quillet-key-%1.qkey").arg(Clock::today().toString(QStringLiteral("yyyy-MM-dd"))));
     const QString path =
         FileChooser::saveFile(parent, QStringLiteral("请选择密钥文件的保存位置:"), QStringLiteral("密钥文件 (*.qkey)"),
-                              QStringLiteral("qkey"), folder);
+                              QStringLiteral("qkey"), proposed);
     if (path.isEmpty())
         return false;
     PassphraseDialog ask(true, path, parent);
@@ -141,20 +172,27 @@ bool importKey(QWidget* parent)
                                                QStringLiteral("密钥文件 (*.qkey);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
-    PassphraseDialog ask(false, path, parent);
-    if (Modal::exec(&ask) != QDialog::Accepted)
+    const auto refused = [parent](const QString& why) {
+        MsgBox::show({parent, kImportCaption, why, QMessageBox::Warning, QMessageBox::Ok});
         return false;
-    const QString passphrase = ask.typed();
-    bool kept = false;
+    };
+    // A file that is not a whole key file is said before any passphrase is asked.
     try {
-        LongTask::runToEnd(parent, QStringLiteral("正在打开密钥文件……"), [&](const LongTask::Work&) {
-            Tdm own;
+        KeyFile::check(path);
+    } catch (const StoreError& e) {
+        return refused(e.message());
+    }
+    PassphraseDialog ask(false, path, parent);
+    bool kept = false;
+    // Each passphrase is tried while the dialog stays up: a wrong one is said there, for another try.
+    ask.setAttempt([&](const QString& passphrase) {
+        LongTask::runToEnd(&ask, QStringLiteral("正在打开密钥文件……"), [&](const LongTask::Work&) {
+            Tdm own; // a worker thread reads through a data module of its own
             kept = Accounts::importKey(own, path, passphrase);
         });
-    } catch (const StoreError& e) {
-        MsgBox::show({parent, kImportCaption, e.message(), QMessageBox::Warning, QMessageBox::Ok});
-        return false;
-    }
+    });
+    if (Modal::exec(&ask) != QDialog::Accepted)
+        return ask.failure().isEmpty() ? false : refused(ask.failure());
     MsgBox::show({parent, kImportCaption,
                   kept ? QStringLiteral("密钥已导入，网站密码现在可以打开了。")
                        : QStringLiteral("这台电脑上已经有能打开这个数据库中网站密码的密钥，没有替换它。"),

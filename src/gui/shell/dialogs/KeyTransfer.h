@@ -4,6 +4,7 @@
 // database and no key here does.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -19,16 +20,25 @@ public:
     QLineEdit* passphrase;
     QLineEdit* again; // null for an import
     QLabel* strengthLabel;
+    QLabel* errorLabel; // why the last passphrase did not open the file
     QToolButton* okButton;
     QToolButton* cancelButton;
 
     // The passphrase typed, once the dialog was accepted.
     QString typed() const;
+    // Hands each passphrase the user confirms to attempt before the dialog closes: a
+    // KeyFile::WrongPassphrase it raises is said in the dialog, which stays open for another try;
+    // another error it raises ends the dialog, rejected, and is kept in failure().
+    void setAttempt(std::function<void(const QString&)> attempt);
+    // What ended the dialog when an attempt failed for good; empty otherwise.
+    QString failure() const { return m_failure; }
 
 private:
     void check();
     void accepted();
     bool m_twice;
+    std::function<void(const QString&)> m_attempt;
+    QString m_failure;
 };
 
 namespace KeyTransfer {
