@@ -12,6 +12,7 @@
 #include "gui/shell/Unit1.h"
 #include "gui/shell/dialogs/BackupDialog.h"
 #include "gui/shell/dialogs/KeyTransfer.h"
+#include "gui/widgets/StrGrid.h"
 #include "support/Keyring.h"
 #include "support/Seams.h"
 
@@ -187,6 +188,9 @@ void TestKeyMove::throughTheMenu_afterTheWindowUsedTheKeychain()
         QVERIFY(userChoose(w.importKeyAction));
         QVERIFY2(boxes.texts().contains(QStringLiteral("密钥已导入，网站密码现在可以打开了。")),
                  qPrintable(boxes.texts().join(" | ")));
+        // The page shown opens them at once.
+        for (int i = 0; i < kPasswords.size(); ++i)
+            QCOMPARE(ui<StrGrid>(w, "dg1")->cell(4, i + 1), kPasswords[i]);
         passwordsReadBack();
     }
 }

@@ -111,8 +111,12 @@ void TForm1::connectCommands()
     ErrorReport::connect(backupsAction, &QAction::triggered, this, &TForm1::backups);
     connect(exportKeyAction, &QAction::triggered, this,
             [this] { ErrorReport::guard(this, [this] { KeyTransfer::exportKey(this); }); });
-    connect(importKeyAction, &QAction::triggered, this,
-            [this] { ErrorReport::guard(this, [this] { KeyTransfer::importKey(this); }); });
+    connect(importKeyAction, &QAction::triggered, this, [this] {
+        ErrorReport::guard(this, [this] {
+            if (KeyTransfer::importKey(this))
+                relistPasswords();
+        });
+    });
     ErrorReport::connect(importAction, &QAction::triggered, this, &TForm1::importIncome);
     ErrorReport::connect(undoImportAction, &QAction::triggered, this, &TForm1::undoImport);
     connect(reminder, &MaturityReminder::openInvestment, this, &TForm1::showInvestment);
@@ -221,6 +225,14 @@ void TForm1::backups()
 {
     BackupDialog dialog(this);
     Modal::exec(&dialog);
+    // A key brought there opens the passwords shown.
+    relistPasswords();
+}
+
+void TForm1::relistPasswords()
+{
+    if (TabSheet3)
+        TabSheet3->lb1Click();
 }
 
 void TForm1::importIncome()

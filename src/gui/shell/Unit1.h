@@ -92,6 +92,8 @@ public:
     // The feature pages (2, 4 and 5), each made the first time it is asked for: a start shows only
     // the welcome page, and until then an empty page of the same name holds its place.
     AccountsPage* accountsPage();
+    // Lists the accounts page's category again, once made: a key brought opens its passwords.
+    void relistPasswords();
     IncomePage* incomePage();
     InvestmentsPage* investmentsPage();
 

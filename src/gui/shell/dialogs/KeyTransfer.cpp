@@ -115,9 +115,16 @@ void PassphraseDialog::accepted()
     if (m_attempt) {
         try {
             m_attempt(typed());
-        } catch (const KeyFile::WrongPassphrase& e) {
-            errorLabel->setText(e.message());
+        } catch (const KeyFile::WrongPassphrase&) {
+            // The file is named above; here only what to do.
+            errorLabel->setText(QStringLiteral("口令不对，或文件已损坏：没有做任何改动。请检查口令后再输入一次。"));
             errorLabel->show();
+            // Tall enough for the words, at the width the dialog has.
+            layout()->activate();
+            const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                              : layout()->totalSizeHint().height();
+            if (needed > height())
+                resize(width(), needed);
             passphrase->selectAll();
             passphrase->setFocus();
             return;
