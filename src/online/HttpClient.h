@@ -1,8 +1,10 @@
 #pragma once
-// Requests to the vendor's web server, made and waited for on a worker thread: every request has
-// a time-out of the program's own, an answer larger than a sane bound is a failure that is never
-// read whole (a declared length over the bound is refused before the body comes, and the body is
-// counted as it arrives), and a stop flag aborts a request at once.
+// Requests to the vendor's web server, made and waited for on a worker thread through libcurl: every
+// request has a time-out of the program's own and a minimum rate, an answer larger than a sane
+// bound is a failure that is never read whole (a declared length over the bound is refused before
+// the body comes, and the body is counted as it arrives), an error status ends the request at its
+// head, only http and https are spoken (redirects too, never from https to http), proxies are taken
+// as the user set them, and a stop flag aborts a request at once.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -34,6 +36,7 @@ enum class Failure {
     Status,      // an answer with an error status (see status)
     TooLarge,    // the answer is larger than the bound
     Stopped,     // the stop flag ended it
+    TooSlow,     // the answer came slower than the minimum rate
 };
 
 struct Answer
@@ -50,9 +53,17 @@ struct Limits
     int connectMs = 5000;          // nothing received for this long ends the request
     int totalMs = 30000;           // the whole request
     qint64 maxBytes = 1024 * 1024; // a larger answer is a failure
+    // Once the answer has begun, fewer bytes than this a second over any rateWindowMs ends it.
+    qint64 minBytesPerSecond = 64;
+    int rateWindowMs = 30000;
 };
 
-// Makes the request and waits for its answer, running a local event loop; stop aborts it.
+// Makes the request and waits for its answer, running a local event loop (the thread's other
+// events are served meanwhile); stop aborts it.
 Answer fetch(const Request& request, const Limits& limits = {}, const std::atomic_bool* stop = nullptr);
+
+// The certificate authorities that TLS peers are checked against: a PEM file, or empty for the
+// system's store (the default). For tests with a certificate authority of their own.
+void setTrustedAuthorities(const QString& pemFile);
 
 } // namespace HttpClient

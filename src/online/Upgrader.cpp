@@ -45,6 +45,8 @@ Outcome failureOf(const HttpClient::Answer& answer, Outcome missing)
         return Outcome::ConnLost;
     case HttpClient::Failure::Stalled:
         return Outcome::Stalled;
+    case HttpClient::Failure::TooSlow:
+        return Outcome::TooSlow;
     case HttpClient::Failure::Stopped:
         return Outcome::Cancelled;
     case HttpClient::Failure::TooLarge:

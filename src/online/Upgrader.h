@@ -46,6 +46,7 @@ enum class Outcome {
     HostUnreachable, // the server could not be reached
     ServerError,     // the server answered with an error of its own (5xx)
     Stalled,         // a download received nothing for the stall time
+    TooSlow,         // a transfer came slower than the minimum rate
     LostFile,        // a file of the new version is missing on the server
     NoInfoFile,      // the information file is missing
     PasswordRequest, // the server asks for a user name and password

@@ -212,6 +212,9 @@ void TauAutoUpgrader::tell(const SelfUpgrade::Result& result, bool force)
         {O::NoKey, mNoKey,
          "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"},
         {O::SystemManaged, mSystemManaged, "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。"},
+        {O::TooSlow, mConnLost,
+         "从升级服务器接收数据太慢（连续 %1 秒平均每秒不到 %2 字节），已停止，程序文件没有改动。请稍后再试。"},
+        {O::InstallFailed, mRefused, "无法准备新版本的文件，升级没有完成，程序文件没有改动。\n\n原因：%1"},
     };
     for (const Said& said : kSaid) {
         if (said.outcome != outcome)
@@ -221,6 +224,11 @@ void TauAutoUpgrader::tell(const SelfUpgrade::Result& result, bool force)
             text = text.arg(VersionNumber);
         else if (said.outcome == O::Stalled)
             text = text.arg(qMax(1, (StallMs + 999) / 1000));
+        else if (said.outcome == O::TooSlow)
+            text = text.arg(qMax(1, (settings().limits.rateWindowMs + 999) / 1000))
+                       .arg(settings().limits.minBytesPerSecond);
+        else if (said.outcome == O::InstallFailed)
+            text = text.arg(result.detail);
         say(force, said.kind, text);
     }
 }
