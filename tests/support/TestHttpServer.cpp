@@ -1,17 +1,47 @@
 #include "support/TestHttpServer.h"
 
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
 TestHttpServer::TestHttpServer()
+    : m_server(std::make_unique<QTcpServer>())
 {
-    if (!m_server.listen(QHostAddress::LocalHost))
+    listen();
+}
+
+TestHttpServer::TestHttpServer(const QString& certificate, const QString& key)
+    : m_tls(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificate);
+    QFile keyFile(key);
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        qFatal("the test server's certificate or key cannot be read");
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void TestHttpServer::listen()
+{
+    if (!m_server->listen(QHostAddress::LocalHost))
         qFatal("the test server could not listen on 127.0.0.1");
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* s = m_server->nextPendingConnection()) {
+            ++m_connections;
             connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            if (s->bytesAvailable() > 0)
+                take(s);
         }
     });
 }
@@ -73,6 +103,24 @@ void TestHttpServer::take(QTcpSocket* s)
 
 void TestHttpServer::answer(QTcpSocket* s, const Reply& reply)
 {
+    if (!reply.raw.isEmpty()) {
+        s->write(reply.raw);
+        s->disconnectFromHost();
+        return;
+    }
+    if (reply.chunked) {
+        // As most servers answer a page they make: in pieces, with the connection kept.
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nTransfer-Encoding: chunked\r\n" +
+                         reply.headers + "\r\n";
+        for (qsizetype at = 0; at < reply.body.size(); at += 7) {
+            const QByteArray piece = reply.body.mid(at, 7);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        s->write(out);
+        m_sent += reply.body.size();
+        return;
+    }
     const qint64 announced = reply.claimedLength >= 0 ? reply.claimedLength : reply.body.size();
     QByteArray body = reply.body;
     if (reply.dropAfter >= 0)
