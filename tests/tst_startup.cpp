@@ -294,15 +294,26 @@ void TestStartup::quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree()
     QTemporaryDir dir;
     QRandomGenerator random(20261213);
     const int signals_[] = {SIGTERM, SIGINT, SIGHUP};
+    QList<qint64> took;
     for (int trial = 0; trial < 20; ++trial) {
         Copy program(dir.path(), name);
         QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
-        QTest::qWait(int(random.bounded(0, 1200)));
+        const int at = int(random.bounded(0, 1200));
+        QTest::qWait(at);
+        QElapsedTimer clock;
+        clock.start();
         ::kill(pid_t(program.process.processId()), signals_[trial % 3]);
         QVERIFY2(program.process.waitForFinished(10000), qPrintable(QString("trial %1 did not end").arg(trial)));
+        took << clock.elapsed();
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QVERIFY(!listening(name));
+        // Early in the splash, the program does not wait out the splash's second and a half.
+        if (at < 500)
+            QVERIFY2(took.last() < 700, qPrintable(QString("trial %1: %2 ms after the signal").arg(trial).arg(took.last())));
     }
+    std::sort(took.begin(), took.end());
+    qInfo("a quit signal during the splash: the program ended %lld ms after it (median), %lld ms at the most",
+          took[took.size() / 2], took.last());
 }
 
 void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree()

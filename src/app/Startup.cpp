@@ -61,6 +61,8 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 // A quit signal came: before the message loop runs (during the splash), it ends the start there.
 bool g_quitAsked = false;
+// The message loop runs: a quit signal closes the program as closing its window would.
+bool g_mainLoopRuns = false;
 
 void onQuitSignal(int)
 {
@@ -87,10 +89,14 @@ void quitOnSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte;
         [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
-        // As when the user closes the main window: everything is closed in order. A loop that has
-        // not begun yet (the splash's wait is running) is not started at all.
+        // As when the user closes the main window: everything is closed in order. Before the
+        // message loop runs, the splash's wait ends here (Qt's quit() waits for the message loop)
+        // and the loop is never started.
         g_quitAsked = true;
-        QCoreApplication::quit();
+        if (g_mainLoopRuns)
+            QCoreApplication::quit();
+        else
+            QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
@@ -214,6 +220,7 @@ int run(QuilletApplication& app)
         // What the start-up freed (the splash, the set-up's passing work) goes back to the system
         // once the window has painted, instead of staying in the heap for the rest of the run.
         QTimer::singleShot(1000, qApp, [] { ::malloc_trim(0); });
+        g_mainLoopRuns = true;
         code = app.exec();
     }
     // The window is closed: a later start begins afresh instead of asking this copy, which is
