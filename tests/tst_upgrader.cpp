@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QtTest>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 class TestUpgrader : public QObject
@@ -35,6 +36,7 @@ private slots:
     void stagingThroughALink_neverTouchesWhatItPointsAt_data();
     void stagingThroughALink_neverTouchesWhatItPointsAt();
     void linksMadeMeanwhileAndForeignJournals_neverFollowedNorTrusted();
+    void foreignStagingFolder_neverEnteredNorRemoved_theUpgradeTakesAFreshName();
     void killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew();
 
 private:
@@ -495,6 +497,54 @@ void TestUpgrader::linksMadeMeanwhileAndForeignJournals_neverFollowedNorTrusted(
     rights(m_root + ".upgrade/journal.json", fileOwn);
     QCOMPARE(SelfUpgrade::recover(m_root), SelfUpgrade::Recovery::Completed);
     QCOMPARE(bytesOf(snapshot(m_root).value("wel.htm")), page);
+}
+
+void TestUpgrader::foreignStagingFolder_neverEnteredNorRemoved_theUpgradeTakesAFreshName()
+{
+    // A folder of the user's outside the program folder, with files of its own.
+    QTemporaryDir decoy;
+    for (int i = 0; i < 200; ++i)
+        writeFile(decoy.path() + QString("/file%1.txt").arg(i), "the user's own file");
+    const auto decoyBefore = snapshot(decoy.path() + "/");
+    // A staging folder the program does not trust (others may write it), holding a link to that
+    // folder and a folder that someone swaps with a link to it while the upgrade runs.
+    const QString foreign = m_root + ".upgrade";
+    writeFile(foreign + "/sub/a.txt", "swapped");
+    QVERIFY(QFile::link(decoy.path(), foreign + "/outside"));
+    QVERIFY(QFile::setPermissions(foreign, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
+    std::atomic_bool swapping{true};
+    std::thread swapper([&] {
+        const QByteArray sub = QFile::encodeName(foreign + "/sub"), aside = QFile::encodeName(foreign + "/sub.real");
+        const QByteArray target = QFile::encodeName(decoy.path());
+        for (int round = 0; swapping && round < 200000; ++round) {
+            if (::rename(sub.constData(), aside.constData()) == 0) {
+                [[maybe_unused]] const int linked = ::symlink(target.constData(), sub.constData());
+                ::unlink(sub.constData());
+                ::rename(aside.constData(), sub.constData());
+            }
+        }
+    });
+    const auto stopSwapping = qScopeGuard([&] {
+        swapping = false;
+        swapper.join();
+    });
+    // At the start the folder is named and left alone.
+    QString detail;
+    QCOMPARE(SelfUpgrade::recover(m_root, &detail), SelfUpgrade::Recovery::Refused);
+    QVERIFY2(detail.contains("not the program's own"), qPrintable(detail));
+    QVERIFY(QFileInfo::exists(foreign + "/outside"));
+    // An upgrade goes to a staging folder of a fresh name, and leaves the other as it was.
+    Release r;
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
+    publish(r, m_keys);
+    QCOMPARE(run(settings()), SelfUpgrade::Outcome::Done);
+    swapping = false;
+    QCOMPARE(bytesOf(snapshot(m_root).value("wel.htm")), QByteArray("new welcome page"));
+    QCOMPARE(snapshot(decoy.path() + "/"), decoyBefore);
+    QVERIFY(QFileInfo(foreign + "/outside").isSymLink());
+    QVERIFY(QFileInfo::exists(foreign + "/sub/a.txt") || QFileInfo::exists(foreign + "/sub.real/a.txt"));
+    QVERIFY(!QFileInfo::exists(m_root + ".upgrade-1"));
 }
 
 void TestUpgrader::killedDuringInstall_nextStartLeavesWhollyOldOrWhollyNew()

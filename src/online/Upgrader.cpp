@@ -19,7 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,11 +88,38 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+// Removes name in the folder open as parent and everything under it, every step taken from an
+// open folder: a link is removed as a name and never followed, and a folder is entered only as the
+// folder that was looked at (a link or another folder swapped in meanwhile is not entered).
+bool removeAt(int parent, const QByteArray& name)
 {
-    // Entries come deepest first; a link is removed as a name, never followed.
-    const int rc = type == FTW_DP ? ::rmdir(path) : ::unlink(path);
-    return rc == 0 || errno == ENOENT ? 0 : -1;
+    struct stat st;
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT;
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool all = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray child(entry->d_name);
+        if (child == "." || child == "..")
+            continue;
+        all = removeAt(::dirfd(listing), child) && all;
+    }
+    ::closedir(listing);
+    return all && (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 // A folder held open by its descriptor: what the upgrade does in the program folder is done by
@@ -276,9 +303,71 @@ bool ownedHere(const struct stat& st)
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The names a staging folder may have: the usual one, then fresh ones taken when a folder of an
+// earlier name is not the program's own (and so is neither entered nor removed).
+const QStringList& stagingNames()
+{
+    static const QStringList names = [] {
+        QStringList n{kStaging};
+        for (int i = 1; i <= 9; ++i)
+            n << kStaging + QLatin1Char('-') + QString::number(i);
+        return n;
+    }();
+    return names;
+}
+
+enum class Found { Nothing, Own, Foreign, NotAFolder };
+
+// What stands at name in root: nothing, a folder of the program's own, a folder it does not trust,
+// or something else (a link, a file), looked at without following a link.
+Found foundAt(const Dir& root, const QString& name)
+{
+    struct stat st;
+    if (!root.isOpen() || ::fstatat(root.fd(), encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Found::Nothing;
+    if (!S_ISDIR(st.st_mode))
+        return Found::NotAFolder;
+    return ownedHere(st) ? Found::Own : Found::Foreign;
+}
+
+// Removes the staging folder name of root when it is the program's own, or what stands there as a
+// name when it is not a folder; a folder the program does not trust is left alone (false).
+bool clearStaging(const Dir& root, const QString& name)
+{
+    switch (foundAt(root, name)) {
+    case Found::Nothing:
+        return true;
+    case Found::Own:
+    case Found::NotAFolder:
+        return removeAt(root.fd(), encoded(name));
+    case Found::Foreign:
+        break;
+    }
+    return false;
+}
+
+void sayForeign(const QString& folder, const QString& name)
+{
+    qWarning("the staging folder %s is not the program's own (another user's, or writable by others): left alone",
+             qUtf8Printable(folder + name));
+}
+
+// The staging folder an install takes: the first of the program's own, past those it does not trust.
+QString ownStaging(const QString& folder, const Dir& root)
+{
+    for (const QString& name : stagingNames()) {
+        const Found found = foundAt(root, name);
+        if (found == Found::Own)
+            return name;
+        if (found == Found::Foreign)
+            sayForeign(folder, name);
+    }
+    return QString();
+}
+
 // Reads the journal of the staging folder. False when there is none, or, with refused said, when
 // it is not the program's own.
-bool readJournal(const Dir& staging, const QString& folder, Journal* j, QString* refused)
+bool readJournal(const Dir& staging, const QString& folder, const QString& name, Journal* j, QString* refused)
 {
     const int fd = staging.openFile(kJournal);
     if (fd < 0)
@@ -287,7 +376,7 @@ bool readJournal(const Dir& staging, const QString& folder, Journal* j, QString*
     QFile file;
     if (::fstat(fd, &st) != 0 || !ownedHere(st) || st.st_size > kJournalBound) {
         ::close(fd);
-        *refused = folder + kStaging + QLatin1Char('/') + kJournal +
+        *refused = folder + name + QLatin1Char('/') + kJournal +
                    QStringLiteral(" is not the program's own (another user's, writable by others, or too large)");
         return false;
     }
@@ -331,7 +420,8 @@ mode_t rightsFor(const Dir& target, const QString& name, const FileEntry& e)
 
 // Puts every staged file of the journal in place that is not there yet. False, with why, at the
 // first step that fails.
-bool placeAll(const QString& folder, const Dir& root, const Dir& staging, const Journal& j, QString* why)
+bool placeAll(const QString& folder, const Dir& root, const QString& name, const Dir& staging, const Journal& j,
+              QString* why)
 {
     const auto failed = [&](const QString& path) {
         *why = folder + path + QStringLiteral(": ") + systemError();
@@ -339,35 +429,35 @@ bool placeAll(const QString& folder, const Dir& root, const Dir& staging, const 
     };
     const Dir old = staging.at(kOld, true, 0700);
     if (!old.isOpen())
-        return failed(kStaging + QLatin1Char('/') + kOld);
+        return failed(name + QLatin1Char('/') + kOld);
     for (const QString& relative : j.folders)
         if (!root.at(relative, true).isOpen())
             return failed(relative);
     for (int i = 0; i < j.files.size(); ++i) {
         const FileEntry& e = j.files[i];
-        const auto [dirs, name] = split(e.path);
+        const auto [dirs, file] = split(e.path);
         const Dir staged = staging.at(dirs, false);
-        if (!staged.has(name))
+        if (!staged.has(file))
             continue; // already in place
         const Dir target = root.at(dirs, false);
         if (!target.isOpen())
             return failed(e.path);
-        const int fd = staged.openFile(name);
-        if (fd < 0 || ::fchmod(fd, rightsFor(target, name, e)) != 0) {
+        const int fd = staged.openFile(file);
+        if (fd < 0 || ::fchmod(fd, rightsFor(target, file, e)) != 0) {
             if (fd >= 0)
                 ::close(fd);
-            return failed(kStaging + QLatin1Char('/') + e.path);
+            return failed(name + QLatin1Char('/') + e.path);
         }
         ::close(fd);
         if (j.hadOld[i]) {
             // The old file stays reachable under a second name until everything is in place.
             const Dir backup = old.at(dirs, true, 0700);
             if (!backup.isOpen() ||
-                (!backup.has(name) && ::linkat(target.fd(), encoded(name).constData(), backup.fd(),
-                                               encoded(name).constData(), 0) != 0))
+                (!backup.has(file) && ::linkat(target.fd(), encoded(file).constData(), backup.fd(),
+                                               encoded(file).constData(), 0) != 0))
                 return failed(e.path);
         }
-        if (::renameat(staged.fd(), encoded(name).constData(), target.fd(), encoded(name).constData()) != 0)
+        if (::renameat(staged.fd(), encoded(file).constData(), target.fd(), encoded(file).constData()) != 0)
             return failed(e.path);
     }
     return true;
@@ -375,7 +465,7 @@ bool placeAll(const QString& folder, const Dir& root, const Dir& staging, const 
 
 // Puts the old files back for every file the journal's install has already replaced, takes away
 // the new files and folders it made, and removes the staging folder.
-void rollBack(const QString& folder, const Dir& root, const Dir& staging, const Journal& j)
+void rollBack(const Dir& root, const QString& stagingName, const Dir& staging, const Journal& j)
 {
     const Dir old = staging.at(kOld, false);
     for (int i = int(j.files.size()) - 1; i >= 0; --i) {
@@ -398,28 +488,24 @@ void rollBack(const QString& folder, const Dir& root, const Dir& staging, const 
         if (const Dir parent = root.at(dirs, false); parent.isOpen())
             ::unlinkat(parent.fd(), encoded(name).constData(), AT_REMOVEDIR);
     }
-    removeTree(stagingFolder(folder));
+    clearStaging(root, stagingName);
 }
 
 // Ends an install whose files are all in place: the journal goes first, then the old files.
-void commit(const QString& folder, const Dir& root, const Dir& staging)
+void commit(const Dir& root, const QString& stagingName, const Dir& staging)
 {
     ::unlinkat(staging.fd(), encoded(kJournal).constData(), 0);
     syncFolder(root);
-    removeTree(stagingFolder(folder));
+    clearStaging(root, stagingName);
 }
 
 } // namespace
 
 bool removeTree(const QString& path)
 {
-    struct stat st;
-    const QByteArray name = encoded(QDir::cleanPath(path));
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(name.constData()) == 0;
-    return ::nftw(name.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+    const QFileInfo info(QDir::cleanPath(path));
+    const Dir parent = Dir::open(info.absolutePath());
+    return parent.isOpen() && removeAt(parent.fd(), encoded(info.fileName()));
 }
 
 QString stagingFolder(const QString& folder)
@@ -454,8 +540,8 @@ bool safePath(const QString& folder, const QString& relative)
     for (const QString& part : parts)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
-    static const QStringList kept = {QStringLiteral("syslib"), QStringLiteral("系统数据"), QStringLiteral(".upgrade")};
-    if (kept.contains(parts.first()))
+    static const QStringList kept = {QStringLiteral("syslib"), QStringLiteral("系统数据")};
+    if (kept.contains(parts.first()) || stagingNames().contains(parts.first()))
         return false;
     // No folder on the way may be a link: it could lead outside the program folder.
     QString walked = folder;
@@ -557,16 +643,32 @@ Result check(const Settings& settings, const std::atomic_bool* stop)
 Result download(const Settings& settings, const Info& info, const std::function<void(qint64, qint64)>& progress,
                 const std::atomic_bool* stop)
 {
-    const QString staging = stagingFolder(settings.folder);
-    auto fail = [&](Outcome o, const QString& detail) {
-        removeTree(staging);
+    const Dir root = Dir::open(settings.folder);
+    QString name;
+    const auto fail = [&](Outcome o, const QString& detail) {
+        if (!name.isEmpty())
+            clearStaging(root, name);
         return result(o, detail);
     };
-    // The staging folder made afresh: whatever was there is removed first, as a name.
-    const Dir root = Dir::open(settings.folder);
-    if (!root.isOpen() || !removeTree(staging) || ::mkdirat(root.fd(), encoded(kStaging).constData(), 0700) != 0)
-        return fail(Outcome::InstallFailed, staging + QStringLiteral(": ") + systemError());
-    const Dir staged = root.at(kStaging, false);
+    if (!root.isOpen())
+        return fail(Outcome::InstallFailed, settings.folder + QStringLiteral(": ") + systemError());
+    // The staging folder made afresh: whatever of the program's own was there is removed first,
+    // from the open program folder; a folder it does not trust is passed over for a fresh name.
+    for (const QString& candidate : stagingNames()) {
+        if (foundAt(root, candidate) == Found::Foreign) {
+            sayForeign(settings.folder, candidate);
+            continue;
+        }
+        if (!clearStaging(root, candidate) || ::mkdirat(root.fd(), encoded(candidate).constData(), 0700) != 0)
+            return fail(Outcome::InstallFailed, settings.folder + candidate + QStringLiteral(": ") + systemError());
+        name = candidate;
+        break;
+    }
+    if (name.isEmpty())
+        return fail(Outcome::InstallFailed,
+                    QStringLiteral("%1: 程序文件夹中的暂存文件夹都不属于本程序").arg(settings.folder + kStaging));
+    const QString staging = settings.folder + name + QLatin1Char('/');
+    const Dir staged = root.at(name, false);
     if (!staged.isOpen())
         return fail(Outcome::InstallFailed, staging + QStringLiteral(": ") + systemError());
     qint64 total = 0;
@@ -603,11 +705,11 @@ Result install(const Settings& settings, const Info& info)
 {
     const QString folder = settings.folder;
     const Dir root = Dir::open(folder);
-    const Dir staging = root.at(kStaging, false);
-    if (!staging.isOpen()) {
-        removeTree(stagingFolder(folder));
-        return result(Outcome::InstallFailed, stagingFolder(folder));
-    }
+    const QString name = ownStaging(folder, root);
+    const Dir staging = name.isEmpty() ? Dir() : root.at(name, false);
+    if (!staging.isOpen())
+        return result(Outcome::InstallFailed, folder + kStaging);
+    const QString where = folder + name + QLatin1Char('/');
     Journal j;
     j.version = info.version;
     j.files = info.files;
@@ -617,12 +719,12 @@ Result install(const Settings& settings, const Info& info)
         return rank(a) < rank(b);
     });
     for (const FileEntry& e : std::as_const(j.files)) {
-        const auto [dirs, name] = split(e.path);
-        if (!safePath(folder, e.path) || !matches(staging.at(dirs, false), name, e)) {
-            removeTree(stagingFolder(folder));
+        const auto [dirs, file] = split(e.path);
+        if (!safePath(folder, e.path) || !matches(staging.at(dirs, false), file, e)) {
+            clearStaging(root, name);
             return result(Outcome::InstallFailed, QStringLiteral("not staged whole: ") + e.path);
         }
-        j.hadOld << root.at(dirs, false).has(name);
+        j.hadOld << root.at(dirs, false).has(file);
         // The folders the new file needs, outermost first, each named once.
         const QStringList parts = dirs.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (qsizetype k = 1; k <= parts.size(); ++k) {
@@ -633,76 +735,92 @@ Result install(const Settings& settings, const Info& info)
     }
     // The old files' folder, a real one of the staging folder's: a link there is refused.
     if (!staging.at(kOld, true, 0700).isOpen()) {
-        const QString why = stagingFolder(folder) + kOld + QStringLiteral(": ") + systemError();
-        removeTree(stagingFolder(folder));
+        const QString why = where + kOld + QStringLiteral(": ") + systemError();
+        clearStaging(root, name);
         return result(Outcome::InstallFailed, why);
     }
     if (!writeJournal(staging, j)) {
-        removeTree(stagingFolder(folder));
-        return result(Outcome::InstallFailed, stagingFolder(folder) + kJournal);
-    }
-    QString why;
-    if (!placeAll(folder, root, staging, j, &why)) {
-        rollBack(folder, root, staging, j);
+        const QString why = where + kJournal + QStringLiteral(": ") + systemError();
+        clearStaging(root, name);
         return result(Outcome::InstallFailed, why);
     }
-    commit(folder, root, staging);
+    QString why;
+    if (!placeAll(folder, root, name, staging, j, &why)) {
+        rollBack(root, name, staging, j);
+        return result(Outcome::InstallFailed, why);
+    }
+    commit(root, name, staging);
     return result(Outcome::Done);
 }
 
 Recovery recover(const QString& folder, QString* detail)
 {
-    const auto say = [detail](const QString& what) {
-        if (detail)
-            *detail = what;
-    };
+    QStringList said;
+    const auto say = [&said](const QString& what) { said << what; };
     const Dir root = Dir::open(folder);
-    struct stat st;
-    if (!root.isOpen() || ::fstatat(root.fd(), encoded(kStaging).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!root.isOpen())
         return Recovery::Nothing;
-    const Dir staging = root.at(kStaging, false);
-    if (!staging.isOpen()) {
-        // A link or a file where the staging folder goes: removed as a name, never followed.
-        removeTree(stagingFolder(folder));
-        return Recovery::Nothing;
-    }
-    // A staging folder that is not the program's own is not trusted, nor touched.
-    if (::fstat(staging.fd(), &st) != 0 || !ownedHere(st)) {
-        say(stagingFolder(folder) + QStringLiteral(" is not the program's own (another user's, or writable by others)"));
-        return Recovery::Refused;
-    }
-    Journal j;
-    QString refused;
-    if (!readJournal(staging, folder, &j, &refused)) {
-        if (!refused.isEmpty()) {
-            say(refused);
-            return Recovery::Refused;
-        }
-        // A download that was cut off, or an install that had ended: nothing to finish.
-        removeTree(stagingFolder(folder));
-        return Recovery::Nothing;
-    }
-    // Every file still staged must be whole, and every file already placed must be the new one.
-    bool sound = true;
-    for (const FileEntry& e : std::as_const(j.files)) {
-        const auto [dirs, name] = split(e.path);
-        const Dir staged = staging.at(dirs, false);
-        if (!(staged.has(name) ? matches(staged, name, e) : matches(root.at(dirs, false), name, e))) {
-            sound = false;
-            say(QStringLiteral("not whole: ") + e.path);
+    Recovery outcome = Recovery::Nothing;
+    for (const QString& name : stagingNames()) {
+        const QString where = folder + name + QLatin1Char('/');
+        switch (foundAt(root, name)) {
+        case Found::Nothing:
+            continue;
+        case Found::NotAFolder:
+            // A link or a file where a staging folder goes: removed as a name, never followed.
+            clearStaging(root, name);
+            continue;
+        case Found::Foreign:
+            // Not the program's own: neither trusted nor touched, now or by a later upgrade.
+            say(where + QStringLiteral(" is not the program's own (another user's, or writable by others)"));
+            if (outcome == Recovery::Nothing)
+                outcome = Recovery::Refused;
+            continue;
+        case Found::Own:
             break;
         }
+        const Dir staging = root.at(name, false);
+        if (!staging.isOpen())
+            continue;
+        Journal j;
+        QString refused;
+        if (!readJournal(staging, folder, name, &j, &refused)) {
+            if (!refused.isEmpty()) {
+                say(refused);
+                if (outcome == Recovery::Nothing)
+                    outcome = Recovery::Refused;
+                continue;
+            }
+            // A download that was cut off, or an install that had ended: nothing to finish.
+            clearStaging(root, name);
+            continue;
+        }
+        // Every file still staged must be whole, and every file already placed must be the new one.
+        bool sound = true;
+        for (const FileEntry& e : std::as_const(j.files)) {
+            const auto [dirs, file] = split(e.path);
+            const Dir staged = staging.at(dirs, false);
+            if (!(staged.has(file) ? matches(staged, file, e) : matches(root.at(dirs, false), file, e))) {
+                sound = false;
+                say(QStringLiteral("not whole: ") + e.path);
+                break;
+            }
+        }
+        QString why;
+        if (sound && placeAll(folder, root, name, staging, j, &why)) {
+            commit(root, name, staging);
+            say(QStringLiteral("V%1 installed").arg(j.version));
+            outcome = Recovery::Completed;
+            continue;
+        }
+        if (!why.isEmpty())
+            say(why);
+        rollBack(root, name, staging, j);
+        outcome = Recovery::RolledBack;
     }
-    QString why;
-    if (sound && placeAll(folder, root, staging, j, &why)) {
-        commit(folder, root, staging);
-        say(QStringLiteral("V%1 installed").arg(j.version));
-        return Recovery::Completed;
-    }
-    if (!why.isEmpty())
-        say(why);
-    rollBack(folder, root, staging, j);
-    return Recovery::RolledBack;
+    if (detail)
+        *detail = said.join(QStringLiteral("; "));
+    return outcome;
 }
 
 } // namespace SelfUpgrade
