@@ -85,6 +85,7 @@ private slots:
     void projectList_engineRefusesARedirect_showsTheStandInWithWhy();
     void projectList_endlessPage_boundedAndTheStandInShown();
     void twoEndlessPagesAtOnce_eachBoundedOnItsOwn();
+    void pageThatGrowsAfterItsLoad_boundedAndTheStandInShown();
     void closing_whileTheListIsProbed_endsAtOnce();
     void strip_onlineThroughTheEngine_offlineOurOwn();
     void engine_noContextMenuInThePageView_andCtrlNOpensNothing();
@@ -261,6 +262,38 @@ void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
     // The window answers.
     userClick(w.ToolButton6);
     QCOMPARE(w.adweb->url().fileName(), QString("wel.htm"));
+}
+
+void TestWebViews::pageThatGrowsAfterItsLoad_boundedAndTheStandInShown()
+{
+    // A page that loads whole, then a second later takes 64 MiB more every 100 ms.
+    const QByteArray growing =
+        "<html><head><meta charset=\"utf-8\"><title>项目列表</title></head><body>项目列表<script>"
+        "window.addEventListener('load', () => setTimeout(() => { const kept = [];"
+        " setInterval(() => { const a = new Uint8Array(64 * 1024 * 1024); a.fill(7); kept.push(a); }, 100);"
+        " }, 1000));</script></body></html>";
+    m_server->replies[kList] = {200, growing};
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* plain = w.adweb->findChild<QTextBrowser*>();
+    QElapsedTimer clock;
+    clock.start();
+    userClick(w.tb9);
+    qint64 peakHelper = 0;
+    const QString standIn = m_folder->path() + "login.htm";
+    bool loaded = false;
+    while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
+        QTest::qWait(50);
+        loaded = loaded || w.adweb->url().path() == QLatin1String(kList);
+        peakHelper = qMax(peakHelper, treeMemory(QCoreApplication::applicationPid()).second);
+    }
+    qInfo("a page growing after its load: the stand-in after %lld ms; peak of the largest helper %lld MiB",
+          clock.elapsed(), peakHelper >> 20);
+    QVERIFY(loaded);
+    QCOMPARE(w.adweb->url().toLocalFile(), standIn);
+    QVERIFY2(plain->toPlainText().startsWith("网页太大"), qPrintable(plain->toPlainText().left(60)));
+    QVERIFY2(peakHelper < 512 * 1024 * 1024LL, qPrintable(QString::number(peakHelper >> 20)));
 }
 
 void TestWebViews::twoEndlessPagesAtOnce_eachBoundedOnItsOwn()

@@ -19,8 +19,10 @@ namespace {
 // is measured on its own, so that another page's renderer, growing or ending meanwhile, moves
 // nothing.
 constexpr qint64 kRendererLimit = 256LL * 1024 * 1024;
-// How often the renderer is looked at while a page loads.
+// How often the renderer is looked at while a page loads, and afterwards while it is shown: a page
+// may grow long after its load has ended.
 constexpr int kWatchMs = 50;
+constexpr int kShownWatchMs = 200;
 
 // The resident memory of process pid, in bytes; 0 when it cannot be read.
 qint64 residentBytes(qint64 pid)
@@ -53,21 +55,22 @@ public:
             if (onLoadFinished)
                 onLoadFinished(ok);
         });
-        // While a page loads, its renderer's memory is watched.
+        // While a page loads and for as long as it is shown, its renderer's memory is watched.
         m_watch = new QTimer(m_view);
         m_watch->setInterval(kWatchMs);
         QObject::connect(m_watch, &QTimer::timeout, m_view, [this] { watchRenderer(); });
         m_started = QObject::connect(m_view, &QWebEngineView::loadStarted, m_view, [this] {
             m_stopped = false;
             m_renderer = 0;
-            m_watch->start();
+            m_watch->start(kWatchMs);
             watchRenderer();
         });
         // A page the engine gave up on (not one a newer load replaced) falls back to ours.
         m_failed = QObject::connect(
             m_view->page(), &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
-                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                    m_watch->stop();
+                // Loaded (or not): the page is still watched, less often, for as long as it is shown.
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && m_watch->isActive())
+                    m_watch->setInterval(kShownWatchMs);
                 if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !m_stopped && onLoadFailed)
                     onLoadFailed(QStringLiteral("网页没有打开（%1），下面是本地的说明页。").arg(info.errorString()));
             });
