@@ -43,6 +43,7 @@ private slots:
     void noUpdate_silentAtStartUp_saidOnTheManualCheck();
     void accepted_questionWithTheNote_filesReplaced_restartRequested();
     void declined_changesNothing();
+    void stagingImpossible_saidWithItsReason_nothingChanged();
     void failures_silentAtStartUp_eachSaidOnTheManualCheck_data();
     void failures_silentAtStartUp_eachSaidOnTheManualCheck();
     void cancelInTheProgressWindow_changesNothing();
@@ -155,6 +156,31 @@ void TestAutoUpgrader::accepted_questionWithTheNote_filesReplaced_restartRequest
     QCOMPARE(bytesOf(after.value("marker.txt")), QByteArray("1.02"));
     QVERIFY(!after.contains(".upgrade"));
     QCOMPARE(restarts.requested, QStringList{m_folder->path() + "quillet"});
+}
+
+void TestAutoUpgrader::stagingImpossible_saidWithItsReason_nothingChanged()
+{
+    Release r;
+    r.files = {{"quillet", "new program"}, {"wel.htm", "new welcome page"}};
+    publish(*m_server, r, m_keys, m_keysDir.path());
+    // Every name a staging folder may take is held by a folder others may write.
+    QStringList names{".upgrade"};
+    for (int i = 1; i <= 9; ++i)
+        names << QString(".upgrade-%1").arg(i);
+    for (const QString& name : std::as_const(names)) {
+        QVERIFY(QDir().mkpath(m_folder->path() + name));
+        QVERIFY(QFile::setPermissions(m_folder->path() + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                   QFile::WriteOther | QFile::ExeOther));
+    }
+    const auto before = snapshot(m_folder->path());
+    MsgRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    QCOMPARE(runCheck(TauAutoUpgrader::mAskUpgrade), O::InstallFailed);
+    QCOMPARE(boxes.seen.size(), 2);
+    QVERIFY2(boxes.seen[1].text.startsWith("无法准备新版本的文件，升级没有完成，程序文件没有改动。") &&
+                 boxes.seen[1].text.contains("暂存文件夹都不属于本程序"),
+             qPrintable(boxes.seen[1].text));
+    QCOMPARE(snapshot(m_folder->path()), before);
 }
 
 void TestAutoUpgrader::declined_changesNothing()
