@@ -598,6 +598,36 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored_data()
     QTest::newRow("hidden marks in its texts")
         << QStringList{"INSERT INTO weblb (title) VALUES ('ab' || char(8238) || 'c' || char(127) || 'd')"} << ""
         << "";
+    // The copy's own SQL, which restoring it would evaluate: refused before any of it runs.
+    QTest::newRow("an index condition that takes minutes a row")
+        << QStringList{"DROP INDEX mycount_fda_fm",
+                       "CREATE INDEX mycount_fda_fm ON mycount (fda, fm) WHERE "
+                       "length(printf('%.*c', 300000000 + fm, 'x')) > 0"}
+        << "" << "索引“mycount_fda_fm”与本程序的定义不同";
+    QTest::newRow("a default that loads an extension")
+        << QStringList{"CREATE TABLE w2 (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT DEFAULT (load_extension('/tmp/x.so')) CHECK(length(title) <= 50))", "INSERT INTO w2 SELECT id, title FROM weblb", "DROP TABLE weblb", "ALTER TABLE w2 RENAME TO weblb"}
+        << "" << "表“weblb”与本程序的定义不同";
+    QTest::newRow("a check that loads an extension")
+        << QStringList{"CREATE TABLE w2 (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT CHECK(length(title) <= 50 OR load_extension('/tmp/x.so')))", "INSERT INTO w2 SELECT id, title FROM weblb", "DROP TABLE weblb", "ALTER TABLE w2 RENAME TO weblb"}
+        << "" << "表“weblb”与本程序的定义不同";
+    QTest::newRow("another collation")
+        << QStringList{"CREATE TABLE w2 (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT COLLATE NOCASE CHECK(length(title) <= 50))", "INSERT INTO w2 SELECT id, title FROM weblb", "DROP TABLE weblb", "ALTER TABLE w2 RENAME TO weblb"}
+        << "" << "表“weblb”与本程序的定义不同";
+    QTest::newRow("without row ids")
+        << QStringList{"CREATE TABLE w2 (id INTEGER PRIMARY KEY, title TEXT CHECK(length(title) <= 50)) WITHOUT ROWID",
+                       "INSERT INTO w2 SELECT id, title FROM weblb", "DROP TABLE weblb", "ALTER TABLE w2 RENAME TO weblb"}
+        << "" << "表“weblb”与本程序的定义不同";
+    QTest::newRow("the same definitions, written otherwise")
+        << QStringList{"CREATE TABLE w2 (\"id\"   integer primary key autoincrement ,\n  [title] text check ( length(title)<=50 ))",
+                       "INSERT INTO w2 SELECT id, title FROM weblb", "DROP TABLE weblb", "ALTER TABLE w2 RENAME TO weblb"}
+        << "" << "";
+    QTest::newRow("the key count at the largest integer")
+        << QStringList{"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'mycount'"} << ""
+        << "编号计数超出";
+    QTest::newRow("a row at the largest key")
+        << QStringList{"INSERT INTO weblb (id, title) VALUES (9223372036854775807, 'x')"} << "" << "编号超出";
+    QTest::newRow("bytes that are not text in a title")
+        << QStringList{"INSERT INTO weblb (title) VALUES (x'41FE42')"} << "" << "不是文字";
     QTest::newRow("a version 1 copy without the later tables")
         << QStringList{"DROP TABLE myimport", "DROP TABLE myimportsource", "PRAGMA user_version = 1"} << "" << "";
 }
@@ -628,10 +658,14 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored()
     addRecords(database(), 3, 1);
     const QByteArray before = hashOf(database());
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+    QElapsedTimer clock;
+    clock.start();
     try {
         Backups::restore(database(), chosen, folder, now);
         QVERIFY2(refusal.isEmpty(), "a crafted copy was restored");
     } catch (const StoreError& e) {
+        // Refused before anything of the copy's could hold the program (minutes, once).
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
         QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
         QCOMPARE(hashOf(database()), before);

@@ -16,8 +16,10 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cerrno>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,8 +69,41 @@ QString cleaned(Kind kind, const QString& text)
 struct Layout
 {
     QList<QPair<QString, QStringList>> tables;
-    QHash<QString, QStringList> indexes; // name: its columns
+    QHash<QString, QList<bool>> textColumns; // table: whether each column holds text
+    // Each table and index by name: the definitions the program has ever made it with, normalised.
+    QHash<QString, QStringList> definitions;
 };
+
+// A definition as compared: letter case, white space and the quoting of names do not count, the
+// words "IF NOT EXISTS" neither; texts in single quotes stay as they are.
+QString normalised(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    const auto word = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    bool literal = false;
+    bool space = false;
+    for (const QChar c : sql) {
+        if (literal) {
+            out += c;
+            literal = c != QLatin1Char('\'');
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[') || c == QLatin1Char(']'))
+            continue;
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        // White space counts only where it parts two words.
+        if (space && !out.isEmpty() && word(out.back()) && word(c))
+            out += QLatin1Char(' ');
+        space = false;
+        out += c.toLower();
+        literal = c == QLatin1Char('\'');
+    }
+    return out.replace(QStringLiteral(" if not exists "), QStringLiteral(" "));
+}
 
 QStringList columnsOf(const SqliteFile& db, const QString& pragma, const QString& name, bool* hidden = nullptr)
 {
@@ -105,22 +140,33 @@ const Layout& ownLayout()
             db.value(sql);
         Layout l;
         QStringList names;
-        db.each(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+        db.each(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
                 [&](sqlite3_stmt* s) {
-                    const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-                    names << type + QLatin1Char(' ') +
-                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+                    const auto text = [s](int c) {
+                        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+                    };
+                    names << text(0) + QLatin1Char(' ') + text(1);
+                    l.definitions[text(1)] << normalised(text(2));
                 });
         for (const QString& entry : std::as_const(names)) {
             const QString type = entry.section(QLatin1Char(' '), 0, 0);
             const QString name = entry.section(QLatin1Char(' '), 1);
-            if (type == QLatin1String("table"))
-                l.tables.append({name, columnsOf(db, QStringLiteral("table_xinfo"), name)});
-            else
-                l.indexes.insert(name, columnsOf(db, QStringLiteral("index_info"), name));
+            if (type != QLatin1String("table"))
+                continue;
+            l.tables.append({name, columnsOf(db, QStringLiteral("table_xinfo"), name)});
+            QList<bool> text;
+            db.each(QStringLiteral("SELECT upper(type) FROM pragma_table_xinfo('%1')").arg(name), [&](sqlite3_stmt* s) {
+                text << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))).startsWith("TEXT");
+            });
+            l.textColumns.insert(name, text);
         }
-        // The date index of files of version 1, which the upgrade replaces.
-        l.indexes.insert(QStringLiteral("mycount_fda"), {QStringLiteral("fda")});
+        // What files of older versions hold: the passwords' narrower column, and the date index of
+        // version 1, which the upgrade replaces.
+        for (const TableDef& t : Schema::tables())
+            if (t.name == QLatin1String("reginfo"))
+                l.definitions[t.name] << normalised(QString(t.createSql).replace(
+                    QStringLiteral("length(pass) <= %1").arg(Schema::kSealedPassWidth), QStringLiteral("length(pass) <= 50")));
+        l.definitions[QStringLiteral("mycount_fda")] << normalised(QStringLiteral("CREATE INDEX mycount_fda ON mycount (fda)"));
         return l;
     }();
     return layout;
@@ -142,6 +188,9 @@ QString kindName(const QString& type)
         return QStringLiteral("索引");
     return type;
 }
+
+// The bound of a key: 2^53, the whole numbers a double holds exactly.
+constexpr qint64 kKeyBound = qint64(1) << 53;
 
 // Why a copy is not one of the program's, as the user is told.
 struct Refused
@@ -194,7 +243,7 @@ public:
 
     qint64 count(const QString& table) const
     {
-        return m_db.value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toLongLong();
+        return m_db.value(QStringLiteral("SELECT count(*) FROM \"%1\" NOT INDEXED").arg(table)).toLongLong();
     }
     // The error to raise when this copy cannot be used, saying why.
     StoreError refused(const QString& why) const
@@ -236,63 +285,73 @@ private:
         return fd;
     }
 
-    // Everything in the copy's schema must be the program's own: its tables with their columns in
-    // order (no hidden or computed one), its indexes on their columns, SQLite's sequence table.
+    // Everything in the copy's schema must be the program's own, to the letter that matters: each
+    // table and index defined as the program defines it (so that no expression of the copy's, in a
+    // column's default or check, an index's condition or a collation, is ever evaluated), and
+    // SQLite's sequence table. Key values must lie where the program's own ever lie.
     void checkLayout()
     {
         const Layout& own = ownLayout();
         QSet<QString> tables;
         QStringList strangers;
-        QList<QPair<QString, QString>> indexes;
-        m_db.each(QStringLiteral("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master"),
-                  [&](sqlite3_stmt* s) {
-                      const auto text = [s](int c) {
-                          return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
-                      };
-                      const QString type = text(0);
-                      const QString name = text(1);
-                      if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence"))
-                          return;
-                      if (type == QLatin1String("table") && text(3).startsWith(QLatin1String("CREATE TABLE ")))
-                          tables.insert(name);
-                      else if (type == QLatin1String("index"))
-                          indexes.append({name, text(2)});
-                      else
-                          strangers << QStringLiteral("%1“%2”").arg(kindName(type), name);
-                  });
-        const auto refuseStrangers = [&strangers] {
-            if (!strangers.isEmpty())
-                throw Refused{
-                    QStringLiteral("它含有本程序不会建立的内容：%1。").arg(strangers.join(QStringLiteral("、")))};
-        };
-        // Triggers and views first: they are what a crafted copy brings.
-        refuseStrangers();
+        QString differs;
+        m_db.each(QStringLiteral("SELECT type, name, coalesce(sql, '') FROM sqlite_master"), [&](sqlite3_stmt* s) {
+            const auto text = [s](int c) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+            };
+            const QString type = text(0);
+            const QString name = text(1);
+            if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence"))
+                return;
+            if ((type != QLatin1String("table") && type != QLatin1String("index")) || !own.definitions.contains(name)) {
+                strangers << QStringLiteral("%1“%2”").arg(kindName(type), name);
+                return;
+            }
+            if (!own.definitions[name].contains(normalised(text(2)))) {
+                if (differs.isEmpty())
+                    differs = QStringLiteral("%1“%2”与本程序的定义不同。").arg(kindName(type), name);
+                return;
+            }
+            if (type == QLatin1String("table"))
+                tables.insert(name);
+        });
+        // What the program never makes (triggers, views, other tables and indexes) first: it is
+        // what a crafted copy brings.
+        if (!strangers.isEmpty())
+            throw Refused{QStringLiteral("它含有本程序不会建立的内容：%1。").arg(strangers.join(QStringLiteral("、")))};
+        if (!differs.isEmpty())
+            throw Refused{differs};
         for (const auto& [name, columns] : own.tables) {
-            if (!tables.remove(name)) {
+            if (!tables.contains(name)) {
                 // The tables added by later versions may be missing from older copies.
                 if (name == QLatin1String("keycheck") || name == QLatin1String("myimport") ||
                     name == QLatin1String("myimportsource"))
                     continue;
                 throw Refused{QStringLiteral("它缺少表“%1”，不是本程序的数据库。").arg(name)};
             }
-            bool hidden = false;
-            const QStringList held = columnsOf(m_db, QStringLiteral("table_xinfo"), name, &hidden);
-            if (hidden || held != columns)
-                throw Refused{QStringLiteral("表“%1”的列（%2）与本程序的不同。")
-                                  .arg(name, held.join(QStringLiteral(", ")))};
             m_tables.append({name, columns});
         }
-        for (const QString& name : std::as_const(tables))
-            strangers << QStringLiteral("表“%1”").arg(name);
-        for (const auto& [name, table] : std::as_const(indexes)) {
-            if (name.startsWith(QLatin1String("sqlite_autoindex_")))
-                continue;
-            if (!own.indexes.contains(name) || columnsOf(m_db, QStringLiteral("index_info"), name) != own.indexes[name])
-                strangers << QStringLiteral("索引“%1”").arg(name);
-        }
-        refuseStrangers();
         m_version = m_db.value(QStringLiteral("PRAGMA user_version")).toInt();
         m_pages = m_db.value(QStringLiteral("PRAGMA page_count")).toLongLong();
+        // Keys and the counts behind them as the program's own ever are: whole numbers a double
+        // holds exactly, far from the largest key SQLite can give.
+        const auto outOfRange = [](const QVariant& v) {
+            return !v.isNull() && (v.toLongLong() >= kKeyBound || v.toLongLong() <= -kKeyBound);
+        };
+        for (const auto& [name, columns] : std::as_const(m_tables)) {
+            const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" NOT INDEXED");
+            if (outOfRange(m_db.value(sql.arg(QStringLiteral("max(rowid)"), name))) ||
+                outOfRange(m_db.value(sql.arg(QStringLiteral("min(rowid)"), name))))
+                throw Refused{QStringLiteral("表“%1”中记录的编号超出了本程序使用的范围。").arg(name)};
+        }
+        bool sequence = false;
+        m_db.each(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'"),
+                  [&](sqlite3_stmt*) { sequence = true; });
+        if (sequence)
+            m_db.each(QStringLiteral("SELECT seq FROM sqlite_sequence"), [&](sqlite3_stmt* s) {
+                if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || outOfRange(sqlite3_column_int64(s, 0)))
+                    throw Refused{QStringLiteral("它记下的编号计数超出了本程序使用的范围。")};
+            });
     }
 
     QString m_path;
@@ -339,58 +398,68 @@ void writeRows(const CopyFile& copy, const QString& path, const Job& job)
         total += copy.count(table);
     qint64 done = 0;
     fresh.value(QStringLiteral("BEGIN"));
+    const auto prepare = [&fresh](const QByteArray& sql) {
+        sqlite3_stmt* made = nullptr;
+        if (sqlite3_prepare_v2(fresh.get(), sql.constData(), -1, &made, nullptr) != SQLITE_OK)
+            throw fresh.failure(sqlite3_errcode(fresh.get()));
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(made, sqlite3_finalize);
+    };
+    const Layout& own = ownLayout();
     for (const auto& [table, columns] : copy.tables()) {
         QList<Kind> kinds;
         for (const QString& column : columns)
             kinds << kindOf(table, column);
+        const QList<bool> text = own.textColumns.value(table);
         const QString list = columns.join(QStringLiteral(", "));
         QString marks = QStringLiteral("?");
         for (qsizetype i = 1; i < columns.size(); ++i)
             marks += QStringLiteral(", ?");
-        sqlite3_stmt* insert = nullptr;
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, marks).toUtf8();
-        if (sqlite3_prepare_v2(fresh.get(), sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-            throw fresh.failure(sqlite3_errcode(fresh.get()));
-        try {
-            copy.db().each(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(list, table), [&](sqlite3_stmt* row) {
-                if ((++done & 1023) == 0) {
-                    job.stopIfAsked();
-                    job.report(done, total);
+        const auto insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, marks).toUtf8());
+        // The rows as the table holds them, by the table alone: no index of the copy's is consulted.
+        copy.db().each(QStringLiteral("SELECT %1 FROM \"%2\" NOT INDEXED ORDER BY rowid").arg(list, table),
+                       [&](sqlite3_stmt* row) {
+            if ((++done & 1023) == 0) {
+                job.stopIfAsked();
+                job.report(done, total);
+            }
+            sqlite3_reset(insert.get());
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const int type = sqlite3_column_type(row, c);
+                // Text where the program keeps text: a value stored as bytes is read as UTF-8, or
+                // the copy refused; then cleaned as every write cleans that column.
+                if ((type == SQLITE_TEXT || type == SQLITE_BLOB) && text.value(c)) {
+                    const auto* bytes = static_cast<const char*>(type == SQLITE_TEXT
+                                                                      ? static_cast<const void*>(sqlite3_column_text(row, c))
+                                                                      : sqlite3_column_blob(row, c));
+                    const int size = sqlite3_column_bytes(row, c);
+                    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                    const QString decoded = utf8.decode(QByteArrayView(bytes, size));
+                    if (utf8.hasError())
+                        throw copy.refused(QStringLiteral("表“%1”的“%2”列中有不是文字的内容。").arg(table, columns[c]));
+                    const QByteArray clean = cleaned(kinds[c], decoded).toUtf8();
+                    sqlite3_bind_text(insert.get(), c + 1, clean.constData(), int(clean.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_value(insert.get(), c + 1, sqlite3_column_value(row, c));
                 }
-                sqlite3_reset(insert);
-                for (int c = 0; c < int(columns.size()); ++c) {
-                    const int type = sqlite3_column_type(row, c);
-                    if (type == SQLITE_TEXT && kinds[c] != Kind::Keep) {
-                        const QString text = cleaned(
-                            kinds[c], QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, c)),
-                                                        sqlite3_column_bytes(row, c)));
-                        const QByteArray bytes = text.toUtf8();
-                        sqlite3_bind_text(insert, c + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                    } else {
-                        sqlite3_bind_value(insert, c + 1, sqlite3_column_value(row, c));
-                    }
-                }
-                const int rc = sqlite3_step(insert);
-                if (rc != SQLITE_DONE)
-                    throw copy.refused(QStringLiteral("表“%1”中有本程序不会写入的数据（%2）。")
-                                           .arg(table, QString::fromUtf8(sqlite3_errmsg(fresh.get()))));
-            });
-        } catch (...) {
-            sqlite3_finalize(insert);
-            throw;
-        }
-        sqlite3_finalize(insert);
+            }
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                throw copy.refused(QStringLiteral("表“%1”中有本程序不会写入的数据（%2）。")
+                                       .arg(table, QString::fromUtf8(sqlite3_errmsg(fresh.get()))));
+        });
     }
-    // Where the keys went on counting, as the copy had it.
-    copy.db().each(QStringLiteral("SELECT name, seq FROM sqlite_sequence"), [&](sqlite3_stmt* row) {
-        sqlite3_stmt* update = nullptr;
-        sqlite3_prepare_v2(fresh.get(), "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?", -1, &update,
-                           nullptr);
-        sqlite3_bind_int64(update, 1, sqlite3_column_int64(row, 1));
-        sqlite3_bind_value(update, 2, sqlite3_column_value(row, 0));
-        sqlite3_step(update);
-        sqlite3_finalize(update);
-    });
+    // Where the keys went on counting, as the copy had it (each count checked when it was opened).
+    const auto update = prepare("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?");
+    bool sequence = false;
+    copy.db().each(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'"),
+                   [&](sqlite3_stmt*) { sequence = true; });
+    if (sequence)
+        copy.db().each(QStringLiteral("SELECT name, seq FROM sqlite_sequence"), [&](sqlite3_stmt* row) {
+            sqlite3_reset(update.get());
+            if (sqlite3_bind_int64(update.get(), 1, sqlite3_column_int64(row, 1)) != SQLITE_OK ||
+                sqlite3_bind_value(update.get(), 2, sqlite3_column_value(row, 0)) != SQLITE_OK ||
+                sqlite3_step(update.get()) != SQLITE_DONE)
+                throw fresh.failure(sqlite3_errcode(fresh.get()));
+        });
     fresh.value(QStringLiteral("COMMIT"));
 }
 

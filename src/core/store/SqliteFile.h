@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <sqlite3.h>
 
 class SqliteFile
@@ -43,14 +44,15 @@ public:
     template <typename Row>
     void each(const QString& sql, Row&& row) const
     {
-        sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr);
+        sqlite3_stmt* prepared = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &prepared, nullptr);
+        // Freed however the rows end, also when row raises.
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-            rc = sqlite3_step(statement);
+            rc = sqlite3_step(statement.get());
             if (rc == SQLITE_ROW)
-                row(statement);
+                row(statement.get());
         }
-        sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
             throw failure(rc);
     }
