@@ -1,4 +1,10 @@
 // The data module on real SQLite files, the schema and the first-run creation.
+#include "core/accounts/Accounts.h"
+#include "core/accounts/Categories.h"
+#include "core/investments/Investments.h"
+#include "core/ledger/Ledger.h"
+#include "core/ledger/Sources.h"
+#include "core/ledger/Targets.h"
 #include "core/store/FileMark.h"
 #include "core/store/FirstRun.h"
 #include "core/store/Schema.h"
@@ -60,6 +66,9 @@ private slots:
     void unusualFolderNames_work();
     void module_notThereThenPutBack_isLoadedAtTheNextCall();
     void busy_byTheProgramsOwnWork_isNotBlamedOnAnotherProgram();
+    void writes_aNameOfOnlyRemovedCharactersRefused_data();
+    void writes_aNameOfOnlyRemovedCharactersRefused();
+    void keysAtTheirLimit_notBlamedOnTheDisk();
     void fileMark_sameOnlyForTheSameUnchangedFile_data();
     void fileMark_sameOnlyForTheSameUnchangedFile();
 
@@ -79,6 +88,67 @@ void TestStore::cleanup()
 {
     delete m_dir;
     m_dir = nullptr;
+}
+
+void TestStore::writes_aNameOfOnlyRemovedCharactersRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("said");
+    for (const char* path : {"category", "category rename", "account", "source", "entry", "investment", "target"})
+        QTest::newRow(path) << QString(path) << "";
+}
+
+void TestStore::writes_aNameOfOnlyRemovedCharactersRefused()
+{
+    QFETCH(QString, path);
+    // Spaces, a zero-width space, bidirectional marks and a control: nothing a name keeps.
+    const QString nothing = QString(" \t") + QChar(0x200B) + QChar(0x202E) + QChar(0x2066) + QChar(0x7f) + " ";
+    FreshDatabase db;
+    Categories::add(db.dm(), "网赚");
+    const QString before = rawValue(db.folder().dbPath(), "SELECT (SELECT count(*) FROM weblb) || '/' || "
+                                                          "(SELECT count(*) FROM reginfo) || '/' || (SELECT count(*) "
+                                                          "FROM mylb) || '/' || (SELECT count(*) FROM mycount) || '/' "
+                                                          "|| (SELECT count(*) FROM myoutdo) || '/' || (SELECT "
+                                                          "group_concat(title) FROM weblb) || '/' || (SELECT count(*) FROM mymb)");
+    try {
+        if (path == "category")
+            Categories::add(db.dm(), nothing);
+        else if (path == "category rename")
+            Categories::rename(db.dm(), "网赚", nothing);
+        else if (path == "account")
+            Accounts::add(db.dm(), {nothing, "http://a.test", "user", "pw", "网赚", ""});
+        else if (path == "source")
+            Sources::registerName(db.dm(), nothing);
+        else if (path == "entry")
+            Ledger::add(db.dm(), {0, nothing, 10000, QDate(2026, 12, 14), ""});
+        else if (path == "investment")
+            Investments::add(db.dm(), {0, nothing, 10000, 20000, QDate(2026, 12, 1), QDate(2027, 1, 1), ""});
+        else
+            Targets::save(db.dm(), nothing, nothing, 100);
+        QFAIL("a name of nothing was stored");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().startsWith("请"), qPrintable(e.message()));
+    }
+    QCOMPARE(rawValue(db.folder().dbPath(), "SELECT (SELECT count(*) FROM weblb) || '/' || (SELECT count(*) FROM "
+                                            "reginfo) || '/' || (SELECT count(*) FROM mylb) || '/' || (SELECT "
+                                            "count(*) FROM mycount) || '/' || (SELECT count(*) FROM myoutdo) || '/' "
+                                            "|| (SELECT group_concat(title) FROM weblb) || '/' || (SELECT count(*) FROM mymb)"),
+             before);
+}
+
+void TestStore::keysAtTheirLimit_notBlamedOnTheDisk()
+{
+    // The key count of the categories at the largest integer, as a crafted or damaged file may hold it.
+    FreshDatabase db;
+    Categories::add(db.dm(), "网赚");
+    rawExec(db.folder().dbPath(), {"UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'weblb'"});
+    try {
+        Categories::add(db.dm(), "挂机");
+        QFAIL("a key past the largest integer was given");
+    } catch (const StoreError& e) {
+        QVERIFY2(!e.message().contains("磁盘空间已满") && e.message().contains("编号已经用到最大值"),
+                 qPrintable(e.message()));
+    }
 }
 
 void TestStore::createDatabase(Tdm& dm)

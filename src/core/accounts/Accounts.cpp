@@ -124,12 +124,13 @@ std::optional<Account> find(Tdm& dm, const QString& webname)
 
 void add(Tdm& dm, const Account& a)
 {
+    const QString webname = Store::requiredTitle(a.webname, QStringLiteral("请输入网站名称"));
     const QString pass = CleanText::field(a.pass).isEmpty() ? QStringLiteral("") : storedPass(a.pass, sealingKey(dm));
     DbSession db(dm);
     db->insert(
         QStringLiteral("INSERT INTO reginfo (weburl, regname, pass, lb, dem, webname) VALUES (?, ?, ?, ?, ?, ?)"),
         {CleanText::field(a.weburl), CleanText::field(a.regname), pass, CleanText::title(a.lb), CleanText::note(a.dem),
-         CleanText::title(a.webname)});
+         webname});
 }
 
 bool update(Tdm& dm, const Account& a)

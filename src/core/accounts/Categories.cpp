@@ -39,7 +39,7 @@ void refuseDuplicate(Tdm& dm, const QString& title)
 
 void add(Tdm& dm, const QString& typed)
 {
-    const QString title = CleanText::title(typed);
+    const QString title = Store::requiredTitle(typed, QStringLiteral("请输入新的类别名称，注意不能与原先的重复"));
     refuseDuplicate(dm, title);
     DbSession db(dm);
     db->insert(QStringLiteral("INSERT INTO weblb (title) VALUES (?)"), {title});
@@ -47,7 +47,7 @@ void add(Tdm& dm, const QString& typed)
 
 void rename(Tdm& dm, const QString& oldTitle, const QString& typed)
 {
-    const QString newTitle = CleanText::title(typed);
+    const QString newTitle = Store::requiredTitle(typed, QStringLiteral("请输入新的类别名称，注意不能与原先的重复"));
     if (newTitle != oldTitle)
         refuseDuplicate(dm, newTitle);
     DbSession db(dm);

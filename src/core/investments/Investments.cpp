@@ -28,7 +28,8 @@ QVariant day(const QDate& d)
 
 QVariantList fields(const Investment& i)
 {
-    return {CleanText::title(i.name), i.fin, i.fout, day(i.fda), day(i.fda2), CleanText::note(i.dem)};
+    return {Store::requiredTitle(i.name, QStringLiteral("请输入一下投资项目的名称")), i.fin, i.fout, day(i.fda), day(i.fda2),
+            CleanText::note(i.dem)};
 }
 } // namespace
 

@@ -86,7 +86,8 @@ qsizetype expectedCount(Tdm& dm, const QDate& from, const QDate& to)
 
 QVariantList fields(const Entry& e)
 {
-    return {CleanText::title(e.fin), e.fm, Dates::toText(e.fda), CleanText::note(e.dem)};
+    return {Store::requiredTitle(e.fin, QStringLiteral("请选择或输入一下收入来源")), e.fm, Dates::toText(e.fda),
+            CleanText::note(e.dem)};
 }
 } // namespace
 

@@ -17,7 +17,7 @@ QStringList names(Tdm& dm)
 
 void registerName(Tdm& dm, const QString& name)
 {
-    const QString n = CleanText::title(name);
+    const QString n = Store::requiredTitle(name, QStringLiteral("请选择或输入一下收入来源"));
     DbSession db(dm);
     if (db->select(QStringLiteral("SELECT id FROM mylb WHERE lb = ?"), {n}).isEmpty())
         db->insert(QStringLiteral("INSERT INTO mylb (lb) VALUES (?)"), {n});

@@ -1,5 +1,6 @@
 #include "core/ledger/Targets.h"
 
+#include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "core/util/CleanText.h"
 #include "core/util/mylib.h"
@@ -50,6 +51,8 @@ bool save(Tdm& dm, const QString& typedYear, const QString& typedMonth, double a
 {
     const QString year = CleanText::field(typedYear);
     const QString month = CleanText::field(typedMonth);
+    if (year.isEmpty() || month.isEmpty())
+        throw StoreError(QStringLiteral("请输入目标所属的年份和月份"));
     DbSession db(dm);
     const auto rows = db->select(kLookup, {year, month});
     if (!rows.isEmpty()) {

@@ -1,14 +1,18 @@
 #include "core/store/Runner.h"
 
 #include "core/store/StoreError.h"
+#include "core/store/mydm.h"
 #include "core/util/CleanText.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 qint64 RawRow::integer(int col) const
 {
@@ -114,6 +118,18 @@ QString ownWorkElsewhere()
     return QString();
 }
 
+namespace {
+// Whether the disk holding file has room for a write of the database's size (16 MiB at the least).
+bool diskHasRoom(const QString& file)
+{
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &disk) != 0)
+        return false;
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    return free >= qMax<qint64>(16LL * 1024 * 1024, QFileInfo(file).size());
+}
+} // namespace
+
 StoreError errorOf(int code, const QString& sqliteText, const QString& file)
 {
     // SQLite's own words go to the log; the user is told what happened and what to do.
@@ -139,6 +155,14 @@ StoreError errorOf(int code, const QString& sqliteText, const QString& file)
         told = QStringLiteral("没有权限访问数据库文件。请检查数据库文件和它所在文件夹的权限。");
         break;
     case SQLITE_FULL:
+        // SQLite says "full" also when a table's keys have reached their largest value: with room
+        // on the disk, that is what it is, and cleaning the disk would not help.
+        if (diskHasRoom(file.isEmpty() ? Tdm::dbPath() : file)) {
+            told = QStringLiteral("数据库无法再增加记录：记录的编号已经用到最大值（或数据库已到达大小上限），"
+                                  "磁盘空间是够的，清理磁盘也没有用。请用“系统设置 → 备份与恢复”恢复一个较早的备份，"
+                                  "或联系开发商。");
+            break;
+        }
         told = QStringLiteral("磁盘空间已满，修改无法保存。请清理磁盘后再试。");
         break;
     case SQLITE_CORRUPT:
@@ -166,6 +190,14 @@ StoreError errorOf(const QSqlError& error, const QString& file)
 QString boundText(const QString& text)
 {
     return CleanText::stored(text, true);
+}
+
+QString requiredTitle(const QString& typed, const QString& refusal)
+{
+    const QString title = CleanText::title(typed);
+    if (title.isEmpty())
+        throw StoreError(refusal);
+    return title;
 }
 
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds, const QString& file)

@@ -60,6 +60,9 @@ QString ownWorkElsewhere();
 // but line breaks, a lone surrogate made U+FFFD (see CleanText::stored). The rules of each table
 // clean their fields further (CleanText::field, note, title).
 QString boundText(const QString& text);
+// typed cleaned as a title (CleanText::title); raises StoreError saying refusal when nothing is left:
+// no write stores a name that cleans to empty, whatever screen or import called it.
+QString requiredTitle(const QString& typed, const QString& refusal);
 // Runs one statement on db with bound values, texts cleaned by boundText; raises StoreError with
 // the store's message (naming file when given).
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& binds = {}, const QString& file = QString());
