@@ -66,6 +66,7 @@ private slots:
     void cutOffUpgrade_finishedBeforeTheProgramStarts();
     void slot_thousandsOfIdleConnectionsKeepItsFilesBounded();
     void quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree();
+    void twoStartsAtTheSameMoment_leaveOneProgramEveryTime();
     void slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree();
     void x11_windowTitlesExactlyTheProgramsOwn();
     void x11_splashPlacedByTheProgramAlone_keyboardStaysWithTheUser();
@@ -314,6 +315,45 @@ void TestStartup::quitSignalDuringTheSplash_endsTheProgramWithItsSlotFree()
     std::sort(took.begin(), took.end());
     qInfo("a quit signal during the splash: the program ended %lld ms after it (median), %lld ms at the most",
           took[took.size() / 2], took.last());
+}
+
+void TestStartup::twoStartsAtTheSameMoment_leaveOneProgramEveryTime()
+{
+    // Two starts on the same database at the same moment, as a double click on a slow desktop
+    // makes them: one program runs, the other hands its request over and ends, every time.
+    const QString name = uniqueName("pairedstarts");
+    const auto removeSocket = qScopeGuard([&] { QFile::remove(wdRunOnce::socketPath(name)); });
+    QTemporaryDir dir;
+    const int rounds = qEnvironmentVariableIntValue("QUILLET_PAIRED_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("QUILLET_PAIRED_ROUNDS")
+                           : 100;
+    // What a restore cut off by a kill left: gone once a copy has claimed the slot.
+    const QString leftover = dir.path() + "/syslib/funlib.mdb.restore";
+    QVERIFY(QDir().mkpath(dir.path() + "/syslib"));
+    {
+        QFile f(leftover);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a database");
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Copy first(dir.path(), name);
+        Copy second(dir.path(), name);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(name), 15000);
+        QVERIFY(!QFileInfo::exists(leftover));
+        // One of the two ends by itself, having handed its request over; the other stays.
+        QTRY_VERIFY_WITH_TIMEOUT(first.process.state() == QProcess::NotRunning ||
+                                     second.process.state() == QProcess::NotRunning,
+                                 15000);
+        QProcess& ended = first.process.state() == QProcess::NotRunning ? first.process : second.process;
+        QProcess& running = &ended == &first.process ? second.process : first.process;
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 0);
+        QTest::qWait(200);
+        QVERIFY2(running.state() == QProcess::Running, qPrintable(QString("round %1: neither runs").arg(round)));
+        ::kill(pid_t(running.processId()), SIGTERM);
+        QVERIFY(running.waitForFinished(10000));
+        QVERIFY(!listening(name));
+    }
 }
 
 void TestStartup::slowNameLookup_closingEndsAtOnce_andTheNextStartFindsTheSlotFree()

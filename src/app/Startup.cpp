@@ -2,6 +2,7 @@
 
 #include "app/wdRunOnce.h"
 #include "app/welcome.h"
+#include "core/store/Backups.h"
 #include "core/store/mydm.h"
 #include "core/util/mylib.h"
 #include "gui/shell/Unit1.h"
@@ -183,8 +184,10 @@ int run(QuilletApplication& app)
         return 0;
     }
 
-    // An upgrade cut off part-way is finished or undone before anything reads the program folder.
+    // An upgrade cut off part-way is finished or undone before anything reads the program folder,
+    // and what a restore cut off part-way left is removed.
     finishInterruptedUpgrade();
+    Backups::removeInterruptedRestore(Tdm::dbPath());
     quitOnSignals();
     setUpApplication(app);
 

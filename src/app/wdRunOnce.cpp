@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <sys/socket.h>
@@ -19,6 +20,10 @@ const QByteArray kRestore = "restore";
 // The longest request line: the word, a space and a token.
 const int kMaxRequest = 300;
 const int kWaitMs = 1000;
+// How often, and how far apart, a later copy looks for the first while that one is still setting
+// its slot up: about ten seconds in all.
+const int kClaimAttempts = 50;
+const int kClaimPauseMs = 200;
 // Peers served at once, and how long one may stay connected.
 const int kMaxPeers = 8;
 const int kPeerMs = 1000;
@@ -49,12 +54,14 @@ wdRunOnce::wdRunOnce(const QString& name, QObject* parent)
 
 wdRunOnce::~wdRunOnce()
 {
-    m_server.close();
+    release();
 }
 
 void wdRunOnce::release()
 {
     m_server.close();
+    if (m_lock)
+        m_lock->unlock();
 }
 
 QString wdRunOnce::defaultName()
@@ -126,23 +133,47 @@ bool wdRunOnce::AlreadyRunning()
     // Without a private folder there is no safe slot: this copy runs on its own.
     if (m_path.isEmpty())
         return false;
+    // Trying the slot, taking over a socket left by a copy that crashed and listening are one
+    // step across every copy: the copy that holds the lock does them, for as long as it runs. A
+    // lock left by a copy that no longer runs is taken over.
+    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        if (m_lock->tryLock(0))
+            return claim();
+        if (askFirstCopy())
+            return true;
+        QThread::msleep(kClaimPauseMs);
+    }
+    // A copy holds the slot and never answers: this one ends rather than run beside it on the
+    // same database.
+    qWarning("another copy holds the single-instance slot but does not answer: this one ends");
+    return true;
+}
+
+bool wdRunOnce::askFirstCopy()
+{
     QLocalSocket socket;
     socket.connectToServer(m_path);
-    if (socket.waitForConnected(kWaitMs) && peerIsThisUser(socket.socketDescriptor())) {
-        // The desktop's token for this launch: a launcher that knows no activation token gives its
-        // start-up id, which a Wayland desktop's launcher makes the same token.
-        const QString token = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
-                                  ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
-                                  : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-        socket.write(request(token));
-        socket.waitForBytesWritten(kWaitMs);
-        // Wait for the first copy's acknowledgement, so it has acted before this copy ends.
-        socket.waitForReadyRead(kWaitMs);
-        socket.disconnectFromServer();
-        return true;
+    if (!socket.waitForConnected(kWaitMs) || !peerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
     }
-    socket.abort();
-    // Nobody answers: claim the slot. A socket of ours left by a copy that crashed is taken over;
+    // The desktop's token for this launch: a launcher that knows no activation token gives its
+    // start-up id, which a Wayland desktop's launcher makes the same token.
+    const QString token = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
+                                                                            : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    socket.write(request(token));
+    socket.waitForBytesWritten(kWaitMs);
+    // Wait for the first copy's acknowledgement, so it has acted before this copy ends.
+    socket.waitForReadyRead(kWaitMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool wdRunOnce::claim()
+{
+    // Nobody else may claim now. A socket of ours left by a copy that crashed is taken over;
     // anything else at that place is left alone, and this copy then runs without the slot.
     // (Qt would rename its new socket over whatever stands there, so the place is looked at first.)
     struct stat info;

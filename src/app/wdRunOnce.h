@@ -6,8 +6,10 @@
 // activation token it was given (XDG_ACTIVATION_TOKEN), so that on Wayland, where a program may not
 // raise itself unasked, the first copy is let to come to the front.
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class wdRunOnce : public QObject
 {
@@ -45,8 +47,14 @@ signals:
 
 private:
     void takeConnection();
+    // Asks the copy that holds the slot to come to the front; false when none answers.
+    bool askFirstCopy();
+    // Claims the slot, the lock held: listens, a socket left by a crashed copy taken over. False.
+    bool claim();
 
     QString m_path;
+    // Held for the program's life: the one copy that may claim the slot and listen.
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     int m_peers = 0;
 };

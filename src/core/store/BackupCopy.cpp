@@ -489,6 +489,15 @@ Contents check(const QString& path, const Job& job)
     return contentsOf(copy);
 }
 
+void removeInterruptedRestore(const QString& database)
+{
+    const QByteArray temp = QFile::encodeName(database + QStringLiteral(".restore"));
+    struct stat info;
+    // Only a name: a link is removed itself, never what it leads to.
+    if (::lstat(temp.constData(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(temp.constData()) == 0)
+        qInfo("a restore that was cut off left %s: removed", temp.constData());
+}
+
 Copy restore(const QString& database, const QString& chosen, const QString& folder, const QDateTime& now,
              const Job& job)
 {

@@ -72,6 +72,10 @@ enum class Check { Quick, Full };
 // the newest copy has been fully checked at least weekly.
 Check dailyCheck(const QList<Copy>& copies, const QDateTime& now);
 
+// Removes what a restore cut off part-way left beside database (its temporary file, which never
+// holds the database). Run at the start, while this copy alone holds the program's slot.
+void removeInterruptedRestore(const QString& database);
+
 // Takes a backup of database into folder, named for now: copied into a temporary file (0600) in
 // the folder, checked, synced and renamed. Temporary files that a stopped backup left are removed
 // first. The copy ends whatever the program writes meanwhile. job sees the progress; a stop asked
