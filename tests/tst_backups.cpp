@@ -101,6 +101,7 @@ private slots:
     void killedMidway_noDamagedCopyEverCarriesAName();
     void craftedCopy_refusedOrOnlyItsRowsRestored_data();
     void craftedCopy_refusedOrOnlyItsRowsRestored();
+    void bytesInATextColumn_readAsTextAndCleaned();
     void sideFilesBesideTheDatabase_restoreRefused();
     void rotation_keepsTodaysCopyAndCopiesDatedLater();
     void restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo();
@@ -690,6 +691,22 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored()
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM mycount").toLongLong(), incomes + 1);
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM reginfo").toLongLong(), accounts);
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM myoutdo"), QString("1"));
+}
+
+void TestBackups::bytesInATextColumn_readAsTextAndCleaned()
+{
+    addRecords(database(), 2, 1);
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy copy = goodCopy(database(), folder);
+    // "站", a NUL, "A" and a right-to-left override, stored as bytes where the program keeps text.
+    rawExec(copy.path, {"INSERT INTO weblb (title) VALUES (x'E7AB990041E280AE')"});
+    Backups::restore(database(), copy.path, folder, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    QCOMPARE(rawValue(database(), "SELECT typeof(title) || ':' || title FROM weblb ORDER BY id DESC LIMIT 1"),
+             QString("text:站A"));
+    // The program goes on with it.
+    Tdm data;
+    Categories::add(data, "新类别");
+    QVERIFY(Categories::titles(data).contains("站A"));
 }
 
 void TestBackups::sideFilesBesideTheDatabase_restoreRefused()
