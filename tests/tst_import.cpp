@@ -29,6 +29,9 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QSpinBox>
+#include <QScrollBar>
+#include <QTableView>
+#include <QScreen>
 #include <QtTest>
 #include <limits>
 #include <sys/stat.h>
@@ -138,6 +141,7 @@ private slots:
     void spreadsheets_readAsTheirCsvTwin_data();
     void spreadsheets_readAsTheirCsvTwin();
     void spreadsheets_damagedOrOversized_refused();
+    void x11_preview_atItsSizeOnAScreenOf1280x800_andWorkedByTheKeyboardAlone();
 
 private:
     FreshDatabase* m_db = nullptr;
@@ -284,6 +288,18 @@ void TestImport::amounts_data()
     QTest::newRow("twelve digits exact") << "999999999999.9999" << qint64(9999999999999999);
     QTest::newRow("too large") << "10000000000000" << qint64(-1);
     QTest::newRow("bad grouping") << "1,23" << qint64(-1);
+    // A currency's sign or code before or after, with or without a space.
+    QTest::newRow("euro after, spaces between thousands") << "2 672,82 €" << qint64(-1); // decimal comma: its own form
+    QTest::newRow("euro before") << "€12.50" << qint64(125000);
+    QTest::newRow("pound") << "£7" << qint64(70000);
+    QTest::newRow("HK$") << "HK$ 1,000" << qint64(10000000);
+    QTest::newRow("US$ with a minus before") << "-US$12" << qint64(-120000);
+    QTest::newRow("EUR after") << "12.00 EUR" << qint64(120000);
+    QTest::newRow("GBP after with a minus after") << "5.00 GBP-" << qint64(-50000);
+    QTest::newRow("JPY before") << "JPY 300" << qint64(3000000);
+    QTest::newRow("HKD after") << "88HKD" << qint64(880000);
+    QTest::newRow("RMB then a minus") << "RMB-5" << qint64(-50000);
+    QTest::newRow("a code alone") << "EUR" << qint64(-1);
     QTest::newRow("words") << "一百" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
 }
@@ -293,6 +309,8 @@ void TestImport::amounts()
     QFETCH(QString, text);
     QFETCH(qint64, scaled);
     const std::optional<qint64> got = Statement::parseAmount(text);
+    if (text == "2 672,82 €")
+        QCOMPARE(Statement::parseAmount(text, Statement::NumberForm::CommaDecimals).value_or(-1), qint64(26728200));
     if (scaled == -1)
         QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
     else
@@ -820,6 +838,88 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             QVERIFY2(e.message().contains(why), qPrintable(e.message()));
         }
     }
+}
+
+void TestImport::x11_preview_atItsSizeOnAScreenOf1280x800_andWorkedByTheKeyboardAlone()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X11 desktop of its own (ctest -R tst_import_x11)");
+    Clock::set(QDate(2026, 12, 20));
+    // A statement of thirty incomes, with a long note on each, and a line of account information.
+    QByteArray text = "账户：张三\n交易日期,收/支,金额,交易对方,说明\n";
+    for (int day = 1; day <= 30; ++day)
+        text += QString("2026/11/%1,收入,%2.50,问卷星,第%1天的问卷奖励（含推荐奖励和签到奖励）\n")
+                    .arg(day, 2, 10, QChar('0'))
+                    .arg(day * 10)
+                    .toUtf8();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "statement.csv", text);
+    ChooserAnswer chooser(path);
+    RealDialogs real;
+    MsgRecorder boxes;
+    TForm1 w;
+    w.move(120, 60);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QString seen;
+    int ticksBefore = -1, ticksAfter = -1;
+    bool tabLeftTheTable = false;
+    QTimer user;
+    user.setSingleShot(true);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* preview = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) {
+            user.start(50);
+            return;
+        }
+        QTest::qWait(300);
+        const QRect screen = preview->screen()->availableGeometry();
+        QTableView* table = preview->preview;
+        const int rowsShown = table->rowAt(table->viewport()->height() - 1) - table->rowAt(0) + 1;
+        const int lastColumn = table->model()->columnCount() - 1;
+        seen = QString("size %1x%2, hint %3x%4, within the screen %5, rows shown %6, the last column at %7+%8 of %9, "
+                       "scroll bar %10")
+                   .arg(preview->width())
+                   .arg(preview->height())
+                   .arg(preview->sizeHint().width())
+                   .arg(preview->sizeHint().height())
+                   .arg(screen.contains(preview->frameGeometry()))
+                   .arg(rowsShown)
+                   .arg(table->columnViewportPosition(lastColumn))
+                   .arg(table->columnWidth(lastColumn))
+                   .arg(table->viewport()->width())
+                   .arg(table->horizontalScrollBar()->isVisible());
+        // The keyboard alone: Tab to the table, down to a row, Space unticks it whatever column is
+        // current, Tab leaves the table, Enter imports.
+        for (int i = 0; i < 20 && QApplication::focusWidget() != table; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const auto ticked = [&] {
+            int n = 0;
+            for (qsizetype i = 0; i < preview->rows().size(); ++i)
+                n += preview->rows().chosen(i) ? 1 : 0;
+            return n;
+        };
+        ticksBefore = ticked();
+        table->setCurrentIndex(table->model()->index(4, 5));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Space);
+        ticksAfter = ticked();
+        QTest::keyClick(table, Qt::Key_Tab);
+        tabLeftTheTable = QApplication::focusWidget() != table;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    user.start(50);
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(!seen.isEmpty(), "the preview never came");
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(seen.contains("within the screen 1") && seen.contains("scroll bar 0"), qPrintable(seen));
+    const int rowsShown = seen.section("rows shown ", 1).section(',', 0, 0).toInt();
+    QVERIFY2(rowsShown >= 15, qPrintable(seen));
+    QCOMPARE(ticksBefore, 30);
+    QCOMPARE(ticksAfter, 29);
+    QVERIFY(tabLeftTheTable);
+    QCOMPARE(Ledger::between(m_db->dm(), QDate(2026, 11, 1), QDate(2026, 11, 30)).size(), 29);
+    QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().last().startsWith("已导入 29 条"), qPrintable(boxes.texts().join('|')));
 }
 
 QTEST_MAIN(TestImport)

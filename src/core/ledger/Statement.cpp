@@ -252,14 +252,19 @@ QStringList Records::fields(qsizetype i) const
 
 QString Records::glance(qsizetype i) const
 {
+    // The line's words: its empty fields (a spreadsheet pads every line to the table's width) say
+    // nothing.
     QString out;
     const int w = width(i);
     for (int c = 0; c < w && out.size() < 400; ++c) {
-        if (c > 0)
+        const QString text = field(i, c).left(400).simplified();
+        if (text.isEmpty())
+            continue;
+        if (!out.isEmpty())
             out += QStringLiteral(" | ");
-        out += field(i, c).left(400);
+        out += text;
     }
-    return out.simplified().left(200);
+    return out.left(200);
 }
 
 QString Records::problem(qsizetype i) const
@@ -729,9 +734,13 @@ QDate parseDate(const QString& raw, DayOrder order)
 std::optional<qint64> parseAmount(const QString& raw, NumberForm form)
 {
     static const QRegularExpression spaces(QStringLiteral("[\\s\\x{00A0}\\x{3000}]"));
-    static const QRegularExpression codes(QStringLiteral("^(RMB|CNY|USD)|(RMB|CNY|USD)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression signs(QStringLiteral("[¥￥$元]"));
+    // A currency's sign or code before or after the number, a sign of the number outside it
+    // ("-US$12", "2 672,82 €", "12.00 EUR", "RMB-5").
+    static const QRegularExpression leadingCode(QStringLiteral("^([+\\-\\x{2212}]?)(RMB|CNY|USD|EUR|GBP|HKD|JPY|US|HK)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trailingCode(QStringLiteral("(RMB|CNY|USD|EUR|GBP|HKD|JPY)([+\\-\\x{2212}]?)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression signs(QStringLiteral("[¥￥$€£元]"));
     QString t = raw.trimmed();
     t.remove(spaces);
     bool negative = false;
@@ -739,8 +748,9 @@ std::optional<qint64> parseAmount(const QString& raw, NumberForm form)
         negative = true;
         t = t.mid(1, t.size() - 2);
     }
-    t.remove(codes);
     t.remove(signs);
+    t.replace(leadingCode, QStringLiteral("\\1"));
+    t.replace(trailingCode, QStringLiteral("\\2"));
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212))) {
         negative = !negative;
         t = t.mid(1);

@@ -167,6 +167,13 @@ public:
     // Ticks or unticks a row that can be written (Income or Duplicate); other rows stay unticked.
     void setChosen(qsizetype i, bool chosen);
     qint64 amount(qsizetype i) const { return m_slots[size_t(i)].amount; }
+    // Whether a skipped row is money going out (a spending word, a negative amount), not money
+    // that is neither (a neutral word, no direction given).
+    bool spends(qsizetype i) const
+    {
+        const quint8 why = m_slots[size_t(i)].reason;
+        return why == SpendingWord || why == Negative;
+    }
     QDate day(qsizetype i) const;
     // The source name of a row that can be written.
     const QString& source(qsizetype i) const { return m_sources[m_slots[size_t(i)].source]; }

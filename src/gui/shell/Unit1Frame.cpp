@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -96,6 +97,9 @@ void TForm1::buildMenus()
     remindersAction = item(N8, "remindersAction", "到期提醒设置…");
     backupsAction = item(N8, "backupsAction", "备份与恢复");
     importAction = item(N8, "importAction", "导入收入记录…");
+    // The import is reached from the keyboard too, wherever the window is.
+    importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    importAction->setShortcutContext(Qt::WindowShortcut);
     undoImportAction = item(N8, "undoImportAction", "撤销上次导入");
     exportKeyAction = item(N8, "exportKeyAction", "导出密钥…");
     importKeyAction = item(N8, "importKeyAction", "导入密钥…");

@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,19 @@ using Statement::Row;
 
 // The rows of the preview: a tick, the line of the file, the entry as it would be stored, and why
 // a row is skipped or a duplicate.
+namespace {
+// An amount as a statement and the ledger's readers expect it: two decimals at least, more when it
+// has them (128.50, 3475.30, 0.0125).
+QString twoDecimals(qint64 scaled)
+{
+    QString text = Money::toText(scaled);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return text + QStringLiteral(".00");
+    return text.size() - point - 1 < 2 ? text + QLatin1Char('0') : text;
+}
+} // namespace
+
 class ImportRows : public QAbstractTableModel
 {
 public:
@@ -99,7 +114,7 @@ public:
         case 2:
             return readable ? Dates::toText(r.entry.fda) : shown(r.dateText);
         case 3:
-            return readable ? Money::toText(r.entry.fm) : shown(r.amountText);
+            return readable ? twoDecimals(r.entry.fm) : shown(r.amountText);
         case 4:
             return shown(r.entry.fin);
         case 5:
@@ -148,7 +163,9 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
 {
     setObjectName(QStringLiteral("ImportDialog"));
     setWindowTitle(QStringLiteral("导入收入记录"));
-    resize(820, 560);
+    // Wide enough for every column with its reasons, tall enough for fifteen rows of the table, on a
+    // screen of 1280×800 with the desktop's panel.
+    resize(1040, 690);
 
     const QString separator =
         m_table.separator == QLatin1Char('\t')
@@ -206,22 +223,18 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
             choose(numberForm, int(Statement::guessNumberForm(m_table, guessed.amount)));
     }
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("入账日期："), dateColumn);
-    form->addRow(QStringLiteral("日期顺序："), dayOrder);
-    form->addRow(QStringLiteral("收入金额："), amountColumn);
-    form->addRow(QStringLiteral("金额格式："), numberForm);
-    form->addRow(QStringLiteral("收支方向："), directionColumn);
-    form->addRow(QStringLiteral("收入来源："), sourceColumn);
-    form->addRow(QStringLiteral("来源名称："), sourceName);
-    form->addRow(QStringLiteral("备注："), noteColumn);
-
     preview = new QTableView(this);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setModel(m_model);
     preview->verticalHeader()->hide();
     preview->setSelectionBehavior(QAbstractItemView::SelectRows);
     preview->horizontalHeader()->setStretchLastSection(true);
+    // Rows as tall as a line of text: the table shows what it can of the file.
+    preview->verticalHeader()->setMinimumSectionSize(1);
+    preview->verticalHeader()->setDefaultSectionSize(preview->fontMetrics().height() + 8);
+    // Tab leaves the table (the arrows move in it); Space ticks the current row whatever its column.
+    preview->setTabKeyNavigation(false);
+    preview->installEventFilter(this);
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
@@ -235,10 +248,29 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     bounds->addWidget(lastLine);
     bounds->addWidget(new QLabel(QStringLiteral("行"), this));
     bounds->addStretch(1);
-    form->addRow(QStringLiteral("表格范围："), bounds);
+    // The choices in two columns, each field beside the one it goes with, so that the table keeps
+    // the height.
+    auto* form = new QGridLayout;
+    const auto pair = [&](int row, int column, const QString& label, QWidget* field) {
+        auto* caption = new QLabel(label, this);
+        caption->setBuddy(field);
+        form->addWidget(caption, row, column * 2);
+        form->addWidget(field, row, column * 2 + 1);
+    };
+    pair(0, 0, QStringLiteral("入账日期："), dateColumn);
+    pair(0, 1, QStringLiteral("日期顺序："), dayOrder);
+    pair(1, 0, QStringLiteral("收入金额："), amountColumn);
+    pair(1, 1, QStringLiteral("金额格式："), numberForm);
+    pair(2, 0, QStringLiteral("收支方向："), directionColumn);
+    pair(2, 1, QStringLiteral("备注："), noteColumn);
+    pair(3, 0, QStringLiteral("收入来源："), sourceColumn);
+    pair(3, 1, QStringLiteral("来源名称："), sourceName);
+    form->addWidget(new QLabel(QStringLiteral("表格范围："), this), 4, 0);
+    form->addLayout(bounds, 4, 1, 1, 3);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
     auto* top = new QHBoxLayout;
-    top->addLayout(form);
-    top->addStretch(1);
+    top->addLayout(form, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(summary, 1);
     buttons->addWidget(importButton);
@@ -260,6 +292,20 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
     connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
     Forms::keyboard(this, importButton);
     reinterpret();
+}
+
+bool ImportDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == preview && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && preview->currentIndex().isValid()) {
+        const QModelIndex tick = m_model->index(preview->currentIndex().row(), 0);
+        if (m_model->flags(tick) & Qt::ItemIsUserCheckable)
+            m_model->setData(tick, m_model->data(tick, Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked
+                                                                                                 : Qt::Checked,
+                             Qt::CheckStateRole);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 const Statement::Rows& ImportDialog::rows() const
@@ -334,6 +380,7 @@ void ImportDialog::updateSummary()
     int chosen = 0;
     int duplicates = 0;
     int spending = 0;
+    int neither = 0;
     int unreadable = 0;
     int outside = 0;
     qint64 sum = 0;
@@ -344,7 +391,8 @@ void ImportDialog::updateSummary()
         const Row::Kind kind = rows.kind(i);
         chosen += rows.chosen(i) ? 1 : 0;
         duplicates += kind == Row::Duplicate ? 1 : 0;
-        spending += kind == Row::Spending ? 1 : 0;
+        spending += kind == Row::Spending && rows.spends(i) ? 1 : 0;
+        neither += kind == Row::Spending && !rows.spends(i) ? 1 : 0;
         unreadable += kind == Row::Unreadable ? 1 : 0;
         outside += kind == Row::Outside ? 1 : 0;
         if (!rows.chosen(i))
@@ -357,11 +405,13 @@ void ImportDialog::updateSummary()
             added << name;
         }
     }
-    QString text = QStringLiteral("将导入 %1 条收入记录，合计 %2；重复 %3 条（未勾选的不导入），支出 %4 条、无法读取 %5 条不导入")
+    QString text = QStringLiteral("将导入 %1 条收入记录，合计 %2；重复 %3 条（未勾选的不导入），支出 %4 条、"
+                                  "不计收支或未写明收支 %5 条、无法读取 %6 条不导入")
                        .arg(chosen)
-                       .arg(Money::toText(sum))
+                       .arg(twoDecimals(sum))
                        .arg(duplicates)
                        .arg(spending)
+                       .arg(neither)
                        .arg(unreadable);
     text += outside > 0 ? QStringLiteral("；表格以外 %1 行。").arg(outside) : QStringLiteral("。");
     if (!m_table.total.isEmpty())

@@ -51,6 +51,9 @@ public:
     int written() const { return m_written; }
     QPair<QDate, QDate> writtenDays() const { return m_writtenDays; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateSummary();
     // The table's bounds moved to the lines chosen.
