@@ -2,7 +2,7 @@
 # Screenshots of the upgrader under Xvfb with openbox, against a test server on 127.0.0.1: the
 # question with the version note, the download's progress window, the manual check's word that
 # there is no update, the start-up question after the splash, the manual check's progress, and the words for an
-# information file that stalls or never ends. Usage: scripts/upgrade-shots.sh OUT_FOLDER
+# information file that stalls or never ends, and for staging folders all held by others. Usage: scripts/upgrade-shots.sh OUT_FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -35,6 +35,12 @@ shot upgrade-info-stalled 9
 kill $pid; wait $pid 2>/dev/null
 build/tests/upgradedemo infotoolarge >/dev/null 2>&1 & pid=$!
 shot upgrade-info-too-large 5
+kill $pid; wait $pid 2>/dev/null
+build/tests/upgradedemo nostaging >/dev/null 2>&1 & pid=$!
+sleep 5
+box=$(xdotool search --name "软件升级" | head -n1)
+xdotool windowactivate --sync "$box" key y
+shot upgrade-cannot-stage 2
 kill $pid; wait $pid 2>/dev/null
 INNER
 ls "$out" || true

@@ -128,6 +128,8 @@ private slots:
     void amounts_data();
     void amounts();
     void interpret_incomeSpendingBadRowsAndDuplicates();
+    void paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns_data();
+    void paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns();
     void incomePage_previewWriteNewSourceAndUndo();
     void preview_cancelledWhileReadingTheStore_saysNothing();
     void longStatement_100000Rows();
@@ -315,6 +317,61 @@ void TestImport::amounts()
         QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
     else
         QCOMPARE(got.value_or(-1), scaled);
+}
+
+void TestImport::paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("header"); // the header's first name
+    QTest::addColumn<int>("headerLine");
+    QTest::addColumn<int>("incomes");
+    // As WeChat exports it, opened and saved again in a spreadsheet program: every line padded to
+    // the table's eleven fields.
+    QByteArray wechat;
+    for (const char* line : {"微信支付账单明细", "微信昵称：[张三]", "起始时间：[2026-11-01 00:00:00] 终止时间：[2026-11-30 23:59:59]",
+                             "导出类型：[全部]", "导出时间：[2026-12-01 10:00:00]", "", "共3笔记录", "收入：2笔 300.00元",
+                             "支出：1笔 15.80元", "中性交易：0笔 0.00元", "注：", "1. 充值/提现/理财通购买/零钱通存取/信用卡还款等交易，将计入中性交易",
+                             "2. 本明细仅展示当前账单中的交易，不包括已删除的记录", "3. 本明细仅供个人对账使用", "",
+                             "----------------------微信支付账单明细列表--------------------"})
+        wechat += QByteArray(line) + ",,,,,,,,,,\r\n";
+    wechat += "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\r\n"
+              "2026-11-03 09:30:00,转账,问卷星,/,收入,¥100.00,零钱,已存入零钱,1000,/,/\r\n"
+              "2026-11-05 12:00:00,商户消费,便利店,饮料,支出,¥15.80,零钱,支付成功,1001,2001,/\r\n"
+              "2026-11-09 20:15:00,微信红包,点击赚,/,收入,¥200.00,零钱,已存入零钱,1002,/,/\r\n";
+    QTest::newRow("WeChat, padded") << wechat << "交易时间" << 17 << 2;
+    QTest::newRow("a bank's title line, padded")
+        << QByteArray("Kontoauszug;;;;\nKonto: DE12 3456 7890;;;;\nDatum;Betrag;Verwendungszweck;Auftraggeber;Saldo\n"
+                      "01.11.2026;1.234,56;Gehalt;Firma AG;5.000,00\n02.11.2026;-12,00;Gebühr;Bank;4.988,00\n"
+                      "03.11.2026;7.000,00;Bonus;Firma AG;11.988,00\n")
+        << "Datum" << 3 << 2;
+}
+
+void TestImport::paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, header);
+    QFETCH(int, headerLine);
+    QFETCH(int, incomes);
+    Statement::Table t = Statement::read(bytes);
+    QVERIFY(t.headerAt >= 0);
+    QCOMPARE(t.records->line(t.headerAt), headerLine);
+    QCOMPARE(t.header.value(0), header);
+    Statement::Columns c = Statement::guess(t);
+    Statement::Reading r = reading(c, "默认来源");
+    r.form = Statement::guessNumberForm(t, c.amount);
+    const Statement::Rows rows = Statement::interpret(t, r);
+    int income = 0;
+    for (const Row& row : rows)
+        income += row.kind == Row::Income ? 1 : 0;
+    QCOMPARE(income, incomes);
+    // The start moved up to the file's first line: nothing above names the columns, which are named
+    // by their numbers; moved back to the first row, the header names them again.
+    Statement::setBounds(t, 1, 9999);
+    QCOMPARE(t.headerAt, qsizetype(-1));
+    QCOMPARE(t.header.value(0), QString());
+    Statement::setBounds(t, headerLine + 1, 9999);
+    QCOMPARE(t.records->line(t.headerAt), headerLine);
+    QCOMPARE(t.header.value(0), header);
 }
 
 void TestImport::interpret_incomeSpendingBadRowsAndDuplicates()

@@ -4,7 +4,9 @@
 // stays. In startup mode the program starts as it always does (splash, then main window) and its
 // quiet check finds the update; in slowcheck mode the information file trickles in, so the manual
 // check's progress window stays; in infostalls and infotoolarge modes the information file stops
-// coming or never ends. Usage: upgradedemo update|noupdate|startup|slowcheck|infostalls|infotoolarge
+// coming or never ends; in nostaging mode every name a staging folder may take is held by a
+// folder others may write.
+// Usage: upgradedemo update|noupdate|startup|slowcheck|infostalls|infotoolarge|nostaging
 #include "app/Startup.h"
 #include "core/store/FirstRun.h"
 #include "core/store/mydm.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -60,6 +63,14 @@ int main(int argc, char** argv)
     }
     if (mode == "infotoolarge")
         server.replies["/myup/myupwz.inf"].endless = true;
+    // Every name a staging folder may take is held by a folder others may write.
+    if (mode == "nostaging")
+        for (int i = 0; i <= 9; ++i) {
+            const QString name = Tmylib::getpath() + (i == 0 ? QStringLiteral(".upgrade") : QStringLiteral(".upgrade-%1").arg(i));
+            QDir().mkpath(name);
+            QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
+                                            QFile::ExeOther);
+        }
     Startup::setUpApplication(app);
     TForm1 w;
     w.show();

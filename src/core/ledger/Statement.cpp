@@ -454,6 +454,46 @@ QString totalAfter(const Table& t)
 
 namespace {
 Table tableOf(Records all, Table table);
+
+// Whether a record reads as a row of a statement's table: a date in one field and an amount in
+// another.
+bool looksLikeARow(const QStringList& fields)
+{
+    for (int d = 0; d < fields.size(); ++d) {
+        if (!parseDate(fields[d]).isValid())
+            continue;
+        for (int a = 0; a < fields.size(); ++a) {
+            const QString v = fields[a].trimmed();
+            if (a != d && !v.isEmpty() &&
+                (parseAmount(v, NumberForm::PointDecimals) || parseAmount(v, NumberForm::CommaDecimals)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a record names columns: at least two fields with words, none a date. Padding (the empty
+// fields a spreadsheet adds to every line) names nothing.
+bool namesColumns(const QStringList& fields)
+{
+    int named = 0;
+    for (const QString& f : fields) {
+        if (parseDate(f).isValid())
+            return false;
+        named += f.trimmed().isEmpty() ? 0 : 1;
+    }
+    return named >= 2;
+}
+
+// The header of a table whose rows begin at first: the nearest record above that names columns,
+// within the few lines a statement puts between them; -1 for none.
+qsizetype headerAbove(const Records& recs, qsizetype first)
+{
+    for (qsizetype i = first - 1; i >= 0 && i >= first - 3; --i)
+        if (namesColumns(recs.fields(i)))
+            return i;
+    return -1;
+}
 } // namespace
 
 Table read(QByteArray bytes, const std::atomic_bool* cancel)
@@ -503,6 +543,15 @@ Table tableOf(Records all, Table table)
         --last;
     if (first < 0)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
+    // The rows begin with the first record of the table's width that reads as a row (a date and an
+    // amount); the header is the nearest record above it that names columns. A line before the
+    // table padded to its width (as a spreadsheet saves it) is neither.
+    for (qsizetype i = first; i <= last; ++i)
+        if (recs->width(i) == width && looksLikeARow(recs->fields(i))) {
+            const qsizetype header = headerAbove(*recs, i);
+            first = header >= 0 ? header : i;
+            break;
+        }
     // A first record with no date in it is the header.
     if (const QStringList names = recs->fields(first); !hasDate(names)) {
         table.headerAt = first;
@@ -597,8 +646,19 @@ void setBounds(Table& table, int firstLine, int lastLine)
     qsizetype last = recs.size() - 1;
     while (last >= 0 && recs.line(last) > lastLine)
         --last;
+    // The header goes with the rows: the line that names their columns just above them, if any.
     if (first == table.headerAt)
         ++first;
+    const qsizetype header = headerAbove(recs, first);
+    if (header != table.headerAt) {
+        table.headerAt = header;
+        table.header = QStringList(int(table.header.size()), QString());
+        if (header >= 0) {
+            const QStringList names = recs.fields(header);
+            for (int c = 0; c < table.header.size(); ++c)
+                table.header[c] = names.value(c).trimmed();
+        }
+    }
     table.firstAt = first;
     table.lastAt = last;
     table.total = totalAfter(table);

@@ -135,6 +135,13 @@ public:
 };
 
 namespace {
+// A column as the choosers name it: its number, and its name in the header when it has one.
+QString columnName(const QStringList& header, int i)
+{
+    return header.value(i).isEmpty() ? QStringLiteral("第 %1 列").arg(i + 1)
+                                     : QStringLiteral("第 %1 列：%2").arg(i + 1).arg(header[i]);
+}
+
 // A column chooser over the table's columns, "none" first when a field may go without.
 QComboBox* columnChooser(QWidget* parent, const char* name, const QStringList& header, const QString& none)
 {
@@ -143,9 +150,7 @@ QComboBox* columnChooser(QWidget* parent, const char* name, const QStringList& h
     if (!none.isEmpty())
         box->addItem(none, -1);
     for (int i = 0; i < header.size(); ++i)
-        box->addItem(header[i].isEmpty() ? QStringLiteral("第 %1 列").arg(i + 1)
-                                         : QStringLiteral("第 %1 列：%2").arg(i + 1).arg(header[i]),
-                     i);
+        box->addItem(columnName(header, i), i);
     return box;
 }
 
@@ -326,6 +331,11 @@ void ImportDialog::moveBounds()
         lastLine->value() == m_table.line(m_table.rowCount() - 1))
         return;
     Statement::setBounds(m_table, firstLine->value(), lastLine->value());
+    // The columns are named by the header that goes with the rows now.
+    for (QComboBox* box : {dateColumn, amountColumn, sourceColumn, noteColumn, directionColumn})
+        for (int item = 0; item < box->count(); ++item)
+            if (const int column = box->itemData(item).toInt(); column >= 0)
+                box->setItemText(item, columnName(m_table.header, column));
     reinterpret();
 }
 
