@@ -102,6 +102,7 @@ private slots:
     void craftedCopy_refusedOrOnlyItsRowsRestored_data();
     void craftedCopy_refusedOrOnlyItsRowsRestored();
     void bytesInATextColumn_readAsTextAndCleaned();
+    void dialog_copyWhoseIndexWouldRunForMinutes_saidAtOnce();
     void sideFilesBesideTheDatabase_restoreRefused();
     void rotation_keepsTodaysCopyAndCopiesDatedLater();
     void restore_cancelAtRandomMoments_doneOrUnchangedAndSaidSo();
@@ -691,6 +692,34 @@ void TestBackups::craftedCopy_refusedOrOnlyItsRowsRestored()
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM mycount").toLongLong(), incomes + 1);
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM reginfo").toLongLong(), accounts);
     QCOMPARE(rawValue(database(), "SELECT count(*) FROM myoutdo"), QString("1"));
+}
+
+void TestBackups::dialog_copyWhoseIndexWouldRunForMinutes_saidAtOnce()
+{
+    // A copy whose index condition would hold the check for seconds a row (its making here pays
+    // them once for its one row), chosen in the dialog.
+    addRecords(database(), 1, 2);
+    const QString folder = Backups::defaultFolder(database());
+    const Backups::Copy copy = goodCopy(database(), folder);
+    rawExec(copy.path, {"DROP INDEX mycount_fda_fm", "CREATE INDEX mycount_fda_fm ON mycount (fda, fm) WHERE "
+                                                     "length(printf('%.*c', 300000000 + fm, 'x')) > 0"});
+    const QByteArray before = hashOf(database());
+    MsgRecorder boxes; // 是 to the question, then the refusal
+    BackupDialog dialog;
+    QCOMPARE(dialog.copies->topLevelItemCount(), 1);
+    QCOMPARE(dialog.copies->topLevelItem(0)->text(2), QString("无法读取"));
+    dialog.copies->setCurrentItem(dialog.copies->topLevelItem(0));
+    CancelPresser presser(100);
+    QElapsedTimer clock;
+    clock.start();
+    userClick(dialog.restoreChosen);
+    qInfo("refused after %lld ms", clock.elapsed());
+    QCOMPARE(boxes.seen.size(), 2);
+    QVERIFY2(boxes.seen[1].text.contains("索引“mycount_fda_fm”与本程序的定义不同"), qPrintable(boxes.seen[1].text));
+    QVERIFY2(boxes.seen[1].text.contains("数据库仍是恢复前的样子"), qPrintable(boxes.seen[1].text));
+    // Nothing held the program: no progress window was needed.
+    QVERIFY(!presser.sawWindow);
+    QCOMPARE(hashOf(database()), before);
 }
 
 void TestBackups::bytesInATextColumn_readAsTextAndCleaned()
