@@ -5,6 +5,8 @@
 #include "core/ledger/Ledger.h"
 #include "core/ledger/Sources.h"
 #include "core/ledger/Statement.h"
+#include "core/util/Dates.h"
+#include "core/util/Money.h"
 #include "core/store/StoreError.h"
 #include "core/store/mydm.h"
 #include "core/util/Clock.h"
@@ -128,6 +130,8 @@ private slots:
     void amounts_data();
     void amounts();
     void interpret_incomeSpendingBadRowsAndDuplicates();
+    void guesses_refutedByTheValues_andTheFilesOwnTotalFound_data();
+    void guesses_refutedByTheValues_andTheFilesOwnTotalFound();
     void paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns_data();
     void paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns();
     void incomePage_previewWriteNewSourceAndUndo();
@@ -317,6 +321,62 @@ void TestImport::amounts()
         QVERIFY2(!got, qPrintable(QString::number(got.value_or(0))));
     else
         QCOMPARE(got.value_or(-1), scaled);
+}
+
+void TestImport::guesses_refutedByTheValues_andTheFilesOwnTotalFound_data()
+{
+    // The file; the columns guessed (date, amount, direction, source); the day order; the rows to
+    // import, each "day amount source"; the file's own total as found.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("columns");
+    QTest::addColumn<bool>("monthFirst");
+    QTest::addColumn<QStringList>("imported");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("PayPal: US dates, a Type that is no direction, a Currency that never varies")
+        << QByteArray("\"Date\",\"Time\",\"TimeZone\",\"Name\",\"Type\",\"Status\",\"Currency\",\"Gross\",\"Fee\",\"Net\"\n"
+                      "\"04/14/2026\",\"10:00:00\",\"PDT\",\"Survey Co\",\"Express Checkout Payment\",\"Completed\",\"USD\",\"12.50\",\"-0.50\",\"12.00\"\n"
+                      "\"04/15/2026\",\"11:00:00\",\"PDT\",\"Click Ltd\",\"Mass Pay Payment\",\"Completed\",\"USD\",\"30.00\",\"0.00\",\"30.00\"\n")
+        << QList<int>{0, 7, -1, 3} << true << QStringList{"2026-04-14 12.5 Survey Co", "2026-04-15 30 Click Ltd"}
+        << "";
+    QTest::newRow("a source column of one value beside one that varies")
+        << QByteArray("日期,交易来源地,平台,金额\n2026-12-01,其他,问卷星,10\n2026-12-02,其他,点击赚,20\n2026-12-03,其他,问卷星,30\n")
+        << QList<int>{0, 3, -1, 2} << false
+        << QStringList{"2026-12-01 10 问卷星", "2026-12-02 20 点击赚", "2026-12-03 30 问卷星"} << "";
+    QTest::newRow("spreadsheet day numbers under a date header")
+        << QByteArray("日期,金额,来源\n46086,12.5,问卷星\n46087.5,8,点击赚\n")
+        << QList<int>{0, 1, -1, 2} << false << QStringList{"2026-03-05 12.5 问卷星", "2026-03-06 8 点击赚"} << "";
+    QTest::newRow("Alipay's footer, a total after a short last row")
+        << QByteArray("交易时间,收/支,金额,交易对方\n2026-12-01 09:00,收入,100,问卷星\n2026-12-02 10:00,收入,200,点击赚\n"
+                      "已收入:2笔,300.00元,,\n2026-12-03 11:00,收入\n")
+        << QList<int>{0, 2, 1, 3} << false << QStringList{"2026-12-01 100 问卷星", "2026-12-02 200 点击赚"}
+        << "已收入:2笔 300.00元";
+    QTest::newRow("an account statement: the total, not the list's title")
+        << QByteArray("日期,收/支,金额,对方\n2026-12-01,收入,16,问卷星\n#账务汇总列表,,,\n#收入合计：16笔，3475.30元,,,\n")
+        << QList<int>{0, 2, 1, 3} << false << QStringList{"2026-12-01 16 问卷星"} << "#收入合计：16笔，3475.30元";
+}
+
+void TestImport::guesses_refutedByTheValues_andTheFilesOwnTotalFound()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, columns);
+    QFETCH(bool, monthFirst);
+    QFETCH(QStringList, imported);
+    QFETCH(QString, total);
+    const Statement::Table t = Statement::read(bytes);
+    const Statement::Columns c = Statement::guess(t);
+    QCOMPARE((QList<int>{c.date, c.amount, c.direction, c.source}), columns);
+    const Statement::DayOrder order = Statement::guessDayOrder(t, c.date);
+    QCOMPARE(order == Statement::DayOrder::MonthFirst, monthFirst);
+    Statement::Reading r = reading(c, "默认来源", order);
+    const Statement::Rows rows = Statement::interpret(t, r);
+    QStringList got;
+    for (const Row& row : rows) {
+        QVERIFY2(row.kind != Row::Unreadable, qPrintable(QString::number(row.line) + ": " + row.reason));
+        if (row.kind == Row::Income)
+            got << Dates::toText(row.entry.fda) + " " + Money::toText(row.entry.fm) + " " + row.entry.fin;
+    }
+    QCOMPARE(got, imported);
+    QCOMPARE(t.total, total);
 }
 
 void TestImport::paddedPreamble_neverTheHeader_movingTheStartRenamesTheColumns_data()

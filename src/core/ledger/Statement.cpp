@@ -422,6 +422,23 @@ bool headerHas(const QString& name, const QStringList& words)
     return std::any_of(words.cbegin(), words.cend(), [&n](const QString& w) { return n.contains(w); });
 }
 
+// What a header calls a date.
+const QStringList& dateWords()
+{
+    static const QStringList words{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("date"),
+                                   QStringLiteral("time")};
+    return words;
+}
+
+// A spreadsheet's day number (days since 1899-12-30, a time of day as its fraction) as the day it
+// names, for the five-digit numbers of today's dates; invalid for anything else.
+QDate serialDate(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^(\\d{5})(?:\\.\\d+)?$"));
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    return m.hasMatch() ? QDate(1899, 12, 30).addDays(m.captured(1).toLongLong()) : QDate();
+}
+
 } // namespace
 
 namespace {
@@ -435,18 +452,27 @@ bool hasDate(const QStringList& fields)
 bool isTotalLine(const QStringList& fields)
 {
     static const QStringList words{QStringLiteral("合计"), QStringLiteral("总计"), QStringLiteral("总额"),
-                                   QStringLiteral("汇总"), QStringLiteral("total")};
+                                   QStringLiteral("汇总"), QStringLiteral("已收入"), QStringLiteral("total")};
     return std::any_of(fields.cbegin(), fields.cend(), [](const QString& v) { return headerHas(v, words); });
 }
 
-// The statement's own total among the records after the table: the first line naming a total,
-// among the first ones after it.
+// The statement's own total among the records after the table: the first line naming a total with
+// a number in it ("合计 1357.5", "已收入:18笔,9542.38元", "#收入合计：16笔，3475.30元"; not a list's
+// title such as "#账务汇总列表"), among the first ones after it.
 QString totalAfter(const Table& t)
 {
     const Records& recs = *t.records;
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     for (qsizetype i = t.lastAt + 1; i < recs.size() && i <= t.lastAt + 1000; ++i)
-        if (const QStringList fields = recs.fields(i); isTotalLine(fields))
-            return fields.join(QLatin1Char(' ')).simplified().left(200);
+        if (const QStringList fields = recs.fields(i); isTotalLine(fields)) {
+            QStringList said;
+            for (const QString& f : fields)
+                if (!f.trimmed().isEmpty())
+                    said << f.trimmed();
+            const QString line = said.join(QLatin1Char(' ')).simplified();
+            if (line.contains(digit))
+                return line.left(200);
+        }
     return QString();
 }
 
@@ -533,14 +559,21 @@ Table tableOf(Records all, Table table)
                 first = i;
             last = i;
         }
-    for (qsizetype i = count - 1; i > last; --i)
+    // A totals line of the table's width at its end is after it.
+    while (last > first && !hasDate(recs->fields(last)) && isTotalLine(recs->fields(last)))
+        --last;
+    // ... and so is what follows the first totals line after it.
+    qsizetype bound = count - 1;
+    for (qsizetype i = last + 1; i < count; ++i)
+        if (isTotalLine(recs->fields(i)) && !hasDate(recs->fields(i))) {
+            bound = i - 1;
+            break;
+        }
+    for (qsizetype i = bound; i > last; --i)
         if (hasDate(recs->fields(i))) {
             last = i;
             break;
         }
-    // A totals line of the table's width at its end is after it.
-    while (last > first && !hasDate(recs->fields(last)) && isTotalLine(recs->fields(last)))
-        --last;
     if (first < 0)
         throw StoreError(QStringLiteral("文件中没有找到表格：每行应有用逗号、制表符或分号隔开的几列。"));
     // The rows begin with the first record of the table's width that reads as a row (a date and an
@@ -707,21 +740,81 @@ Columns guess(const Table& table)
         const QString f = folded(v);
         return incomeWords().contains(f) || spendingWords().contains(f) || neutralWords().contains(f);
     };
+    // Whether most filled values of the first rows of column fit.
+    const auto mostlyIn = [&](int column, const std::function<bool(const QString&)>& fits) {
+        int count = 0;
+        int filled = 0;
+        for (int r = 0; r < sample; ++r) {
+            const QString v = table.records->field(table.firstAt + r, column);
+            filled += isBlank(v) ? 0 : 1;
+            count += fits(v) ? 1 : 0;
+        }
+        return count * 2 > qMax(filled, 1);
+    };
+    // Whether column holds more than one value in the first rows (a single row always does).
+    const auto varies = [&](int column) {
+        QSet<QString> seen;
+        for (int r = 0; r < sample && seen.size() < 2; ++r)
+            if (const QString v = table.records->field(table.firstAt + r, column).trimmed(); !isBlank(v))
+                seen.insert(v);
+        return seen.size() >= 2 || sample < 2;
+    };
     // The direction of the money: a column whose values say it (收入/支出, credit/debit), before a
     // header that only may ("交易类型" holds the kind of payment, not its direction).
     c.direction = byHeader({QStringLiteral("收/支"), QStringLiteral("收支"), QStringLiteral("方向"),
                             QStringLiteral("credit/debit"), QStringLiteral("dr/cr"), QStringLiteral("direction")});
-    if (c.direction < 0)
+    // A column of direction words by its values: one that never says income or spending (其他 all
+    // the way down) is not one.
+    if (c.direction < 0) {
         c.direction = mostly(isDirection);
-    if (c.direction < 0)
-        c.direction = byHeader({QStringLiteral("类型"), QStringLiteral("type")});
-    c.date = byHeader({QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("date"), QStringLiteral("time")});
+        bool says = false;
+        for (int r = 0; c.direction >= 0 && r < sample && !says; ++r) {
+            const QString f = folded(table.records->field(table.firstAt + r, c.direction));
+            says = incomeWords().contains(f) || spendingWords().contains(f);
+        }
+        if (c.direction >= 0 && !says) {
+            taken.remove(c.direction);
+            c.direction = -1;
+        }
+    }
+    // A header that only may say it counts when its values say it too (业务类型 holds 在线支付 and
+    // 提现, PayPal's Type holds kinds of payment).
+    if (c.direction < 0) {
+        const int kind = byHeader({QStringLiteral("类型"), QStringLiteral("type")});
+        if (kind >= 0 && !mostlyIn(kind, isDirection))
+            taken.remove(kind);
+        else
+            c.direction = kind;
+    }
+    c.date = byHeader(dateWords());
     c.amount =
         byHeader({QStringLiteral("金额"), QStringLiteral("收入"), QStringLiteral("数额"), QStringLiteral("amount"),
                   QStringLiteral("income"), QStringLiteral("sum"), QStringLiteral("value")});
-    c.source = byHeader({QStringLiteral("来源"), QStringLiteral("对方"), QStringLiteral("商户"), QStringLiteral("网站"),
-                         QStringLiteral("项目"), QStringLiteral("平台"), QStringLiteral("source"),
-                         QStringLiteral("payer"), QStringLiteral("from"), QStringLiteral("merchant")});
+    // The source: the counterparty first, and never a column that holds one value over and over
+    // (交易来源地, 货币) while another of the words varies.
+    {
+        const QStringList words = {QStringLiteral("交易对方"), QStringLiteral("对方"), QStringLiteral("商户"),
+                                   QStringLiteral("来源"),     QStringLiteral("网站"), QStringLiteral("项目"),
+                                   QStringLiteral("平台"),     QStringLiteral("商品"), QStringLiteral("payee"),
+                                   QStringLiteral("payer"),    QStringLiteral("name"), QStringLiteral("merchant"),
+                                   QStringLiteral("source"),   QStringLiteral("from")};
+        int steady = -1;
+        for (const QString& word : words) {
+            for (int i = 0; i < width && c.source < 0; ++i)
+                if (!taken.contains(i) && headerHas(table.header[i], {word})) {
+                    if (varies(i))
+                        c.source = i;
+                    else if (steady < 0)
+                        steady = i;
+                }
+            if (c.source >= 0)
+                break;
+        }
+        if (c.source < 0)
+            c.source = steady;
+        if (c.source >= 0)
+            taken.insert(c.source);
+    }
     c.note = byHeader({QStringLiteral("备注"), QStringLiteral("说明"), QStringLiteral("摘要"), QStringLiteral("附言"),
                        QStringLiteral("note"), QStringLiteral("memo"), QStringLiteral("remark"),
                        QStringLiteral("comment"), QStringLiteral("description")});
@@ -743,6 +836,25 @@ Columns guess(const Table& table)
     if (c.note < 0)
         c.note = mostly(text);
     return c;
+}
+
+DayOrder guessDayOrder(const Table& table, int column)
+{
+    static const QRegularExpression yearLast(QStringLiteral("^\\s*(\\d{1,2})[./-](\\d{1,2})[./-]\\d{4}"));
+    if (column < 0)
+        return DayOrder::DayFirst;
+    const int sample = int(std::min<qsizetype>(table.rowCount(), 200));
+    // The first number above 12 says which is the day.
+    for (int r = 0; r < sample; ++r) {
+        const QRegularExpressionMatch m = yearLast.match(table.records->field(table.firstAt + r, column));
+        if (!m.hasMatch())
+            continue;
+        if (m.captured(1).toInt() > 12)
+            return DayOrder::DayFirst;
+        if (m.captured(2).toInt() > 12)
+            return DayOrder::MonthFirst;
+    }
+    return DayOrder::DayFirst;
 }
 
 NumberForm guessNumberForm(const Table& table, int column)
@@ -982,6 +1094,8 @@ Rows interpret(const Table& table, const Reading& reading, const std::atomic_boo
     out.m_slots.reserve(size_t(recs.size()));
     QHash<QString, qint32> sourceAt;
     const QString given = CleanText::title(reading.source);
+    // A column headed as the date that holds plain numbers holds a spreadsheet's day numbers.
+    const bool serialDates = columns.date >= 0 && headerHas(table.header.value(columns.date), dateWords());
     // The lines before and after the table, as the file has them.
     const auto outside = [&](qsizetype at, Rows::Reason why) {
         Rows::Slot s;
@@ -1009,7 +1123,9 @@ Rows interpret(const Table& table, const Reading& reading, const std::atomic_boo
         } else if (recs.width(i) != out.m_width) {
             skip(Row::Unreadable, Rows::Width);
         } else {
-            const QDate day = columns.date < 0 ? QDate() : parseDate(recs.field(i, columns.date), reading.order);
+            QDate day = columns.date < 0 ? QDate() : parseDate(recs.field(i, columns.date), reading.order);
+            if (!day.isValid() && serialDates)
+                day = serialDate(recs.field(i, columns.date));
             const std::optional<qint64> amount =
                 columns.amount < 0 ? std::nullopt
                                    : parseAmount(recs.field(i, columns.amount).trimmed().left(100), reading.form);

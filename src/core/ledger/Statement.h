@@ -119,6 +119,9 @@ enum class DayOrder { DayFirst, MonthFirst };
 enum class NumberForm { PointDecimals, CommaDecimals };
 // The form most values of a column are written in; PointDecimals when they do not tell.
 NumberForm guessNumberForm(const Table& table, int column);
+// The order of day and month in the dates of column ("04/14/2026" is April's): day first unless a
+// value says otherwise.
+DayOrder guessDayOrder(const Table& table, int column);
 
 // A date in the usual forms (2026-12-13, 2026/12/13, 2026年12月13日, 20261213, 13.12.2026), with
 // or without a time after it; invalid when it is none of them.

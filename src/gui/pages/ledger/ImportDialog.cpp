@@ -226,6 +226,7 @@ ImportDialog::ImportDialog(Statement::Table table, const QString& file, QWidget*
         choose(directionColumn, guessed.direction);
         if (guessed.amount >= 0)
             choose(numberForm, int(Statement::guessNumberForm(m_table, guessed.amount)));
+        choose(dayOrder, int(Statement::guessDayOrder(m_table, guessed.date)));
     }
 
     preview = new QTableView(this);
