@@ -17,6 +17,7 @@
 #include "gui/widgets/StrGrid.h"
 #include "gui/widgets/StyleSheet.h"
 #include "gui/widgets/WebPane.h"
+#include "gui/widgets/Controls.h"
 #include "support/Seams.h"
 #include "support/TestHttpServer.h"
 
@@ -50,6 +51,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -81,6 +84,8 @@ class TestUnit1 : public QObject
 {
     Q_OBJECT
 private slots:
+    void dateField_oneTabStop_itsPartsByTheArrows();
+    void toolbar_marksTheCurrentPage_whateverBroughtItUp();
     void tabStops_eachShowsWhereTheKeyboardIs();
     void init();
     void cleanup();
@@ -168,18 +173,33 @@ void TestUnit1::frame_toolbarMenusStatusAndPages()
     QCOMPARE(w.ToolButton7->toolTip(), QString());
     QCOMPARE(w.ad->width(), 140);
 
-    QCOMPARE(w.N8->title(), QString("系统设置"));
-    QCOMPARE(w.N1->title(), QString("用户中心"));
+    // Texts as the user reads them: the Alt key's letter, "(&S)", aside.
+    const auto read = [](QString text) { return text.remove(QRegularExpression("\\(&[A-Z]\\)")); };
+    QCOMPARE(read(w.N8->title()), QString("系统设置"));
+    QCOMPARE(read(w.N1->title()), QString("用户中心"));
     QStringList items;
-    for (QMenu* m : {w.N8, w.N1})
-        for (QAction* a : m->actions())
-            items << a->objectName() + ":" + a->text();
-    // The menus' first items in their order; the program's later additions (the key, reminders) after them.
+    QString keys;
+    for (QMenu* m : {w.N8, w.N1}) {
+        keys += m->title().section("(&", 1).left(1);
+        QString inMenu;
+        for (QAction* a : m->actions()) {
+            items << (a->isSeparator() ? QString("—") : a->objectName() + ":" + read(a->text()));
+            if (!a->isSeparator()) {
+                // Every item has an Alt key of its own in its menu.
+                const QString key = a->text().section("(&", 1).left(1);
+                QVERIFY2(!key.isEmpty() && !inMenu.contains(key), qPrintable(a->text()));
+                inMenu += key;
+            }
+        }
+    }
+    QCOMPARE(keys, QString("SU"));
+    // The menus' first items in their order; the program's later additions after them, grouped by
+    // kind of work: the import, the backups and the key, the reminders.
     QCOMPARE(items,
-             (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "resetKeyAction:重新设置密钥…",
-                          "remindersAction:到期提醒设置…", "backupsAction:备份与恢复", "importAction:导入收入记录…",
-                          "undoImportAction:撤销上次导入", "exportKeyAction:导出密钥…", "importKeyAction:导入密钥…",
-                          "N5:访问开发商网站", "N6:使用帮助", "N7:关于软件"}));
+             (QStringList{"N9:更改背景图片", "N2:收入来源类别维护", "—", "importAction:导入收入记录…",
+                          "undoImportAction:撤销上次导入", "—", "backupsAction:备份与恢复…", "exportKeyAction:导出密钥…",
+                          "importKeyAction:导入密钥…", "resetKeyAction:重新设置密钥…", "—",
+                          "remindersAction:到期提醒设置…", "N5:访问开发商网站", "N6:使用帮助", "—", "N7:关于软件"}));
 
     QCOMPARE(w.stb1.size(), 5);
     QCOMPARE(w.stb1[0]->text(), QString("Hint:"));
@@ -749,6 +769,62 @@ void TestUnit1::tabStops_eachShowsWhereTheKeyboardIs()
                 unmarked << wrong;
         QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(", ")));
     }
+}
+
+void TestUnit1::toolbar_marksTheCurrentPage_whateverBroughtItUp()
+{
+    FreshDatabase db;
+    ChooserAnswer chooser{QString()}; // the import's chooser, cancelled
+    MsgRecorder boxes;
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto checked = [&w] {
+        QStringList on;
+        for (QAbstractButton* b : w.pageButtons->buttons())
+            if (b->isChecked())
+                on << b->objectName();
+        return on;
+    };
+    QCOMPARE(checked(), QStringList{"ToolButton6"});
+    for (QToolButton* b : {w.ToolButton11, w.ToolButton4, w.ToolButton1, w.ToolButton7, w.tb9, w.ToolButton6}) {
+        QVERIFY(userClick(b));
+        QCOMPARE(checked(), QStringList{b->objectName()});
+        // The toolbar never holds the keyboard, so nothing but the current page looks lit.
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    }
+    // A page brought up by a menu command is marked too.
+    QVERIFY(userChoose(w.importAction));
+    QCOMPARE(checked(), QStringList{"ToolButton4"});
+}
+
+void TestUnit1::dateField_oneTabStop_itsPartsByTheArrows()
+{
+    Clock::set(QDate(2026, 12, 14));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    QDateEdit* date = Controls::dateEdit(&window, "date");
+    auto* after = new QLineEdit(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(date), static_cast<QWidget*>(after)})
+        layout->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(date));
+    // One Tab leaves it, whichever of its parts the cursor is in; one back-Tab returns.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(after));
+    QTest::keyClick(after, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(date));
+    // Its parts by the arrows: the year one up at the start, the day one up at the end.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(date->date(), QDate(2027, 12, 15));
+    Clock::reset();
 }
 
 QTEST_MAIN(TestUnit1)

@@ -198,18 +198,21 @@ void TForm1::MyHint(const QString& hint)
 
 void TForm1::ToolButton11Click()
 {
+    ToolButton11->setChecked(true);
     pc1->setCurrentWidget(accountsPage());
     TabSheet3->readlb();
 }
 
 void TForm1::ToolButton4Click()
 {
+    ToolButton4->setChecked(true);
     pc1->setCurrentWidget(incomePage());
     TabSheet4->reset();
 }
 
 void TForm1::ToolButton1Click()
 {
+    ToolButton1->setChecked(true);
     pc1->setCurrentWidget(investmentsPage());
     TabSheet7->initng();
 }

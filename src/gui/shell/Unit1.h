@@ -15,6 +15,7 @@ class InvestmentsPage;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QButtonGroup;
 class QToolBar;
 class QToolButton;
 class StartPage;
@@ -44,6 +45,9 @@ public:
     QToolButton* ToolButton5;
     QToolButton* ToolButton3;
     QToolButton* ToolButton6;
+    // The page buttons (tb9, ToolButton7, ToolButton11, ToolButton4, ToolButton1, ToolButton6):
+    // the current page's is checked.
+    QButtonGroup* pageButtons;
     QToolButton* ToolButton12;
     WebPane* ad;
 

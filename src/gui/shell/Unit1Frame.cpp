@@ -11,6 +11,7 @@
 
 #include "QuilletConfig.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLayout>
 #include <QKeySequence>
@@ -64,9 +65,21 @@ void TForm1::buildToolbar()
         b->setFixedSize(79, 43);
         b->setAutoRaise(true);
         b->setToolTipDuration(1000);
+        // A toolbar takes no keyboard focus (the menus are the keyboard's way): a button that kept
+        // it after a dialog closed would look like the current page.
+        b->setFocusPolicy(Qt::NoFocus);
         tb1->addWidget(b);
         *item.field = b;
     }
+    // The buttons that bring up a page show which page is up: one of them is checked at a time.
+    pageButtons = new QButtonGroup(this);
+    pageButtons->setExclusive(true);
+    for (QToolButton* b : {tb9, ToolButton7, ToolButton11, ToolButton4, ToolButton1, ToolButton6}) {
+        b->setCheckable(true);
+        pageButtons->addButton(b);
+    }
+    // The window opens on its welcome page.
+    ToolButton6->setChecked(true);
     tb9->setToolTip(QStringLiteral("提示测试"));
     tb9->setStatusTip(QStringLiteral("提示测试"));
 
@@ -89,25 +102,31 @@ void TForm1::buildMenus()
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    N8 = menuBar()->addMenu(QStringLiteral("系统设置"));
+    // Each menu and item has an Alt key in the Chinese manner ("系统设置(&S)"), the items grouped by
+    // kind of work, "…" on what the program added that asks for more before it acts.
+    N8 = menuBar()->addMenu(QStringLiteral("系统设置(&S)"));
     N8->setObjectName(QStringLiteral("N8"));
-    N9 = item(N8, "N9", "更改背景图片");
-    N2 = item(N8, "N2", "收入来源类别维护");
-    resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥…");
-    remindersAction = item(N8, "remindersAction", "到期提醒设置…");
-    backupsAction = item(N8, "backupsAction", "备份与恢复");
-    importAction = item(N8, "importAction", "导入收入记录…");
+    N9 = item(N8, "N9", "更改背景图片(&B)");
+    N2 = item(N8, "N2", "收入来源类别维护(&C)");
+    N8->addSeparator();
+    importAction = item(N8, "importAction", "导入收入记录(&I)…");
     // The import is reached from the keyboard too, wherever the window is.
     importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     importAction->setShortcutContext(Qt::WindowShortcut);
-    undoImportAction = item(N8, "undoImportAction", "撤销上次导入");
-    exportKeyAction = item(N8, "exportKeyAction", "导出密钥…");
-    importKeyAction = item(N8, "importKeyAction", "导入密钥…");
-    N1 = menuBar()->addMenu(QStringLiteral("用户中心"));
+    undoImportAction = item(N8, "undoImportAction", "撤销上次导入(&Z)");
+    N8->addSeparator();
+    backupsAction = item(N8, "backupsAction", "备份与恢复(&R)…");
+    exportKeyAction = item(N8, "exportKeyAction", "导出密钥(&E)…");
+    importKeyAction = item(N8, "importKeyAction", "导入密钥(&K)…");
+    resetKeyAction = item(N8, "resetKeyAction", "重新设置密钥(&X)…");
+    N8->addSeparator();
+    remindersAction = item(N8, "remindersAction", "到期提醒设置(&T)…");
+    N1 = menuBar()->addMenu(QStringLiteral("用户中心(&U)"));
     N1->setObjectName(QStringLiteral("N1"));
-    N5 = item(N1, "N5", "访问开发商网站");
-    N6 = item(N1, "N6", "使用帮助");
-    N7 = item(N1, "N7", "关于软件");
+    N5 = item(N1, "N5", "访问开发商网站(&W)");
+    N6 = item(N1, "N6", "使用帮助(&H)");
+    N1->addSeparator();
+    N7 = item(N1, "N7", "关于软件(&A)");
 }
 
 void TForm1::buildStatusBar()

@@ -34,9 +34,22 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
+namespace {
+// A date field is one stop of the Tab key, as every other field: its year, month and day are
+// reached with the arrow keys (left and right between them, up and down to change one).
+class OneStopDateEdit final : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+} // namespace
+
 QDateEdit* dateEdit(QWidget* parent, const char* name)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new OneStopDateEdit(parent);
     d->setObjectName(QLatin1String(name));
     d->setDisplayFormat(QLatin1String(Dates::kFormat));
     d->setCalendarPopup(true);
