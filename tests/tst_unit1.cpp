@@ -53,6 +53,7 @@
 #include <QToolButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QAccessible>
 #include <QtTest>
 
 namespace {
@@ -84,6 +85,7 @@ class TestUnit1 : public QObject
 {
     Q_OBJECT
 private slots:
+    void incomePage_dateFieldsToldApartByAScreenReader();
     void dateField_oneTabStop_itsPartsByTheArrows();
     void toolbar_marksTheCurrentPage_whateverBroughtItUp();
     void tabStops_eachShowsWhereTheKeyboardIs();
@@ -825,6 +827,21 @@ void TestUnit1::dateField_oneTabStop_itsPartsByTheArrows()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(date->date(), QDate(2027, 12, 15));
     Clock::reset();
+}
+
+void TestUnit1::incomePage_dateFieldsToldApartByAScreenReader()
+{
+    FreshDatabase db;
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(userClick(w.ToolButton4));
+    const auto name = [&w](const char* field) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(ui<QWidget>(w, field));
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QVERIFY2(name("td1").startsWith("起始日期"), qPrintable(name("td1")));
+    QVERIFY2(name("td2").startsWith("结束日期"), qPrintable(name("td2")));
 }
 
 QTEST_MAIN(TestUnit1)

@@ -65,9 +65,14 @@ IncomePage::IncomePage(QWidget* parent)
     td1 = Controls::dateEdit(queryBox, "td1");
     td2 = Controls::dateEdit(queryBox, "td2");
     sb1 = Controls::button(queryBox, "sb1", QStringLiteral("开始查询"));
-    form->addWidget(new QLabel(QStringLiteral("起始日期："), queryBox));
+    // Each field named by its label, for a screen reader too: the two dates are told apart.
+    auto* fromLabel = new QLabel(QStringLiteral("起始日期："), queryBox);
+    fromLabel->setBuddy(td1);
+    auto* toLabel = new QLabel(QStringLiteral("结束日期："), queryBox);
+    toLabel->setBuddy(td2);
+    form->addWidget(fromLabel);
     form->addWidget(td1);
-    form->addWidget(new QLabel(QStringLiteral("结束日期："), queryBox));
+    form->addWidget(toLabel);
     form->addWidget(td2);
     form->addWidget(sb1);
     left->addWidget(queryBox);
