@@ -38,7 +38,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$work/quillet" >/dev/null 2>&1 & pid=$!
     sleep 5
     win=$(xdotool search --name "QuilletV1.0" | head -n1)
-    click 28 10; sleep 0.5; click 60 124; sleep 1.5
+    click 28 10; sleep 0.5; xdotool key r; sleep 1.5
     shot 01-backups-dialog 0.5
     bk=$(xdotool search --name "备份与恢复" | head -n1)
     # The third backup, then 恢复所选备份.

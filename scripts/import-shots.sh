@@ -42,13 +42,13 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     work=$1; out=$2
     source "$3/walk.sh"
     first_start
-    click 28 10; sleep 0.5; click 60 147; sleep 1.5
+    click 28 10; sleep 0.5; xdotool key i; sleep 1.5
     xdotool type --delay 10 "$work/statement.csv"; xdotool key Return
     shot 01-import-preview 2
     xdotool key Return; shot 02-import-done 1
     xdotool key Return; shot 03-income-after-import 1
     for name in irregular.csv bank.csv statement.xlsx; do
-        click 28 10; sleep 0.5; click 60 147; sleep 1.5
+        click 28 10; sleep 0.5; xdotool key i; sleep 1.5
         xdotool type --delay 10 "$work/$name"; xdotool key Return
         shot "04-preview-${name%.*}-${name##*.}" 2
         xdotool key Escape; sleep 0.5

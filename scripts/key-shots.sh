@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 5
     win=$(xdotool search --name "QuilletV1.0" | head -n1)
     # 备份与恢复: its key line asks the secret store on the window'"'"'s thread.
-    click 28 10; sleep 0.5; click 60 124; sleep 1.5
+    click 28 10; sleep 0.5; xdotool key r; sleep 1.5
     shot 01-backups-key-line 0.5
     bk=$(xdotool search --name "备份与恢复" | head -n1)
     xdotool mousemove --window "$bk" 120 70 click 1; sleep 0.3
@@ -56,7 +56,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     shot 06-accounts-notice 1
     xdotool key Return; sleep 0.5
     shot 07-accounts-undecryptable 0.5
-    click 28 10; sleep 0.5; click 60 124; sleep 1.5
+    click 28 10; sleep 0.5; xdotool key r; sleep 1.5
     bk=$(xdotool search --name "备份与恢复" | head -n1)
     shot 08-backups-before-import 0.5
     xdotool mousemove --window "$bk" 486 274 click 1; sleep 1.5

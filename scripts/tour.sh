@@ -73,10 +73,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     click $((79*2+40)) $bar; sleep 0.5; click 60 85; shot 19-key-missing 1
     xdotool key Return; sleep 0.5
     click 28 10; shot 20-settings-menu 0.7
-    click 60 78; shot 21-reset-key-question 1
+    xdotool key x; shot 21-reset-key-question 1
     xdotool key Escape; sleep 0.5
     # The reminders setting, worked with the keyboard: Tab to the days, a new value, Enter saves.
-    click 28 10; sleep 0.5; click 60 101; shot 22-reminder-settings 1
+    click 28 10; sleep 0.5; xdotool key t; shot 22-reminder-settings 1
     xdotool key Tab; xdotool key ctrl+a; xdotool type 7; shot 23-reminder-settings-typed 0.5
     xdotool key Return; sleep 0.5
     grep -q "days=7" "$XDG_CONFIG_HOME/Quillet/quillet.conf" && echo "reminder setting saved: 7 days" >&2

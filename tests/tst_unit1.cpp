@@ -792,6 +792,11 @@ void TestUnit1::toolbar_marksTheCurrentPage_whateverBroughtItUp()
     for (QToolButton* b : {w.ToolButton11, w.ToolButton4, w.ToolButton1, w.ToolButton7, w.tb9, w.ToolButton6}) {
         QVERIFY(userClick(b));
         QCOMPARE(checked(), QStringList{b->objectName()});
+        // A feature page brought up has the keyboard.
+        const bool feature = b == w.ToolButton11 || b == w.ToolButton4 || b == w.ToolButton1;
+        QVERIFY2(!feature || (QApplication::focusWidget() && w.pc1->currentWidget()->isAncestorOf(QApplication::focusWidget())),
+                 qPrintable(b->objectName() + ": " +
+                            (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("none"))));
         // The toolbar never holds the keyboard, so nothing but the current page looks lit.
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     }

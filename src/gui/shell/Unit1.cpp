@@ -201,6 +201,7 @@ void TForm1::ToolButton11Click()
     ToolButton11->setChecked(true);
     pc1->setCurrentWidget(accountsPage());
     TabSheet3->readlb();
+    focusPage(TabSheet3);
 }
 
 void TForm1::ToolButton4Click()
@@ -208,6 +209,7 @@ void TForm1::ToolButton4Click()
     ToolButton4->setChecked(true);
     pc1->setCurrentWidget(incomePage());
     TabSheet4->reset();
+    focusPage(TabSheet4);
 }
 
 void TForm1::ToolButton1Click()
@@ -215,6 +217,7 @@ void TForm1::ToolButton1Click()
     ToolButton1->setChecked(true);
     pc1->setCurrentWidget(investmentsPage());
     TabSheet7->initng();
+    focusPage(TabSheet7);
 }
 
 void TForm1::N2Click()
@@ -230,6 +233,19 @@ void TForm1::backups()
     Modal::exec(&dialog);
     // A key brought there opens the passwords shown.
     relistPasswords();
+}
+
+void TForm1::focusPage(QWidget* page)
+{
+    // The page brought up has the keyboard: its first control takes it.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void TForm1::relistPasswords()

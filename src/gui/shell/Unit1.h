@@ -98,6 +98,8 @@ public:
     AccountsPage* accountsPage();
     // Lists the accounts page's category again, once made: a key brought opens its passwords.
     void relistPasswords();
+    // Gives the keyboard to the first control of a feature page just brought up.
+    void focusPage(QWidget* page);
     IncomePage* incomePage();
     InvestmentsPage* investmentsPage();
 
