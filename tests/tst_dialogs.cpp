@@ -14,6 +14,7 @@
 #include "gui/widgets/Modal.h"
 #include "gui/widgets/MsgBox.h"
 #include "gui/widgets/WebPane.h"
+#include "gui/widgets/LongTask.h"
 #include "support/Seams.h"
 
 #include "QuilletConfig.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QtEndian>
 #include <QWindow>
+#include <QThread>
 #include <QtTest>
 #include <unistd.h>
 
@@ -187,6 +189,9 @@ void TestDialogs::dialogsAndBoxes_openCentredOnTheirOwner()
         if (still < 3)
             return;
         offsets << QString("%1,%2").arg(off.x()).arg(off.y());
+        // Never shown smaller than it asks to be.
+        if (shown->width() < shown->sizeHint().width() || shown->height() < shown->sizeHint().height())
+            offsets << QString("%1 smaller than its hint").arg(shown->metaObject()->className());
         still = 0;
         last = QPoint();
         QTest::keyClick(shown, Qt::Key_Escape);
@@ -198,7 +203,18 @@ void TestDialogs::dialogsAndBoxes_openCentredOnTheirOwner()
         Modal::exec(&dialog);
     }
     MsgBox::notice(&owner, "一段说明文字，让提示框有一定的宽度。");
-    QCOMPARE(offsets.size(), 3);
+    // The file chooser and the progress window of long work are placed by the same rule.
+    {
+        RealChooser chooser;
+        QVERIFY(FileChooser::openFile(&owner, "请选择文件:", "*.csv").isEmpty());
+    }
+    const LongTask::Outcome ran = LongTask::runStoppable(&owner, "正在工作……", [](const LongTask::Work& work) {
+        for (int i = 0; i < 1500 && !work.cancelled(); ++i)
+            QThread::msleep(20);
+        return !work.cancelled();
+    });
+    QCOMPARE(ran, LongTask::Outcome::Stopped);
+    QCOMPARE(offsets.size(), 5);
     for (const QString& off : offsets) {
         const QStringList xy = off.split(',');
         QVERIFY2(qAbs(xy[0].toInt()) <= 1 && qAbs(xy[1].toInt()) <= 1, qPrintable(offsets.join(" ")));

@@ -1,5 +1,7 @@
 #include "gui/widgets/FileChooser.h"
 
+#include "gui/widgets/Modal.h"
+
 #include "core/util/Folders.h"
 #include "core/util/mylib.h"
 #include "gui/widgets/MsgBox.h"
@@ -76,6 +78,9 @@ QString ask(QWidget* parent, Request& r)
     if (seamHandler<Handler>())
         return seamHandler<Handler>()(r);
     QFileDialog dialog(parent, r.title, r.folder, r.filter);
+    // Placed as every dialog of the program: centred on its owner.
+    if (parent)
+        Modal::centreOnOwner(&dialog, parent->window());
     // Qt's own chooser, so that dates and kinds follow the program's Chinese locale.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setProxyModel(new ChineseColumns(&dialog));

@@ -1,5 +1,7 @@
 #include "gui/widgets/LongTask.h"
 
+#include "gui/widgets/Modal.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -40,8 +42,11 @@ public:
         setWindowModality(Qt::WindowModal);
         setAutoReset(false);
         setAutoClose(false);
-        // Shown once the work takes a moment; quick work never flashes it.
+        // Shown once the work takes a moment; quick work never flashes it. Placed as every dialog
+        // of the program: centred on its owner.
         setMinimumDuration(std::numeric_limits<int>::max());
+        if (parent)
+            Modal::centreOnOwner(this, parent->window());
     }
 
     const std::atomic_bool& cancel() const override { return m_cancel; }

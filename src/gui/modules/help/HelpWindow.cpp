@@ -55,6 +55,10 @@ extern "C" Q_DECL_EXPORT HelpView* quillet_open_help(const QString& collection, 
     auto* window = new HelpWindow(engine, owner);
     engine->setParent(window);
     window->setProperty(QUILLET_HELP_VIEW_PROPERTY, QVariant::fromValue<void*>(static_cast<HelpView*>(window)));
+    // Over the window it was asked from, its middle on that window's, as every window of the
+    // program opens.
+    if (owner)
+        window->move(owner->window()->geometry().center() - window->rect().center());
     window->show();
     return window;
 }
