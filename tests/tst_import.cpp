@@ -338,6 +338,11 @@ void TestImport::guesses_refutedByTheValues_andTheFilesOwnTotalFound_data()
                       "\"04/15/2026\",\"11:00:00\",\"PDT\",\"Click Ltd\",\"Mass Pay Payment\",\"Completed\",\"USD\",\"30.00\",\"0.00\",\"30.00\"\n")
         << QList<int>{0, 7, -1, 3} << true << QStringList{"2026-04-14 12.5 Survey Co", "2026-04-15 30 Click Ltd"}
         << "";
+    QTest::newRow("amounts in other currencies, said in their notes")
+        << QByteArray("日期,金额,来源,备注\n2026-12-01,€12.50,欧洲站,月结\n2026-12-02,30 USD,美国站,\n2026-12-03,￥8,国内站,\n")
+        << QList<int>{0, 1, -1, 2} << false
+        << QStringList{"2026-12-01 12.5 欧洲站 月结 （币种：€）", "2026-12-02 30 美国站 （币种：USD）", "2026-12-03 8 国内站 "}
+        << "";
     QTest::newRow("a source column of one value beside one that varies")
         << QByteArray("日期,交易来源地,平台,金额\n2026-12-01,其他,问卷星,10\n2026-12-02,其他,点击赚,20\n2026-12-03,其他,问卷星,30\n")
         << QList<int>{0, 3, -1, 2} << false
@@ -373,7 +378,10 @@ void TestImport::guesses_refutedByTheValues_andTheFilesOwnTotalFound()
     for (const Row& row : rows) {
         QVERIFY2(row.kind != Row::Unreadable, qPrintable(QString::number(row.line) + ": " + row.reason));
         if (row.kind == Row::Income)
-            got << Dates::toText(row.entry.fda) + " " + Money::toText(row.entry.fm) + " " + row.entry.fin;
+            got << Dates::toText(row.entry.fda) + " " + Money::toText(row.entry.fm) + " " + row.entry.fin +
+                       (QTest::currentDataTag() == QByteArray("amounts in other currencies, said in their notes")
+                            ? " " + row.entry.dem
+                            : QString());
     }
     QCOMPARE(got, imported);
     QCOMPARE(t.total, total);

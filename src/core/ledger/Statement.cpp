@@ -981,10 +981,33 @@ QDate Rows::day(qsizetype i) const
     return jd == 0 ? QDate() : QDate::fromJulianDay(jd);
 }
 
+namespace {
+// The currency an amount names when it is not the ledger's (yuan): its code or sign as written
+// ("USD", "€", "HK$"); empty for yuan or none.
+QString foreignCurrency(const QString& amount)
+{
+    static const QRegularExpression mark(QStringLiteral("(US\\$|HK\\$|USD|EUR|GBP|HKD|JPY|\\$|€|£)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    // Most amounts are digits and marks alone: looked at closely only when a letter or sign is there.
+    const bool maybe = std::any_of(amount.cbegin(), amount.cend(), [](QChar c) {
+        return c == QLatin1Char('$') || c == QChar(0x20AC) || c == QChar(0x00A3) || (c.unicode() < 128 && c.isLetter());
+    });
+    if (!maybe)
+        return QString();
+    const QRegularExpressionMatch m = mark.match(amount);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+} // namespace
+
 Entry Rows::entryOf(const Slot& s) const
 {
-    return Entry{0, m_sources[s.source], s.amount, s.day == 0 ? QDate() : QDate::fromJulianDay(s.day),
-                 CleanText::note(fieldText(*m_records, s.record, m_reading.columns.note))};
+    QString note = CleanText::note(fieldText(*m_records, s.record, m_reading.columns.note));
+    // Until the ledger knows currencies, an amount in another one says so in its note.
+    if (const QString currency = foreignCurrency(fieldText(*m_records, s.record, m_reading.columns.amount));
+        !currency.isEmpty())
+        note = CleanText::note(note + (note.isEmpty() ? QString() : QStringLiteral(" ")) +
+                               QStringLiteral("（币种：%1）").arg(currency));
+    return Entry{0, m_sources[s.source], s.amount, s.day == 0 ? QDate() : QDate::fromJulianDay(s.day), note};
 }
 
 QString Rows::keyOf(const Slot& s) const
