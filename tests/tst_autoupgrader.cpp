@@ -216,7 +216,7 @@ void TestAutoUpgrader::failures_silentAtStartUp_eachSaidOnTheManualCheck_data()
                               << "升级文件没有通过签名或完整性校验，已拒绝安装，程序文件没有改动。";
     QTest::newRow("no key")
         << "no key" << int(O::NoKey)
-        << "这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。";
+        << "这份程序无法确认新版本是否真的来自开发商（这个版本没有附带核对升级文件所需的信息），因此不会自动升级。请到开发商网站下载新版本。";
     QTest::newRow("system's package") << "package" << int(O::SystemManaged)
                                       << "这份程序是通过系统的软件包安装的，请使用系统的软件更新来升级。";
     QTest::newRow("information file stalls")
@@ -339,7 +339,7 @@ void TestAutoUpgrader::mainWindow_quietAtStartUp_buttonChecksAloud()
     QVERIFY(finished.wait(10000));
     QCOMPARE(w.au1->ShowMessages, TauAutoUpgrader::allMessages());
     QCOMPARE(boxes.texts(),
-             QStringList{"这个版本的程序没有配置验证升级文件的签名公钥，因此不会自动升级。请到开发商网站下载新版本。"});
+             QStringList{"这份程序无法确认新版本是否真的来自开发商（这个版本没有附带核对升级文件所需的信息），因此不会自动升级。请到开发商网站下载新版本。"});
     QCOMPARE(boxes.seen[0].owner.data(), &w);
 }
 

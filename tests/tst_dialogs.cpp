@@ -425,6 +425,13 @@ void TestDialogs::commands_openTheirDialogsAndTheWebsite()
     QCOMPARE(modal.shown, (QStringList{"TForm14", "TForm6", "TForm4", "TForm5"}));
     userChoose(w.N5);
     QCOMPARE(urls.opened, QList<QUrl>{QUrl(QUILLET_WEBSITE_URL)});
+    // A desktop with no browser: the user is told, with the address to open by hand.
+    urls.noProgram = true;
+    MsgRecorder boxes;
+    userChoose(w.N5);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith("无法打开网页浏览器") && boxes.texts()[0].contains(QUILLET_WEBSITE_URL),
+             qPrintable(boxes.texts()[0]));
 }
 
 namespace {

@@ -36,9 +36,10 @@ QString unexpectedChooser(const FileChooser::Request& r)
     return QString();
 }
 
-void unexpectedUrl(const QUrl& url)
+bool unexpectedUrl(const QUrl& url)
 {
     QTest::qFail(qPrintable("unexpected address opened: " + url.toString()), __FILE__, __LINE__);
+    return true;
 }
 
 void unexpectedRestart(const QString& program)
@@ -132,7 +133,10 @@ RealDialogs::~RealDialogs()
 
 UrlRecorder::UrlRecorder()
 {
-    OpenUrl::setHandler([this](const QUrl& url) { opened << url; });
+    OpenUrl::setHandler([this](const QUrl& url) {
+        opened << url;
+        return !noProgram;
+    });
 }
 
 UrlRecorder::~UrlRecorder()

@@ -75,6 +75,8 @@ public:
     UrlRecorder();
     ~UrlRecorder();
     QList<QUrl> opened;
+    // As a desktop without a program for the address (no browser, no file manager).
+    bool noProgram = false;
 };
 
 // Records restarts instead of ending the test process; also, when given, runs as well (a test

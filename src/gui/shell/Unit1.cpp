@@ -315,7 +315,7 @@ void TForm1::showhelp()
 
 void TForm1::N5Click()
 {
-    OpenUrl::open(QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
+    OpenUrl::openOrSay(this, QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
 }
 
 bool TForm1::event(QEvent* e)

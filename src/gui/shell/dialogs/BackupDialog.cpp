@@ -250,5 +250,5 @@ void BackupDialog::showFolder()
 {
     const QString folder = Backups::folder(m_database);
     QDir().mkpath(folder);
-    OpenUrl::open(QUrl::fromLocalFile(folder));
+    OpenUrl::openOrSay(this, QUrl::fromLocalFile(folder));
 }

@@ -58,12 +58,12 @@ TForm6::TForm6(QWidget* parent)
 
 void TForm6::Label2Click()
 {
-    OpenUrl::open(QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
+    OpenUrl::openOrSay(this, QUrl(QStringLiteral(QUILLET_WEBSITE_URL)));
 }
 
 void TForm6::SpeedButton1Click()
 {
-    OpenUrl::open(QUrl(QStringLiteral(QUILLET_SHOP_URL)));
+    OpenUrl::openOrSay(this, QUrl(QStringLiteral(QUILLET_SHOP_URL)));
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
