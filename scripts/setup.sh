@@ -16,7 +16,7 @@ packages=(
     desktop-file-utils appstream lintian dpkg-dev file
     libxlsxwriter-dev python3-openpyxl libsqlite3-dev
     libfreexl-dev libquazip1-qt6-dev python3-xlwt
-    libcurl4-openssl-dev tinyproxy-bin openssl
+    libcurl4-openssl-dev tinyproxy-bin openssl libxcb1-dev
     minisign e2fsprogs stress-ng
     weston xwayland qt6-wayland
 )

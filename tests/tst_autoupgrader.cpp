@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <xcb/xcb.h>
 #include <csignal>
 
 using O = SelfUpgrade::Outcome;
@@ -395,6 +396,25 @@ void TestAutoUpgrader::builtProgram_upgradedAndStartedAgain()
 }
 
 namespace {
+// Whether window's X11 hints carry the urgency flag (WM_HINTS, its first field's bit 8).
+bool urgent(QWidget* window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t* c = x11->connection();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window->winId()), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    if (!reply)
+        return false;
+    const bool set = xcb_get_property_value_length(reply) >= 4 &&
+                     (*static_cast<const uint32_t*>(xcb_get_property_value(reply)) & (1u << 8)) != 0;
+    std::free(reply);
+    return set;
+}
+} // namespace
+
+namespace {
 // The processes whose program is the file at path, as /proc shows them ("(deleted)" when the file
 // they run was replaced).
 QList<QPair<qint64, QString>> runningFrom(const QString& path)
@@ -667,8 +687,10 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
         QVERIFY2(!holderSaid("lost"), "the other program lost the keyboard");
         return;
     } else if (x11) {
-        // The user comes back to the program's window (the urgency hint of its task bar entry is
-        // not looked at: openbox does not show it for this program's request).
+        // Meanwhile the window asks for attention in the way every window manager reads: the
+        // urgency flag of its hints.
+        QTRY_VERIFY_WITH_TIMEOUT(urgent(m_owner), 15000);
+        // The user comes back to the program's window.
         QCOMPARE(QProcess::execute("xdotool", {"windowactivate", owner}), 0);
     }
     if (wayland) {
@@ -684,6 +706,9 @@ void TestAutoUpgrader::unaskedQuestion_whileAnotherProgramHasTheKeyboard()
     } else if (daily) {
         QTRY_VERIFY_WITH_TIMEOUT(said, 15000);
     }
+    // Once the user is back, the window no longer asks.
+    if (x11 && !notices)
+        QTRY_VERIFY_WITH_TIMEOUT(!urgent(m_owner), 15000);
 }
 
 void TestAutoUpgrader::manualCheck_progressWindowThatCancels()
