@@ -229,6 +229,31 @@ QPair<qint64, qint64> treeMemory(qint64 root)
     }
     return {total, largest};
 }
+
+// What the user meets clicking 网赚项目列表 on w until the local stand-in shows (60 s at the most):
+// how long it took, the peaks of the process tree and of its largest helper meanwhile, and whether
+// the remote list was shown first.
+struct UntilStandIn
+{
+    qint64 took = 0, peakTree = 0, peakHelper = 0;
+    bool loaded = false;
+};
+UntilStandIn clickListUntilStandIn(TForm1& w, const QString& standIn)
+{
+    UntilStandIn seen;
+    QElapsedTimer clock;
+    clock.start();
+    userClick(w.tb9);
+    while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
+        QTest::qWait(50);
+        seen.loaded = seen.loaded || w.adweb->url().path() == QLatin1String(kList);
+        const auto [tree, helper] = treeMemory(QCoreApplication::applicationPid());
+        seen.peakTree = qMax(seen.peakTree, tree);
+        seen.peakHelper = qMax(seen.peakHelper, helper);
+    }
+    seen.took = clock.elapsed();
+    return seen;
+}
 } // namespace
 
 void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
@@ -241,20 +266,11 @@ void TestWebViews::projectList_endlessPage_boundedAndTheStandInShown()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* plain = w.adweb->findChild<QTextBrowser*>();
-    QElapsedTimer clock;
-    clock.start();
-    userClick(w.tb9);
-    qint64 peakTree = 0, peakHelper = 0;
     const QString standIn = m_folder->path() + "login.htm";
-    while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
-        QTest::qWait(50);
-        const auto [tree, helper] = treeMemory(QCoreApplication::applicationPid());
-        peakTree = qMax(peakTree, tree);
-        peakHelper = qMax(peakHelper, helper);
-    }
-    const qint64 took = clock.elapsed();
+    const UntilStandIn seen = clickListUntilStandIn(w, standIn);
+    const qint64 peakHelper = seen.peakHelper;
     qInfo("endless page: the stand-in after %lld ms; peak of the process tree %lld MiB, of its largest helper %lld MiB",
-          took, peakTree >> 20, peakHelper >> 20);
+          seen.took, seen.peakTree >> 20, peakHelper >> 20);
     QCOMPARE(w.adweb->url().toLocalFile(), standIn);
     QVERIFY2(plain->toPlainText().startsWith("网页太大"), qPrintable(plain->toPlainText().left(60)));
     // Stopped near its bound (256 MiB more than the helpers held before the page), not gigabytes later.
@@ -277,20 +293,12 @@ void TestWebViews::pageThatGrowsAfterItsLoad_boundedAndTheStandInShown()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* plain = w.adweb->findChild<QTextBrowser*>();
-    QElapsedTimer clock;
-    clock.start();
-    userClick(w.tb9);
-    qint64 peakHelper = 0;
     const QString standIn = m_folder->path() + "login.htm";
-    bool loaded = false;
-    while (clock.elapsed() < 60000 && w.adweb->url().toLocalFile() != standIn) {
-        QTest::qWait(50);
-        loaded = loaded || w.adweb->url().path() == QLatin1String(kList);
-        peakHelper = qMax(peakHelper, treeMemory(QCoreApplication::applicationPid()).second);
-    }
+    const UntilStandIn seen = clickListUntilStandIn(w, standIn);
+    const qint64 peakHelper = seen.peakHelper;
     qInfo("a page growing after its load: the stand-in after %lld ms; peak of the largest helper %lld MiB",
-          clock.elapsed(), peakHelper >> 20);
-    QVERIFY(loaded);
+          seen.took, peakHelper >> 20);
+    QVERIFY(seen.loaded);
     QCOMPARE(w.adweb->url().toLocalFile(), standIn);
     QVERIFY2(plain->toPlainText().startsWith("网页太大"), qPrintable(plain->toPlainText().left(60)));
     QVERIFY2(peakHelper < 512 * 1024 * 1024LL, qPrintable(QString::number(peakHelper >> 20)));

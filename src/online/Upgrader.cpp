@@ -501,18 +501,6 @@ void commit(const Dir& root, const QString& stagingName, const Dir& staging)
 
 } // namespace
 
-bool removeTree(const QString& path)
-{
-    const QFileInfo info(QDir::cleanPath(path));
-    const Dir parent = Dir::open(info.absolutePath());
-    return parent.isOpen() && removeAt(parent.fd(), encoded(info.fileName()));
-}
-
-QString stagingFolder(const QString& folder)
-{
-    return folder + kStaging + QLatin1Char('/');
-}
-
 bool systemManaged(const Settings& settings)
 {
     return Folders::systemOwned(settings.folder, settings.packageList);

@@ -98,11 +98,6 @@ bool isNewer(const QString& announced, const QString& ours);
 // "..", not through a link that leads outside, not in the database folder, "系统数据" or the
 // staging folder.
 bool safePath(const QString& folder, const QString& relative);
-// The staging folder inside the program folder.
-QString stagingFolder(const QString& folder);
-// Removes path and everything under it without following any link (a link is removed itself, never
-// what it points at). True when nothing is left at path.
-bool removeTree(const QString& path);
 // Whether the program folder is the system's to upgrade: this user cannot write it, or the package
 // manager's list names it.
 bool systemManaged(const Settings& settings);

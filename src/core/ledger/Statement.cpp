@@ -712,21 +712,30 @@ Columns guess(const Table& table)
                 }
         return -1;
     };
-    // The column most of whose values in the first rows fit, when more than half do.
     const int sample = int(std::min<qsizetype>(table.rowCount(), 20));
+    // How many filled values of the first rows of column there are, and how many of them fit.
+    const auto fitting = [&](int column, const std::function<bool(const QString&)>& fits) {
+        QPair<int, int> n{0, 0};
+        for (int r = 0; r < sample; ++r) {
+            const QString v = table.records->field(table.firstAt + r, column);
+            n.first += isBlank(v) ? 0 : 1;
+            n.second += fits(v) ? 1 : 0;
+        }
+        return n;
+    };
+    // Whether most filled values of the first rows of column fit.
+    const auto mostlyIn = [&](int column, const std::function<bool(const QString&)>& fits) {
+        const auto [filled, count] = fitting(column, fits);
+        return count * 2 > qMax(filled, 1);
+    };
+    // The column most of whose values in the first rows fit, when more than half do.
     const auto mostly = [&](const std::function<bool(const QString&)>& fits) {
         int best = -1;
         int bestCount = 0;
         for (int i = 0; i < width; ++i) {
             if (taken.contains(i))
                 continue;
-            int count = 0;
-            int filled = 0;
-            for (int r = 0; r < sample; ++r) {
-                const QString v = table.records->field(table.firstAt + r, i);
-                filled += isBlank(v) ? 0 : 1;
-                count += fits(v) ? 1 : 0;
-            }
+            const auto [filled, count] = fitting(i, fits);
             if (count > bestCount && count * 2 > qMax(filled, 1)) {
                 best = i;
                 bestCount = count;
@@ -739,17 +748,6 @@ Columns guess(const Table& table)
     const auto isDirection = [](const QString& v) {
         const QString f = folded(v);
         return incomeWords().contains(f) || spendingWords().contains(f) || neutralWords().contains(f);
-    };
-    // Whether most filled values of the first rows of column fit.
-    const auto mostlyIn = [&](int column, const std::function<bool(const QString&)>& fits) {
-        int count = 0;
-        int filled = 0;
-        for (int r = 0; r < sample; ++r) {
-            const QString v = table.records->field(table.firstAt + r, column);
-            filled += isBlank(v) ? 0 : 1;
-            count += fits(v) ? 1 : 0;
-        }
-        return count * 2 > qMax(filled, 1);
     };
     // Whether column holds more than one value in the first rows (a single row always does).
     const auto varies = [&](int column) {

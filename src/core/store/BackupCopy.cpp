@@ -105,21 +105,6 @@ QString normalised(const QString& sql)
     return out.replace(QStringLiteral(" if not exists "), QStringLiteral(" "));
 }
 
-QStringList columnsOf(const SqliteFile& db, const QString& pragma, const QString& name, bool* hidden = nullptr)
-{
-    QStringList columns;
-    // name is one of the program's own (a crafted copy's names are never passed here); quoted all the same.
-    const QString quoted = QString(name).replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString hiddenColumn = pragma == QLatin1String("table_xinfo") ? QStringLiteral("hidden") : QStringLiteral("0");
-    db.each(QStringLiteral("SELECT name, %1 FROM pragma_%2('%3')").arg(hiddenColumn, pragma, quoted),
-            [&](sqlite3_stmt* s) {
-                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-                if (hidden && sqlite3_column_int(s, 1) != 0)
-                    *hidden = true;
-            });
-    return columns;
-}
-
 // The statements that create the program's database as it is now.
 QStringList createStatements()
 {
@@ -153,11 +138,15 @@ const Layout& ownLayout()
             const QString name = entry.section(QLatin1Char(' '), 1);
             if (type != QLatin1String("table"))
                 continue;
-            l.tables.append({name, columnsOf(db, QStringLiteral("table_xinfo"), name)});
+            // Each column in order, and whether it holds text (the names are the program's own).
+            QStringList columns;
             QList<bool> text;
-            db.each(QStringLiteral("SELECT upper(type) FROM pragma_table_xinfo('%1')").arg(name), [&](sqlite3_stmt* s) {
-                text << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))).startsWith("TEXT");
-            });
+            db.each(QStringLiteral("SELECT name, upper(type) FROM pragma_table_xinfo('%1')").arg(name),
+                    [&](sqlite3_stmt* s) {
+                        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                        text << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).startsWith("TEXT");
+                    });
+            l.tables.append({name, columns});
             l.textColumns.insert(name, text);
         }
         // What files of older versions hold: the passwords' narrower column, and the date index of
